@@ -1,0 +1,28 @@
+# Shared target settings: one place for warnings and sanitizers.
+
+function(ravu_target_defaults target)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(RAVU_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(RAVU_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                             -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# A library made of every source below `dir`. Qt-based libraries pass QT to get automoc and
+# QT_NO_KEYWORDS.
+function(ravu_add_library name dir)
+  cmake_parse_arguments(ARG "QT" "" "" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  ravu_target_defaults(${name})
+  if(ARG_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS)
+  endif()
+endfunction()
