@@ -1,6 +1,6 @@
 #include "app/TerminationSignals.h"
 
-#include <QLoggingCategory>
+#include "platform/Logging.h"
 
 #include <csignal>
 #include <sys/signalfd.h>
@@ -9,7 +9,6 @@
 namespace ravu {
 
 namespace {
-Q_LOGGING_CATEGORY(lcApp, "com.ravu.companion.App")
 
 sigset_t terminationSet() {
     sigset_t set;
