@@ -6,8 +6,7 @@
 
 namespace ravu {
 
-SerialQueue::SerialQueue(std::string threadName)
-    : m_thread([this, name = std::move(threadName)] { run(name); }) {}
+SerialQueue::SerialQueue(std::string threadName) : m_thread([this, name = std::move(threadName)] { run(name); }) {}
 
 SerialQueue::~SerialQueue() {
     {

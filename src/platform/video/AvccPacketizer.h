@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/support/Bytes.h"
-#include "platform/video/H264Encoder.h"
-
 #include <optional>
 #include <vector>
+
+#include "core/support/Bytes.h"
+#include "platform/video/H264Encoder.h"
 
 namespace ravu::platform {
 

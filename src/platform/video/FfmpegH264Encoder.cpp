@@ -68,8 +68,8 @@ FramePtr FfmpegH264Encoder::wrapPicture(const TimedPicture& picture) const {
     const auto size = static_cast<std::size_t>(nv12.lumaStride()) * nv12.height() * 3 / 2;
     frame->buf[0] = av_buffer_create(
         const_cast<std::uint8_t*>(nv12.luma()), size,
-        [](void* opaque, std::uint8_t*) { delete static_cast<std::shared_ptr<const Nv12Picture>*>(opaque); },
-        holder, AV_BUFFER_FLAG_READONLY);
+        [](void* opaque, std::uint8_t*) { delete static_cast<std::shared_ptr<const Nv12Picture>*>(opaque); }, holder,
+        AV_BUFFER_FLAG_READONLY);
     if (!frame->buf[0]) {
         delete holder;
         return nullptr;

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "core/support/BoundedQueue.h"
-#include "platform/video/AvccPacketizer.h"
-#include "platform/video/FfmpegHandles.h"
-#include "platform/video/H264Encoder.h"
-
 #include <atomic>
 #include <deque>
 #include <string>
 #include <thread>
+
+#include "core/support/BoundedQueue.h"
+#include "platform/video/AvccPacketizer.h"
+#include "platform/video/FfmpegHandles.h"
+#include "platform/video/H264Encoder.h"
 
 namespace ravu::platform {
 

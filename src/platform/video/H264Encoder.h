@@ -1,9 +1,5 @@
 #pragma once
 
-#include "core/support/Bytes.h"
-#include "platform/PlatformResult.h"
-#include "platform/video/Nv12Picture.h"
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+
+#include "core/support/Bytes.h"
+#include "platform/PlatformResult.h"
+#include "platform/video/Nv12Picture.h"
 
 namespace ravu::platform {
 

@@ -1,10 +1,10 @@
-#include "platform/Logging.h"
-#include "platform/video/FfmpegH264Encoder.h"
-#include "platform/video/H264Encoder.h"
-
 #include <algorithm>
 #include <climits>
 #include <system_error>
+
+#include "platform/Logging.h"
+#include "platform/video/FfmpegH264Encoder.h"
+#include "platform/video/H264Encoder.h"
 
 extern "C" {
 #include <libavutil/hwcontext.h>

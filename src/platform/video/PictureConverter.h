@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/video/Nv12Picture.h"
-
 #include <cstdint>
+
+#include "platform/video/Nv12Picture.h"
 
 struct SwsContext;
 

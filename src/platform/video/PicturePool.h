@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/video/Nv12Picture.h"
-
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "platform/video/Nv12Picture.h"
 
 namespace ravu::platform {
 

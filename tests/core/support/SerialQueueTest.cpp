@@ -1,12 +1,12 @@
-#include "core/support/BoundedQueue.h"
-#include "core/support/SerialQueue.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
 #include <thread>
 #include <vector>
+
+#include "core/support/BoundedQueue.h"
+#include "core/support/SerialQueue.h"
 
 namespace ravu {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/video/AvccPacketizer.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/video/AvccPacketizer.h"
 
 namespace ravu::platform {
 namespace {

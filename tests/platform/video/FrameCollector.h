@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/video/H264Encoder.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
+
+#include "platform/video/H264Encoder.h"
 
 namespace ravu::testing {
 

@@ -1,14 +1,14 @@
-#include "platform/video/H264Encoder.h"
-#include "platform/video/FrameCollector.h"
-#include "platform/video/H264TestDecoder.h"
-#include "platform/video/VideoTestPictures.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
+
+#include "platform/video/FrameCollector.h"
+#include "platform/video/H264Encoder.h"
+#include "platform/video/H264TestDecoder.h"
+#include "platform/video/VideoTestPictures.h"
 
 namespace ravu::platform {
 namespace {
@@ -40,8 +40,7 @@ std::vector<EncodedVideoFrame> encodeSequence(H264Encoder& encoder, int count, s
     FrameCollector collector;
     for (int i = 0; i < count; ++i) {
         const bool force = std::find(forced.begin(), forced.end(), i) != forced.end();
-        encoder.encode({testing::movingPicture(kWidth, kHeight, i), spacing * i, spacing}, force,
-                       collector.handler());
+        encoder.encode({testing::movingPicture(kWidth, kHeight, i), spacing * i, spacing}, force, collector.handler());
     }
     auto frames = collector.waitFor(static_cast<std::size_t>(count));
     EXPECT_EQ(frames.size(), static_cast<std::size_t>(count));
@@ -99,8 +98,9 @@ TEST(H264Encoder, RequestedKeyFramesAreIdrFramesThatDecodeOnTheirOwn) {
         ASSERT_EQ(pictures.size(), 1u) << "key frame " << index;
         EXPECT_EQ(pictures[0].width, kWidth);
         EXPECT_EQ(pictures[0].height, kHeight);
-        EXPECT_GT(testing::lumaPsnr(pictures[0].luma, testing::packedLuma(*testing::movingPicture(kWidth, kHeight, index))),
-                  30.0);
+        EXPECT_GT(
+            testing::lumaPsnr(pictures[0].luma, testing::packedLuma(*testing::movingPicture(kWidth, kHeight, index))),
+            30.0);
     }
 }
 

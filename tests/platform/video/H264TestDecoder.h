@@ -2,15 +2,15 @@
 
 // Decoding for tests: frames back into Annex B, through libavcodec's own H.264 decoder.
 
-#include "core/support/Bytes.h"
-#include "platform/video/H264Encoder.h"
-#include "platform/video/Nv12Picture.h"
-
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "core/support/Bytes.h"
+#include "platform/video/H264Encoder.h"
+#include "platform/video/Nv12Picture.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/video/Nv12Picture.h"
-
 #include <cstdint>
 #include <memory>
+
+#include "platform/video/Nv12Picture.h"
 
 namespace ravu::testing {
 
