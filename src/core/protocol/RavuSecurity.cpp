@@ -1,5 +1,6 @@
 #include "core/protocol/RavuSecurity.h"
 
+#include "core/protocol/RavuControlMessage.h"
 #include "core/protocol/RavuProtocolError.h"
 #include "core/support/ChaChaPoly.h"
 #include "core/support/CryptoError.h"
@@ -50,6 +51,14 @@ Bytes RavuFrameCodec::sealFrame(ByteView plaintext, const RavuCipher& cipher) {
     }
     chacha_poly::sealInto(cipher.m_key, plaintext, std::span(frame).subspan(kHeaderLength));
     return frame;
+}
+
+Bytes RavuFrameCodec::encode(const RavuControlMessage& message, const RavuCipher& cipher) {
+    return sealFrame(asBytes(encodeControlMessage(message)), cipher);
+}
+
+RavuControlMessage RavuFrameCodec::decodePayload(ByteView body, const RavuCipher& cipher) {
+    return decodeControlMessage(asText(cipher.open(body)));
 }
 
 std::int64_t RavuFrameCodec::readFrameLength(ByteView header) {

@@ -13,6 +13,8 @@
 
 namespace ravu {
 
+struct RavuControlMessage;
+
 struct RavuConstants {
     RavuConstants() = delete;
 
@@ -56,6 +58,15 @@ struct RavuFrameCodec {
     RavuFrameCodec() = delete;
 
     static constexpr std::size_t kHeaderLength = 4;
+
+    // The frame of one message: its JSON text, sealed. A message without a JSON form (a double
+    // that is not finite) throws the encoder's EncodingError and nothing is sealed.
+    static Bytes encode(const RavuControlMessage& message, const RavuCipher& cipher);
+
+    // Opens the L bytes that followed a header and decodes the message. A body that does not open
+    // throws authenticationFailed; a plaintext that is not a control message throws the
+    // decoder's DecodingError unchanged.
+    static RavuControlMessage decodePayload(ByteView body, const RavuCipher& cipher);
 
     // The complete frame (header and box) of a sealed plaintext, built in one buffer. Throws
     // invalidFrameLength when the box would exceed maxFrameBytes; nothing is sealed then.

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ravu::test {
+namespace ravu::testing {
 
 struct PeerResult {
     int exitCode = -1;
@@ -63,4 +63,4 @@ inline std::string pythonPeer(const std::vector<std::string>& arguments, const s
     return pythonPeer(arguments, std::vector<std::string>{input}).front();
 }
 
-}  // namespace ravu::test
+}  // namespace ravu::testing

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
+#include "core/protocol/RavuControlMessage.h"
 #include "core/protocol/RavuDatagram.h"
 #include "core/protocol/RavuProtocolError.h"
 #include "core/protocol/RavuSecurity.h"
 #include "core/support/ChaChaPoly.h"
-#include "helpers/Hex.h"
+#include "testing/Hex.h"
 
 namespace ravu {
 namespace {
 
 using Code = RavuProtocolError::Code;
-using test::fromHex;
+using testing::fromHex;
 
 template <class F>
 Code protocolFailure(F&& operation) {
@@ -131,6 +135,69 @@ TEST(RavuFrameCodec, BoxOfAFrameOpensAsADatagramBoxAndFailsOnlyAsADatagram) {
     const Bytes frame = RavuFrameCodec::sealFrame(asBytes("{\"releaseAll\":{}}"), cipher);
     const Bytes plaintext = cipher.open(ByteView(frame).subspan(4));
     EXPECT_EQ(protocolFailure([&] { (void)RavuDatagram::decode(plaintext); }), Code::invalidDatagramTag);
+}
+
+RavuControlMessage typeText(std::string text) { return msg::TypeText{std::move(text)}; }
+
+TEST(RavuFrameCodec, MessagesRoundTripThroughFrames) {
+    const RavuCipher cipher(kSecret);
+    const RavuControlMessage messages[] = {
+        typeText("héllo \"world\""),
+        msg::KeyEvent{KeyEvent{"a", true, {KeyModifier::command, KeyModifier::shift}, false}},
+        msg::WakeDisplay{},
+        msg::Datagram{RavuDatagram::ping(258).encode()},
+    };
+    for (const auto& message : messages) {
+        const Bytes frame = RavuFrameCodec::encode(message, cipher);
+        const auto length = RavuFrameCodec::readFrameLength(ByteView(frame).first(4));
+        ASSERT_EQ(frame.size(), 4 + static_cast<std::size_t>(length));
+        EXPECT_EQ(static_cast<std::size_t>(length), encodeControlMessage(message).size() + 28);
+        EXPECT_EQ(RavuFrameCodec::decodePayload(ByteView(frame).subspan(4), cipher), message) << caseName(message);
+    }
+}
+
+TEST(RavuFrameCodec, LargestMessageFillsFourMebibytes) {
+    const RavuCipher cipher(kSecret);
+    const std::size_t envelope = encodeControlMessage(typeText("")).size();
+    const std::size_t largestText = static_cast<std::size_t>(RavuConstants::maxFrameBytes) - 28 - envelope;
+    const Bytes frame = RavuFrameCodec::encode(typeText(std::string(largestText, 'x')), cipher);
+    EXPECT_EQ(frame.size(), 4'194'308u);
+    EXPECT_EQ(RavuFrameCodec::decodePayload(ByteView(frame).subspan(4), cipher),
+              typeText(std::string(largestText, 'x')));
+    EXPECT_EQ(
+        protocolFailure([&] { (void)RavuFrameCodec::encode(typeText(std::string(largestText + 1, 'x')), cipher); }),
+        Code::invalidFrameLength);
+}
+
+TEST(RavuFrameCodec, EncodingErrorsPassThrough) {
+    const RavuCipher cipher(kSecret);
+    const RavuControlMessage message = msg::PointerAbsolute{
+        AbsolutePointerAction{std::numeric_limits<double>::quiet_NaN(), 0.5, 0, AbsolutePointerAction::Action::move}};
+    EXPECT_THROW((void)RavuFrameCodec::encode(message, cipher), EncodingError);
+}
+
+TEST(RavuFrameCodec, BodiesThatDoNotOpenOrDecode) {
+    const RavuCipher cipher(kSecret);
+    EXPECT_EQ(protocolFailure([&] { (void)RavuFrameCodec::decodePayload(Bytes{0x42}, cipher); }),
+              Code::authenticationFailed);
+    const Bytes foreign = RavuCipher(RavuCipher::generateSecret()).seal(asBytes("{\"wakeDisplay\":{}}"));
+    EXPECT_EQ(protocolFailure([&] { (void)RavuFrameCodec::decodePayload(foreign, cipher); }),
+              Code::authenticationFailed);
+
+    // Opens, but holds a pairing message or no JSON at all: the decoder's error, not authentication.
+    const std::pair<std::string, std::string_view> bodies[] = {
+        {R"({"request":{"_0":{}}})", coding_text::kInvalidNumberOfKeys},
+        {"not json", coding_text::kNotValidJson},
+        {R"({"typeText":{}})", coding_text::kKeyNotFound},
+    };
+    for (const auto& [plaintext, description] : bodies) {
+        try {
+            (void)RavuFrameCodec::decodePayload(cipher.seal(asBytes(plaintext)), cipher);
+            ADD_FAILURE() << plaintext;
+        } catch (const DecodingError& error) {
+            EXPECT_EQ(error.description(), description) << plaintext;
+        }
+    }
 }
 
 }  // namespace

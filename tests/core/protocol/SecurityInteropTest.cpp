@@ -3,17 +3,18 @@
 #include <nlohmann/json.hpp>
 
 #include "core/protocol/PythonPeer.h"
+#include "core/protocol/RavuControlMessage.h"
 #include "core/protocol/RavuDatagram.h"
 #include "core/protocol/RavuSecurity.h"
-#include "helpers/Hex.h"
+#include "testing/Hex.h"
 
 namespace ravu {
 namespace {
 
-using test::fromHex;
-using test::pythonPeer;
-using test::runPythonPeer;
-using test::toHex;
+using testing::fromHex;
+using testing::pythonPeer;
+using testing::runPythonPeer;
+using testing::toHex;
 
 class SecurityInterop : public ::testing::Test {
 protected:
@@ -46,11 +47,12 @@ TEST_F(SecurityInterop, ControlFramesOpenBothWays) {
     const Bytes frame = fromHex(pythonPeer({"frame", secretHex}, toHex(asBytes(json))));
     const auto length = RavuFrameCodec::readFrameLength(ByteView(frame).first(4));
     ASSERT_EQ(frame.size(), 4 + static_cast<std::size_t>(length));
-    EXPECT_EQ(asText(cipher.open(ByteView(frame).subspan(4))), json);
+    EXPECT_EQ(RavuFrameCodec::decodePayload(ByteView(frame).subspan(4), cipher),
+              RavuControlMessage(msg::TypeText{"héllo"}));
 
-    const std::string opened =
-        pythonPeer({"unframe", secretHex}, toHex(RavuFrameCodec::sealFrame(asBytes(json), cipher)));
-    EXPECT_EQ(asText(fromHex(opened)), json);
+    const RavuControlMessage message = msg::KeyEvent{KeyEvent{"c", true, {KeyModifier::command}, false}};
+    const std::string opened = pythonPeer({"unframe", secretHex}, toHex(RavuFrameCodec::encode(message, cipher)));
+    EXPECT_EQ(decodeControlMessage(asText(fromHex(opened))), message);
 }
 
 TEST_F(SecurityInterop, DatagramsOpenBothWays) {

@@ -7,13 +7,13 @@
 #include "core/support/Curve25519.h"
 #include "core/support/Hkdf.h"
 #include "core/support/Sha256.h"
-#include "helpers/Hex.h"
+#include "testing/Hex.h"
 
 namespace ravu {
 namespace {
 
-using test::fromHex;
-using test::toHex;
+using testing::fromHex;
+using testing::toHex;
 using Kind = CryptoError::Kind;
 
 template <class F>

@@ -9,7 +9,7 @@
 
 #include "core/support/Bytes.h"
 
-namespace ravu::test {
+namespace ravu::testing {
 
 inline Bytes fromHex(std::string_view text) {
     Bytes out;
@@ -43,4 +43,4 @@ inline std::string toHex(ByteView bytes) {
     return out;
 }
 
-}  // namespace ravu::test
+}  // namespace ravu::testing
