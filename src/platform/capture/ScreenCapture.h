@@ -7,21 +7,10 @@
 #include <vector>
 
 #include "platform/PlatformResult.h"
+#include "platform/displays/DisplayList.h"
 #include "platform/video/Nv12Picture.h"
 
 namespace ravu::platform {
-
-// One display's place in the desktop, in the capture's pixels, top-left origin. Displays are
-// listed in QGuiApplication::screens() order, the order pointer injection uses too, so a display
-// index means the same display everywhere.
-struct DisplayBounds {
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-
-    friend bool operator==(const DisplayBounds&, const DisplayBounds&) = default;
-};
 
 // A part of one display, relative to its top-left corner.
 struct SourceRect {
@@ -32,6 +21,9 @@ struct SourceRect {
 
     friend bool operator==(const SourceRect&, const SourceRect&) = default;
 };
+
+// Displays are DisplayBounds in device pixels, listed as the DisplayList lists them, the order
+// pointer injection uses too: a display index means the same display everywhere.
 
 // Where the pointer is, in the same coordinates as DisplayBounds.
 struct PointerLocation {

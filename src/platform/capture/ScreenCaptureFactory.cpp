@@ -4,8 +4,8 @@
 
 namespace ravu::platform {
 
-std::unique_ptr<ScreenCaptureSystem> makeScreenCaptureSystem(const QtDisplayList& displays) {
-    return std::make_unique<X11ScreenCapture>([&displays] { return displays.snapshot(); });
+std::unique_ptr<ScreenCaptureSystem> makeScreenCaptureSystem(const DisplaySnapshot& displays) {
+    return std::make_unique<X11ScreenCapture>([&displays] { return displays.displays(); });
 }
 
 }  // namespace ravu::platform

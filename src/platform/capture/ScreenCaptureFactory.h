@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "platform/capture/QtDisplayList.h"
+#include "platform/capture/DisplaySnapshot.h"
 #include "platform/capture/ScreenCapture.h"
 
 namespace ravu::platform {
 
 // The capture of this desktop. `displays` must outlive it.
-std::unique_ptr<ScreenCaptureSystem> makeScreenCaptureSystem(const QtDisplayList& displays);
+std::unique_ptr<ScreenCaptureSystem> makeScreenCaptureSystem(const DisplaySnapshot& displays);
 
 }  // namespace ravu::platform

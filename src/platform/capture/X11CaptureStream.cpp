@@ -25,11 +25,22 @@ using Clock = std::chrono::steady_clock;
 
 PlatformError invalidSettings() { return {EINVAL, "The capture settings are not usable."}; }
 
+bool finite(double x, double y, double width, double height) {
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height);
+}
+
+// X11 coordinates are 16-bit.
+bool onXScreen(const DisplayBounds& display) {
+    return display.width >= 1 && display.height >= 1 && display.x >= -32768 && display.y >= -32768 &&
+           display.x + display.width <= 32767 && display.y + display.height <= 32767;
+}
+
 bool usable(const CaptureSettings& settings) {
+    const DisplayBounds& display = settings.display;
+    const SourceRect& source = settings.sourceRect;
     return settings.width > 0 && settings.height > 0 && settings.width % 2 == 0 && settings.height % 2 == 0 &&
-           settings.display.width > 0 && settings.display.height > 0 && std::isfinite(settings.sourceRect.x) &&
-           std::isfinite(settings.sourceRect.y) && std::isfinite(settings.sourceRect.width) &&
-           std::isfinite(settings.sourceRect.height);
+           finite(display.x, display.y, display.width, display.height) && onXScreen(display) &&
+           finite(source.x, source.y, source.width, source.height);
 }
 
 std::int64_t clampedRound(double value, std::int64_t low, std::int64_t high) {
@@ -46,10 +57,13 @@ std::chrono::microseconds intervalOf(const CaptureSettings& settings) {
 X11CaptureStream::Region X11CaptureStream::regionOf(const CaptureSettings& settings) {
     Region region;
     const DisplayBounds& display = settings.display;
-    const std::int64_t width = clampedRound(settings.sourceRect.width, 1, display.width);
-    const std::int64_t height = clampedRound(settings.sourceRect.height, 1, display.height);
-    region.x = static_cast<int>(display.x + clampedRound(settings.sourceRect.x, 0, display.width - width));
-    region.y = static_cast<int>(display.y + clampedRound(settings.sourceRect.y, 0, display.height - height));
+    const std::int64_t displayWidth = std::llround(display.width);
+    const std::int64_t displayHeight = std::llround(display.height);
+    const std::int64_t width = clampedRound(settings.sourceRect.width, 1, displayWidth);
+    const std::int64_t height = clampedRound(settings.sourceRect.height, 1, displayHeight);
+    region.x = static_cast<int>(std::llround(display.x) + clampedRound(settings.sourceRect.x, 0, displayWidth - width));
+    region.y =
+        static_cast<int>(std::llround(display.y) + clampedRound(settings.sourceRect.y, 0, displayHeight - height));
     region.width = static_cast<int>(width);
     region.height = static_cast<int>(height);
     return region;

@@ -11,7 +11,7 @@ typedef struct _XDisplay Display;
 namespace ravu::platform {
 
 // The X11 capture: every X client may read the screen, so access is always there. Displays come
-// from the given list (the desktop's screens, see QtDisplayList); each capture opens a connection
+// from the given list (the desktop's screens, see DisplaySnapshot); each capture opens a connection
 // of its own.
 class X11ScreenCapture final : public ScreenCaptureSystem {
 public:
