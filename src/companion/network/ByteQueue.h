@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/support/Bytes.h"
-
 #include <cstddef>
+
+#include "core/support/Bytes.h"
 
 namespace ravu {
 

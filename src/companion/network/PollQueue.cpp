@@ -1,7 +1,5 @@
 #include "companion/network/PollQueue.h"
 
-#include "companion/ApplicationIdentifier.h"
-
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -10,10 +8,12 @@
 #include <algorithm>
 #include <deque>
 #include <future>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <vector>
+
+#include "companion/ApplicationIdentifier.h"
 
 namespace ravu {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/support/Bytes.h"
-
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <system_error>
+
+#include "core/support/Bytes.h"
 
 namespace ravu {
 

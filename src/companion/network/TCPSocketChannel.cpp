@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <limits>
 
+#include "core/protocol/RavuSecurity.h"
+
 namespace ravu {
 
 namespace {
 
-// Largest frame body plus its 4-byte length header.
-constexpr qint64 kLargestFrameWithHeader = 4 * 1024 * 1024 + 4;
+// One largest frame body with its length header.
+constexpr qint64 kLargestFrameWithHeader = RavuConstants::maxFrameBytes + qint64{RavuFrameCodec::kHeaderLength};
 
 TransportError errorFor(QAbstractSocket::SocketError error) {
     switch (error) {

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "companion/network/RavuTransportChannel.h"
-
 #include <QTcpSocket>
-
 #include <deque>
 #include <memory>
+
+#include "companion/network/RavuTransportChannel.h"
 
 namespace ravu {
 

@@ -1,7 +1,5 @@
 #include "companion/network/USBFileDescriptorChannel.h"
 
-#include "companion/ApplicationIdentifier.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,13 +8,17 @@
 #include <cerrno>
 #include <string>
 
+#include "companion/ApplicationIdentifier.h"
+#include "core/protocol/RavuSecurity.h"
+
 namespace ravu {
 
 namespace {
 
 constexpr int kWritableWaitMs = 1500;
-// Largest frame body plus its 4-byte length header.
-constexpr std::size_t kLargestFrameWithHeader = 4 * 1024 * 1024 + 4;
+// One largest frame body with its length header.
+constexpr std::size_t kLargestFrameWithHeader =
+    static_cast<std::size_t>(RavuConstants::maxFrameBytes) + RavuFrameCodec::kHeaderLength;
 
 std::string queueLabel(const char* role, std::int64_t deviceID) {
     return std::string(kReverseDomainPrefix) + ".usb." + role + "." + std::to_string(deviceID);
@@ -153,9 +155,7 @@ void USBFileDescriptorChannel::updateReadWatch() {
     m_readQueue.setWatchPaused(m_readBuffer.size() >= bufferCapacity());
 }
 
-std::size_t USBFileDescriptorChannel::bufferCapacity() const {
-    return std::max(m_receiveBufferLimit, m_pendingNeeded);
-}
+std::size_t USBFileDescriptorChannel::bufferCapacity() const { return std::max(m_receiveBufferLimit, m_pendingNeeded); }
 
 void USBFileDescriptorChannel::closeLocked() {
     if (m_isClosed.exchange(true)) return;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "companion/network/ByteQueue.h"
-#include "companion/network/RavuTransportChannel.h"
-#include "companion/network/PollQueue.h"
-
 #include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
+
+#include "companion/network/ByteQueue.h"
+#include "companion/network/PollQueue.h"
+#include "companion/network/RavuTransportChannel.h"
 
 namespace ravu {
 
@@ -32,9 +32,9 @@ public:
     static std::size_t defaultReceiveBufferLimit();
 
     // Takes over an open, connected stream socket and starts reading it.
-    static std::shared_ptr<USBFileDescriptorChannel> create(int fileDescriptor, std::int64_t deviceID,
-                                                            ClosedCallback onClosed = {},
-                                                            std::size_t receiveBufferLimit = defaultReceiveBufferLimit());
+    static std::shared_ptr<USBFileDescriptorChannel> create(
+        int fileDescriptor, std::int64_t deviceID, ClosedCallback onClosed = {},
+        std::size_t receiveBufferLimit = defaultReceiveBufferLimit());
 
     USBFileDescriptorChannel(Passkey, int fileDescriptor, std::int64_t deviceID, ClosedCallback onClosed,
                              std::size_t receiveBufferLimit);

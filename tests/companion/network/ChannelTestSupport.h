@@ -1,23 +1,22 @@
 #pragma once
 
-#include "companion/network/RavuTransportChannel.h"
-#include "companion/network/TCPSocketChannel.h"
-#include "companion/network/USBFileDescriptorChannel.h"
-
-#include <QCoreApplication>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
+
+#include "companion/network/RavuTransportChannel.h"
+#include "companion/network/TCPSocketChannel.h"
+#include "companion/network/USBFileDescriptorChannel.h"
 
 namespace ravu::test {
 

@@ -1,8 +1,8 @@
-#include "ChannelTestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include "ChannelTestSupport.h"
 
 namespace ravu::test {
 namespace {
@@ -47,7 +47,8 @@ TEST_F(TCPSocketChannelTest, ReadAheadIsCappedAtOneLargestFrame) {
     constexpr std::size_t kFlood = 24 * 1024 * 1024;
     const Bytes flood = patternBytes(kFlood, 3);
     std::thread writer([&] { writeAllTo(m_peer, flood); });
-    waitUntil([&] { return m_channel->socket()->bytesAvailable() >= qint64(TCPSocketChannel::defaultReadAheadLimit()); });
+    waitUntil(
+        [&] { return m_channel->socket()->bytesAvailable() >= qint64(TCPSocketChannel::defaultReadAheadLimit()); });
     waitUntil([] { return false; }, 200ms);  // the peer keeps pushing meanwhile
     EXPECT_LE(m_channel->socket()->bytesAvailable(), qint64(TCPSocketChannel::defaultReadAheadLimit()));
 

@@ -1,13 +1,12 @@
 // Behaviour both channel kinds share, over real sockets: a socket pair for the USB channel, a
 // loopback TCP connection for the TCP channel.
-#include "ChannelTestSupport.h"
-
 #include <gtest/gtest.h>
-
 #include <netinet/tcp.h>
 
 #include <atomic>
 #include <thread>
+
+#include "ChannelTestSupport.h"
 
 namespace ravu::test {
 namespace {

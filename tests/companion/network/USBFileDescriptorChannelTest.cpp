@@ -1,11 +1,10 @@
-#include "ChannelTestSupport.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+
+#include "ChannelTestSupport.h"
 
 namespace ravu::test {
 namespace {
