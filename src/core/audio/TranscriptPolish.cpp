@@ -67,9 +67,6 @@ std::vector<TechTerm> techTerms() {
     return terms;
 }
 
-#define RAVU_TLD_A "com|io|app|ai|dev|co|org|net|edu|gov|au|uk|me|gg|sh|xyz|tech|cloud"
-#define RAVU_TLD_B RAVU_TLD_A "|tv|so"
-
 struct Patterns {
     RegexPattern wordFragment{R"re(\b[A-Za-z]{1,6}-[ \t]+([A-Za-z]))re"};
     RegexPattern finalEllipsis{R"re((?:\.{2,}|…)[ \t]*$)re"};
@@ -86,12 +83,13 @@ struct Patterns {
         R"re((?i)\b(i'm|we're|they're|it's|that's|there's|to|for|with|from|of|in|on|at|the|a|an|and|but|or|if|that|because|when|while|as)\.[ \t]+([A-Z])([a-z]))re"};
     RegexPattern repeatedWord{R"re((?i)\b([a-z']+)(?:,[ \t]*|[ \t]+)\1\b)re"};
     RegexPattern dottedEmail{
-        R"re((?i)\b([a-z0-9]+)[ \t]+dot[ \t]+([a-z0-9]+)[ \t]+at[ \t]+([a-z0-9-]+)[ \t]+dot[ \t]+()re" RAVU_TLD_A
-        R"re()\b)re"};
-    RegexPattern email{R"re((?i)\b([a-z0-9._-]+)[ \t]+at[ \t]+([a-z0-9-]+)[ \t]+dot[ \t]+()re" RAVU_TLD_A R"re()\b)re"};
-    RegexPattern domain{R"re((?i)\b([a-z0-9-]+)[ \t]+dot[ \t]+()re" RAVU_TLD_B R"re()\b)re"};
-    RegexPattern path{R"re((?i)\b([a-z0-9-]+\.(?:)re" RAVU_TLD_B
-                      R"re())[ \t]+(?:forward[ \t]+)?slash[ \t]+([a-z0-9_-]+))re"};
+        R"re((?i)\b([a-z0-9]+)[ \t]+dot[ \t]+([a-z0-9]+)[ \t]+at[ \t]+([a-z0-9-]+)[ \t]+dot[ \t]+(com|io|app|ai|dev|co|org|net|edu|gov|au|uk|me|gg|sh|xyz|tech|cloud)\b)re"};
+    RegexPattern email{
+        R"re((?i)\b([a-z0-9._-]+)[ \t]+at[ \t]+([a-z0-9-]+)[ \t]+dot[ \t]+(com|io|app|ai|dev|co|org|net|edu|gov|au|uk|me|gg|sh|xyz|tech|cloud)\b)re"};
+    RegexPattern domain{
+        R"re((?i)\b([a-z0-9-]+)[ \t]+dot[ \t]+(com|io|app|ai|dev|co|org|net|edu|gov|au|uk|me|gg|sh|xyz|tech|cloud|tv|so)\b)re"};
+    RegexPattern path{
+        R"re((?i)\b([a-z0-9-]+\.(?:com|io|app|ai|dev|co|org|net|edu|gov|au|uk|me|gg|sh|xyz|tech|cloud|tv|so))[ \t]+(?:forward[ \t]+)?slash[ \t]+([a-z0-9_-]+))re"};
     RegexPattern commaBeforeEnd{R"re(,[ \t]*([.?!]))re"};
     RegexPattern blankBeforeMark{R"re([ \t]+([,;:?!]))re"};
     RegexPattern blankBeforeStop{R"re([ \t]+\.(?![A-Za-z0-9]))re"};
@@ -115,9 +113,6 @@ struct Patterns {
     RegexPattern listMarker{R"re(^(?:- |\d+\. )?)re"};
     RegexPattern sentenceStart{R"re(([.!?][ \t]+)([a-z]))re"};
 };
-
-#undef RAVU_TLD_B
-#undef RAVU_TLD_A
 
 const Patterns& patterns() {
     static const Patterns compiled;
@@ -192,7 +187,7 @@ std::string polishedLine(std::string_view rawLine) {
     std::string line = p.loneI.replaceAll(trimmed, "I");
     line = p.contractedI.replaceAll(line, [](const Match& m) { return "I'" + group(m, 1); });
 
-    const std::size_t markerLength = p.listMarker.findFirst(line)->end();
+    const std::size_t markerLength = p.listMarker.findFirst(line).value().end();
     const std::string_view rest = std::string_view(line).substr(markerLength);
     line =
         line.substr(0, markerLength) + (looksLikeAddress(rest) ? std::string(rest) : capitalisedFirstCharacter(rest));

@@ -203,6 +203,22 @@ TEST(TranscriptText, InvalidUtf8IsRepairedNotSkipped) {
     EXPECT_EQ(audio::smartPolishDeterministic(std::string("a\0b", 3)), std::string("A\0b", 3));
 }
 
+TEST(TranscriptText, LongTranscriptsRunEveryStep) {
+    std::string input;
+    std::string spans;
+    for (int i = 0; i < 5000; ++i) {
+        input += "um the the bullet mail anna at example dot com (cough) new line ";
+        spans += "[" + std::string(100, 'a');  // openers that never close within 80 characters
+    }
+    const std::string polished = audio::smartPolishDeterministic(input);
+    EXPECT_EQ(polished.find("um"), std::string::npos);
+    EXPECT_EQ(polished.find("the the"), std::string::npos);
+    EXPECT_NE(polished.find("- Mail anna@example.com (cough)\nThe\n- Mail"), std::string::npos);
+    const std::string cleaned = audio::cleanTranscript(input);
+    EXPECT_EQ(cleaned.find("cough"), std::string::npos);
+    EXPECT_EQ(audio::cleanTranscript(spans), spans);
+}
+
 TEST(TranscriptText, ConcurrentCallsAgree) {
     const std::string input = "um so bullet send it to anna at example dot com bullet open x code [noise]";
     const std::string expectedPolish = audio::smartPolishDeterministic(input);
