@@ -1,0 +1,24 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace ravu {
+
+// Replaces `path` with `contents` so that readers see either the old file or the whole new one:
+// a temporary file in the same folder is written, flushed to disk and renamed over the target.
+// With `mode`, the file is created with exactly those permission bits (for example 0600), never
+// wider for a moment. The folder must exist. Returns an empty error code on success; on failure
+// the old file is left as it was and no temporary file remains.
+std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
+                                    std::optional<mode_t> mode = std::nullopt);
+
+// The whole content of a regular file; absent when it is missing or cannot be read.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+}  // namespace ravu
