@@ -1,10 +1,10 @@
 #include "platform/preferences/GSettingsSystemPreferences.h"
 
-#include <gio/gio.h>
+#include "testing/CompiledSchemas.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <string>
 
 namespace ravu::platform {
 namespace {
@@ -13,55 +13,8 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 namespace keys = preference_keys;
 
-// Compiles one fixture folder of schema sources into a fresh folder of its own.
-class CompiledSchemas {
-public:
-    explicit CompiledSchemas(const std::string& fixture) {
-        std::string pattern = (fs::temp_directory_path() / "ravu-schemas-XXXXXX").string();
-        m_directory = mkdtemp(pattern.data());
-        const std::string source = std::string(RAVU_TEST_FIXTURES) + "/gsettings/" + fixture;
-        const std::string target = "--targetdir=" + m_directory.string();
-        const char* argv[] = {"glib-compile-schemas", "--strict", target.c_str(), source.c_str(), nullptr};
-        gint status = -1;
-        GError* error = nullptr;
-        const bool spawned = g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
-                                          nullptr, nullptr, nullptr, &status, &error);
-        if (!spawned) {
-            ADD_FAILURE() << error->message;
-            g_error_free(error);
-        }
-        EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr));
-    }
-    ~CompiledSchemas() { fs::remove_all(m_directory); }
-    const fs::path& directory() const { return m_directory; }
-
-private:
-    fs::path m_directory;
-};
-
-// Writes the touchpad keys the way the desktop's settings panel would, into the memory backend
-// that the backend under test reads too.
-class TouchpadSettingsWriter {
-public:
-    explicit TouchpadSettingsWriter(const fs::path& directory) {
-        m_source = g_settings_schema_source_new_from_directory(directory.c_str(), nullptr, TRUE, nullptr);
-        GSettingsSchema* schema =
-            g_settings_schema_source_lookup(m_source, "org.gnome.desktop.peripherals.touchpad", FALSE);
-        m_settings = g_settings_new_full(schema, nullptr, nullptr);
-        g_settings_schema_unref(schema);
-        for (const char* key : {"natural-scroll", "tap-to-click", "click-method"}) g_settings_reset(m_settings, key);
-    }
-    ~TouchpadSettingsWriter() {
-        g_object_unref(m_settings);
-        g_settings_schema_source_unref(m_source);
-    }
-    void setBoolean(const char* key, bool value) { g_settings_set_boolean(m_settings, key, value); }
-    void setClickMethod(const char* nick) { ASSERT_TRUE(g_settings_set_string(m_settings, "click-method", nick)); }
-
-private:
-    GSettingsSchemaSource* m_source = nullptr;
-    GSettings* m_settings = nullptr;
-};
+using ravu::testing::CompiledSchemas;
+using ravu::testing::TouchpadSettingsWriter;
 
 TEST(GSettingsSystemPreferences, ReadsTheSchemaDefaultsWhenNothingWasSet) {
     const CompiledSchemas schemas("touchpad");
