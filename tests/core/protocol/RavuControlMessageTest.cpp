@@ -235,6 +235,14 @@ TEST(RavuControlMessage, TopLevelMustBeAJsonObject) {
     for (const auto& [text, kind] : cases) EXPECT_EQ(messageFailure(text).kind(), kind) << text;
 }
 
+TEST(RavuControlMessage, DeeplyNestedInputNeitherCrashesNorDecodesAsAPayload) {
+    const std::string nesting = std::string(200000, '[') + std::string(200000, ']');
+    EXPECT_EQ(decodeControlMessage(R"({"junk": )" + nesting + R"(, "releaseAll": {}})"),
+              RavuControlMessage(msg::ReleaseAll{}));
+    const auto error = messageFailure(R"({"typeText": {"_0": )" + nesting + "}}");
+    EXPECT_EQ(error.kind(), DecodingErrorKind::typeMismatch);
+}
+
 TEST(RavuControlMessage, ReadsWhatOtherWritersMayProduce) {
     // Lower-case UUIDs, integers for doubles, members in any order, null optionals.
     const auto message = decodeControlMessage(R"({"voiceStatus": {"_0": {"transcript": null, "state": "completed",
