@@ -10,8 +10,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace ravu::platform {
 namespace {
@@ -65,6 +67,9 @@ TEST(QtClipboard, CountsChangesByOtherPrograms) {
     auto other = std::make_unique<OtherClipboardOwner>();
     ASSERT_TRUE(other->open());
 
+    // X timestamps count milliseconds, and Qt only hears of an owner that came strictly after
+    // its own: a person copying elsewhere is never that quick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     other->takeClipboard();
     EXPECT_TRUE(waitUntil([&] { return clipboard.changeCount() == 2; })) << clipboard.changeCount();
 
