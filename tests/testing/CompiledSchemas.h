@@ -3,12 +3,12 @@
 // Settings schemas for tests: a fixture folder of schema sources compiled into a temporary folder,
 // to be read with GSettings' memory backend (GSETTINGS_BACKEND=memory, set before first use).
 
-#include "testing/TemporaryFolder.h"
-
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "testing/TemporaryFolder.h"
 
 namespace ravu::testing {
 

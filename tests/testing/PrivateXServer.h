@@ -27,8 +27,9 @@ public:
         if (::pipe(report) != 0) return;
         ::fcntl(report[0], F_SETFD, FD_CLOEXEC);
         const std::string reportFd = std::to_string(report[1]);
-        std::vector<std::string> arguments = {"Xvfb", "-displayfd", reportFd, "-screen", "0", "1920x1080x24",
-                                              "-nolisten", "tcp", "+extension", "XTEST", "+extension", "MIT-SHM"};
+        std::vector<std::string> arguments = {"Xvfb",       "-displayfd",   reportFd,     "-screen",
+                                              "0",          "1920x1080x24", "-nolisten",  "tcp",
+                                              "+extension", "XTEST",        "+extension", "MIT-SHM"};
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);

@@ -4,18 +4,16 @@
 // offscreen platform the other tests use: a private Xvfb, so that parallel tests cannot change
 // the clipboard under them. Include it from that folder's main.cpp only.
 
-#include "testing/PrivateXServer.h"
-
-#include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 
+#include "testing/PrivateXServer.h"
+
 // The suppressions apply to Qt's xcb start-up; the runner's own ASAN_OPTIONS still hold.
-extern "C" const char* __asan_default_options() {
-    return "suppressions=" RAVU_TEST_FIXTURES "/../asan.supp";
-}
+extern "C" const char* __asan_default_options() { return "suppressions=" RAVU_TEST_FIXTURES "/../asan.supp"; }
 
 namespace ravu::testing {
 

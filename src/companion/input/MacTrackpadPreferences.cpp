@@ -1,10 +1,10 @@
 #include "companion/input/MacTrackpadPreferences.h"
 
-#include "platform/preferences/SystemPreferences.h"
-
 #include <cmath>
 #include <cstdint>
 #include <optional>
+
+#include "platform/preferences/SystemPreferences.h"
 
 namespace ravu::MacTrackpadPreferences {
 
@@ -50,9 +50,7 @@ std::optional<std::int64_t> integerValue(const json& domain, std::string_view ke
     return std::nullopt;
 }
 
-bool isEmpty(const json& domain) {
-    return !domain.is_object() || domain.empty();
-}
+bool isEmpty(const json& domain) { return !domain.is_object() || domain.empty(); }
 
 RavuSwipeVertMapping vertMapping(std::int64_t gesture) {
     return gesture == 2 ? RavuSwipeVertMapping::missionControlAndExpose : RavuSwipeVertMapping::off;
@@ -87,8 +85,10 @@ void applySystemDefaults(MacControlSettings& settings, const platform::SystemPre
     assignIfPresent(settings.twoFingerRightClickEnabled, booleanValue(trackpad, keys::kTwoFingerRightClick));
     assignIfPresent(settings.scrollMomentumEnabled, booleanValue(trackpad, keys::kMomentumScroll));
     assignIfPresent(settings.pinchToZoomEnabled, booleanValue(trackpad, keys::kPinch));
-    assignMappedIfPresent(settings.threeFingerVertSwipe, integerValue(trackpad, keys::kThreeFingerVertSwipe), vertMapping);
-    assignMappedIfPresent(settings.fourFingerVertSwipe, integerValue(trackpad, keys::kFourFingerVertSwipe), vertMapping);
+    assignMappedIfPresent(settings.threeFingerVertSwipe, integerValue(trackpad, keys::kThreeFingerVertSwipe),
+                          vertMapping);
+    assignMappedIfPresent(settings.fourFingerVertSwipe, integerValue(trackpad, keys::kFourFingerVertSwipe),
+                          vertMapping);
     assignMappedIfPresent(settings.threeFingerHorizSwipe, integerValue(trackpad, keys::kThreeFingerHorizSwipe),
                           horizMapping);
     assignMappedIfPresent(settings.fourFingerHorizSwipe, integerValue(trackpad, keys::kFourFingerHorizSwipe),

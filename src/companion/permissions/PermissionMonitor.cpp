@@ -38,17 +38,11 @@ void PermissionMonitor::applyFirstGrantRule() {
     readLaunchAtLogin();
 }
 
-void PermissionMonitor::startPolling() {
-    m_pollTimer.start();
-}
+void PermissionMonitor::startPolling() { m_pollTimer.start(); }
 
-void PermissionMonitor::promptAccessibility() {
-    refresh();
-}
+void PermissionMonitor::promptAccessibility() { refresh(); }
 
-void PermissionMonitor::promptScreenRecording() {
-    refresh();
-}
+void PermissionMonitor::promptScreenRecording() { refresh(); }
 
 void PermissionMonitor::toggleLaunchAtLogin() {
     if (m_launchAtLoginEnabled) {

@@ -23,8 +23,6 @@ void QtClipboard::setPngImage(std::vector<std::uint8_t> png) {
     if (m_changeCount == before) ++m_changeCount;
 }
 
-std::unique_ptr<Clipboard> makeClipboard() {
-    return std::make_unique<QtClipboard>();
-}
+std::unique_ptr<Clipboard> makeClipboard() { return std::make_unique<QtClipboard>(); }
 
 }  // namespace ravu::platform

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/clipboard/Clipboard.h"
-
 #include <QObject>
+
+#include "platform/clipboard/Clipboard.h"
 
 namespace ravu::platform {
 

@@ -1,8 +1,8 @@
 #include "platform/preferences/GSettingsSystemPreferences.h"
 
-#include "platform/Logging.h"
-
 #include <gio/gio.h>
+
+#include "platform/Logging.h"
 
 namespace ravu::platform {
 
@@ -29,8 +29,8 @@ std::unique_ptr<GSettingsSchemaSource, SchemaSourceUnref> openSchemaSource(
     if (!directory) {
         // The default source may be null on a system without any installed schema.
         GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-        return std::unique_ptr<GSettingsSchemaSource, SchemaSourceUnref>(
-            source ? g_settings_schema_source_ref(source) : nullptr);
+        return std::unique_ptr<GSettingsSchemaSource, SchemaSourceUnref>(source ? g_settings_schema_source_ref(source)
+                                                                                : nullptr);
     }
     GError* error = nullptr;
     GSettingsSchemaSource* source =
@@ -57,7 +57,8 @@ struct GSettingsSystemPreferences::Schema {
         return value;
     }
     void copyBoolean(const char* key, std::string_view name, nlohmann::json& domain) const {
-        if (const auto value = read(key, G_VARIANT_TYPE_BOOLEAN)) domain[name] = g_variant_get_boolean(value.get()) != FALSE;
+        if (const auto value = read(key, G_VARIANT_TYPE_BOOLEAN))
+            domain[name] = g_variant_get_boolean(value.get()) != FALSE;
     }
 };
 
@@ -96,8 +97,6 @@ nlohmann::json GSettingsSystemPreferences::persistentDomain(std::string_view nam
     return domain;
 }
 
-std::unique_ptr<SystemPreferences> makeSystemPreferences() {
-    return std::make_unique<GSettingsSystemPreferences>();
-}
+std::unique_ptr<SystemPreferences> makeSystemPreferences() { return std::make_unique<GSettingsSystemPreferences>(); }
 
 }  // namespace ravu::platform

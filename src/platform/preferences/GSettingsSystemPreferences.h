@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/preferences/SystemPreferences.h"
-
 #include <filesystem>
 #include <memory>
 #include <optional>
+
+#include "platform/preferences/SystemPreferences.h"
 
 namespace ravu::platform {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/preferences/SystemPreferences.h"
-
 #include <map>
 #include <string>
+
+#include "platform/preferences/SystemPreferences.h"
 
 namespace ravu::platform {
 
@@ -11,7 +11,9 @@ namespace ravu::platform {
 class InMemorySystemPreferences final : public SystemPreferences {
 public:
     void setGlobalDomain(nlohmann::json domain) { m_global = std::move(domain); }
-    void setPersistentDomain(std::string name, nlohmann::json domain) { m_domains[std::move(name)] = std::move(domain); }
+    void setPersistentDomain(std::string name, nlohmann::json domain) {
+        m_domains[std::move(name)] = std::move(domain);
+    }
 
     nlohmann::json globalDomain() const override { return m_global; }
     nlohmann::json persistentDomain(std::string_view name) const override {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/screenshot/ScreenshotTool.h"
-
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
+
+#include "platform/screenshot/ScreenshotTool.h"
 
 namespace ravu::platform {
 

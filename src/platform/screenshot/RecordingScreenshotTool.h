@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/screenshot/ScreenshotTool.h"
-
 #include <cassert>
 #include <deque>
 #include <utility>
 #include <vector>
+
+#include "platform/screenshot/ScreenshotTool.h"
 
 namespace ravu::platform {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/clipboard/Clipboard.h"
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <variant>
+
+#include "platform/clipboard/Clipboard.h"
 
 namespace ravu::platform {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/session/LoginItem.h"
-
 #include <filesystem>
 #include <optional>
+
+#include "platform/session/LoginItem.h"
 
 namespace ravu::platform {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/workspace/Workspace.h"
-
 #include <vector>
+
+#include "platform/workspace/Workspace.h"
 
 namespace ravu::platform {
 

@@ -10,9 +10,9 @@ class Workspace {
 public:
     virtual ~Workspace() = default;
 
-    virtual void showAllWindows() = 0;        // every window of every desktop
+    virtual void showAllWindows() = 0;          // every window of every desktop
     virtual void showApplicationWindows() = 0;  // the windows of the front application
-    virtual void toggleShowDesktop() = 0;     // windows out of the way, or back again
+    virtual void toggleShowDesktop() = 0;       // windows out of the way, or back again
     virtual void openApplicationLauncher() = 0;
 };
 

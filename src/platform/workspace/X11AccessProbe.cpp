@@ -51,8 +51,6 @@ HostAccess X11AccessProbe::probe() {
                       .screenCapture = canReadRootWindow(connection.get(), screens.data->root)};
 }
 
-std::unique_ptr<AccessProbe> makeAccessProbe() {
-    return std::make_unique<X11AccessProbe>();
-}
+std::unique_ptr<AccessProbe> makeAccessProbe() { return std::make_unique<X11AccessProbe>(); }
 
 }  // namespace ravu::platform

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/workspace/AccessProbe.h"
-
 #include <string>
+
+#include "platform/workspace/AccessProbe.h"
 
 namespace ravu::platform {
 

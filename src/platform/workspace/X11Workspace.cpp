@@ -1,11 +1,13 @@
 #include "platform/workspace/X11Workspace.h"
 
-#include "platform/Logging.h"
+#include <memory>
 
+// Qt before Xlib: Xlib's macros (Status, Bool, None) break Qt's headers.
+#include "platform/Logging.h"
+// clang-format off
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-
-#include <memory>
+// clang-format on
 
 namespace ravu::platform {
 
@@ -23,8 +25,8 @@ bool isShowingDesktop(Display* display, Atom showingDesktop) {
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, DefaultRootWindow(display), showingDesktop, 0, 1, False,
-                                          XA_CARDINAL, &type, &format, &count, &remaining, &data);
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), showingDesktop, 0, 1, False, XA_CARDINAL,
+                                          &type, &format, &count, &remaining, &data);
     bool showing = false;
     if (status == Success && type == XA_CARDINAL && format == 32 && count == 1) {
         showing = *reinterpret_cast<const long*>(data) != 0;  // format 32 data comes as longs
@@ -37,9 +39,7 @@ bool isShowingDesktop(Display* display, Atom showingDesktop) {
 
 X11Workspace::X11Workspace(std::string displayName) : m_displayName(std::move(displayName)) {}
 
-void X11Workspace::showAllWindows() {
-    qCInfo(lcInput, "showing every window has no counterpart on this desktop");
-}
+void X11Workspace::showAllWindows() { qCInfo(lcInput, "showing every window has no counterpart on this desktop"); }
 
 void X11Workspace::showApplicationWindows() {
     qCInfo(lcInput, "showing the application's windows has no counterpart on this desktop");
@@ -67,8 +67,6 @@ void X11Workspace::toggleShowDesktop() {
     XFlush(display.get());
 }
 
-std::unique_ptr<Workspace> makeWorkspace() {
-    return std::make_unique<X11Workspace>();
-}
+std::unique_ptr<Workspace> makeWorkspace() { return std::make_unique<X11Workspace>(); }
 
 }  // namespace ravu::platform

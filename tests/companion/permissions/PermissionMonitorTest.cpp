@@ -1,18 +1,17 @@
-#include "companion/permissions/PermissionMonitor.h"
-
-#include "core/support/PreferencesStore.h"
-#include "platform/session/RecordingLoginItem.h"
-#include "platform/workspace/FixedAccessProbe.h"
-#include "testing/TemporaryFolder.h"
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include "companion/permissions/PermissionMonitor.h"
+#include "core/support/PreferencesStore.h"
+#include "platform/session/RecordingLoginItem.h"
+#include "platform/workspace/FixedAccessProbe.h"
+#include "testing/TemporaryFolder.h"
 
 namespace ravu {
 namespace {
@@ -84,14 +83,48 @@ TEST(PermissionMonitor, FirstGrantRegistersTheLoginItemOnce) {
         bool expectedLaunchAtLogin;
         std::optional<bool> expectedKey;
     } cases[] = {
-        {"trusted at launch, no login item", std::nullopt, LoginItemStatus::notRegistered, std::nullopt, {true}, 1, true, true},
-        {"trusted at launch, item already enabled", std::nullopt, LoginItemStatus::enabled, std::nullopt, {true}, 0, true, true},
+        {"trusted at launch, no login item",
+         std::nullopt,
+         LoginItemStatus::notRegistered,
+         std::nullopt,
+         {true},
+         1,
+         true,
+         true},
+        {"trusted at launch, item already enabled",
+         std::nullopt,
+         LoginItemStatus::enabled,
+         std::nullopt,
+         {true},
+         0,
+         true,
+         true},
         {"key already true", true, LoginItemStatus::notRegistered, std::nullopt, {false, true}, 0, false, true},
         {"key false counts as absent", false, LoginItemStatus::notRegistered, std::nullopt, {true}, 1, true, true},
-        {"grant during the run", std::nullopt, LoginItemStatus::notRegistered, std::nullopt, {false, false, true}, 1, true, true},
-        {"never granted", std::nullopt, LoginItemStatus::notRegistered, std::nullopt, {false, false}, 0, false, std::nullopt},
-        {"failed registration, later grants", std::nullopt, LoginItemStatus::notRegistered,
-         LoginItemError::cannotWrite, {true, false, true}, 1, false, true},
+        {"grant during the run",
+         std::nullopt,
+         LoginItemStatus::notRegistered,
+         std::nullopt,
+         {false, false, true},
+         1,
+         true,
+         true},
+        {"never granted",
+         std::nullopt,
+         LoginItemStatus::notRegistered,
+         std::nullopt,
+         {false, false},
+         0,
+         false,
+         std::nullopt},
+        {"failed registration, later grants",
+         std::nullopt,
+         LoginItemStatus::notRegistered,
+         LoginItemError::cannotWrite,
+         {true, false, true},
+         1,
+         false,
+         true},
         {"waiting for approval", std::nullopt, LoginItemStatus::disabled, std::nullopt, {true}, 1, true, true},
     };
     for (const Case& c : cases) {

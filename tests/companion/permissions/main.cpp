@@ -1,5 +1,6 @@
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 // The poll runs on the Qt event loop.
 int main(int argc, char** argv) {

@@ -1,10 +1,9 @@
-#include "companion/input/MacTrackpadPreferences.h"
+#include <gtest/gtest.h>
 
+#include "companion/input/MacTrackpadPreferences.h"
 #include "platform/preferences/GSettingsSystemPreferences.h"
 #include "platform/preferences/InMemorySystemPreferences.h"
 #include "testing/CompiledSchemas.h"
-
-#include <gtest/gtest.h>
 
 namespace ravu {
 namespace {
@@ -33,14 +32,10 @@ MacControlSettings startingSettings() {
 }
 
 const json kFullTrackpadDomain = {
-    {keys::kTapToClick, true},
-    {keys::kTwoFingerRightClick, 1},
-    {keys::kMomentumScroll, 2.5},
-    {keys::kPinch, true},
-    {keys::kThreeFingerVertSwipe, 2},
-    {keys::kFourFingerVertSwipe, 2.0},
-    {keys::kThreeFingerHorizSwipe, 1},
-    {keys::kFourFingerHorizSwipe, 2},
+    {keys::kTapToClick, true},         {keys::kTwoFingerRightClick, 1},
+    {keys::kMomentumScroll, 2.5},      {keys::kPinch, true},
+    {keys::kThreeFingerVertSwipe, 2},  {keys::kFourFingerVertSwipe, 2.0},
+    {keys::kThreeFingerHorizSwipe, 1}, {keys::kFourFingerHorizSwipe, 2},
 };
 
 MacControlSettings applied(const InMemorySystemPreferences& preferences) {
@@ -104,7 +99,7 @@ TEST(MacTrackpadPreferences, WithBothTrackpadDomainsEmptyOnlyNaturalScrollingMay
 TEST(MacTrackpadPreferences, ValueForms) {
     const struct {
         json value;
-        std::optional<bool> asBoolean;  // the tap-to-click result; none: unchanged
+        std::optional<bool> asBoolean;                             // the tap-to-click result; none: unchanged
         std::optional<RavuSwipeHorizMapping> asHorizontalGesture;  // none: unchanged
     } cases[] = {
         {true, true, std::nullopt},
@@ -139,9 +134,10 @@ TEST(MacTrackpadPreferences, ValueForms) {
 }
 
 TEST(MacTrackpadPreferences, VerticalGesturesKnowOnlyTheOverview) {
-    for (const auto& [value, expected] : std::initializer_list<std::pair<int, RavuSwipeVertMapping>>{
-             {2, RavuSwipeVertMapping::missionControlAndExpose}, {1, RavuSwipeVertMapping::off},
-             {0, RavuSwipeVertMapping::off}}) {
+    for (const auto& [value, expected] :
+         std::initializer_list<std::pair<int, RavuSwipeVertMapping>>{{2, RavuSwipeVertMapping::missionControlAndExpose},
+                                                                     {1, RavuSwipeVertMapping::off},
+                                                                     {0, RavuSwipeVertMapping::off}}) {
         InMemorySystemPreferences preferences;
         preferences.setPersistentDomain(std::string(keys::kTrackpadDomain), {{keys::kFourFingerVertSwipe, value}});
         MacControlSettings settings = startingSettings();

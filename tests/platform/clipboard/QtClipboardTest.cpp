@@ -1,19 +1,22 @@
-#include "platform/clipboard/QtClipboard.h"
+#include <gtest/gtest.h>
 
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <gtest/gtest.h>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include "platform/clipboard/QtClipboard.h"
+
+// Qt before Xlib: Xlib's macros (Status, Bool, None) break Qt's headers.
+// clang-format off
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+// clang-format on
 
 namespace ravu::platform {
 namespace {

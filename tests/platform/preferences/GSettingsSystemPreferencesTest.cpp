@@ -1,10 +1,9 @@
-#include "platform/preferences/GSettingsSystemPreferences.h"
-
-#include "testing/CompiledSchemas.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include "platform/preferences/GSettingsSystemPreferences.h"
+#include "testing/CompiledSchemas.h"
 
 namespace ravu::platform {
 namespace {

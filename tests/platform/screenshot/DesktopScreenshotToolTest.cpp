@@ -1,5 +1,4 @@
-#include "platform/clipboard/QtClipboard.h"
-#include "platform/screenshot/DesktopScreenshotTool.h"
+#include <gtest/gtest.h>
 
 #include <QClipboard>
 #include <QEventLoop>
@@ -8,9 +7,10 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <optional>
+
+#include "platform/clipboard/QtClipboard.h"
+#include "platform/screenshot/DesktopScreenshotTool.h"
 
 namespace ravu::platform {
 namespace {
@@ -52,7 +52,8 @@ TEST(DesktopScreenshotTool, FullScreenLandsOnTheClipboardAsAnImageOfTheScreensSi
     EXPECT_EQ(clipboard.changeCount(), countBefore + 1);
     const QImage image = clipboardImage();
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), QGuiApplication::primaryScreen()->size() * QGuiApplication::primaryScreen()->devicePixelRatio());
+    EXPECT_EQ(image.size(),
+              QGuiApplication::primaryScreen()->size() * QGuiApplication::primaryScreen()->devicePixelRatio());
 }
 
 // The selection tool waits for the user, so these run other programs in its place, through the

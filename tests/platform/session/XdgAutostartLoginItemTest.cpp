@@ -1,10 +1,9 @@
-#include "platform/session/DesktopEntry.h"
-#include "platform/session/XdgAutostartLoginItem.h"
+#include <gtest/gtest.h>
 
 #include "core/support/AtomicFile.h"
+#include "platform/session/DesktopEntry.h"
+#include "platform/session/XdgAutostartLoginItem.h"
 #include "testing/TemporaryFolder.h"
-
-#include <gtest/gtest.h>
 
 namespace ravu::platform {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/workspace/X11AccessProbe.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/workspace/X11AccessProbe.h"
 
 namespace ravu::platform {
 namespace {

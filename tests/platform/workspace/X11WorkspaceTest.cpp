@@ -1,13 +1,12 @@
-#include "platform/workspace/X11Workspace.h"
-
-#include <gtest/gtest.h>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 
 #include <chrono>
 #include <optional>
+
+#include "platform/workspace/X11Workspace.h"
 
 namespace ravu::platform {
 namespace {

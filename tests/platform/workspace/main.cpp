@@ -1,8 +1,8 @@
-#include "testing/PrivateXServer.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
+
+#include "testing/PrivateXServer.h"
 
 // The tests play the window manager, which only one client of a display can be: a display of
 // their own keeps parallel tests out of the way.
