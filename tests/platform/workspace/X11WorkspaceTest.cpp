@@ -1,5 +1,3 @@
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -7,6 +5,12 @@
 #include <optional>
 
 #include "platform/workspace/X11Workspace.h"
+
+// Xlib last: its macros (None, Bool, Status) break the headers above.
+// clang-format off
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+// clang-format on
 
 namespace ravu::platform {
 namespace {
