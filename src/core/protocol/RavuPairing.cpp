@@ -60,23 +60,22 @@ RavuPairingPayload RavuPairingPayload::fromURIString(std::string_view text) {
 }
 
 JsonValue JsonCoder<RavuPairingPayload>::encode(const RavuPairingPayload& payload) {
-    return {
-        {"hostID", encodeJson(payload.hostID)}, {"hostName", payload.hostName},
-        {"secretBase64", payload.secretBase64}, {"tcpPort", payload.tcpPort},
-        {"udpPort", payload.udpPort},           {"endpoints", encodeJson(payload.endpoints)},
-    };
+    return {{"hostID", encodeJson(payload.hostID)},
+            {"hostName", encodeJson(payload.hostName)},
+            {"secretBase64", encodeJson(payload.secretBase64)},
+            {"tcpPort", encodeJson(payload.tcpPort)},
+            {"udpPort", encodeJson(payload.udpPort)},
+            {"endpoints", encodeJson(payload.endpoints)}};
 }
 
 RavuPairingPayload JsonCoder<RavuPairingPayload>::decode(const JsonValue& value, const CodingPath& path) {
     const JsonObjectReader reader(value, path);
-    return {
-        reader.required<Uuid>("hostID"),
-        reader.required<std::string>("hostName"),
-        reader.required<std::string>("secretBase64"),
-        reader.required<std::uint16_t>("tcpPort"),
-        reader.required<std::uint16_t>("udpPort"),
-        reader.required<std::vector<std::string>>("endpoints"),
-    };
+    return {.hostID = reader.required<Uuid>("hostID"),
+            .hostName = reader.required<std::string>("hostName"),
+            .secretBase64 = reader.required<std::string>("secretBase64"),
+            .tcpPort = reader.required<std::uint16_t>("tcpPort"),
+            .udpPort = reader.required<std::uint16_t>("udpPort"),
+            .endpoints = reader.required<std::vector<std::string>>("endpoints")};
 }
 
 }  // namespace ravu
