@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/support/Bytes.h"
@@ -39,5 +41,15 @@ std::vector<float> normalizeSpeech(std::span<const float> samples, int sampleRat
 // A 44-byte mono 16-bit PCM WAV header followed by the PCM bytes. Nothing when the rate is
 // unusable or the data does not fit the header's 32-bit size fields.
 std::optional<Bytes> wrapPCM16AsWAV(ByteView pcm16, std::uint32_t sampleRate);
+
+// Transcript clean-up, applied to every speech engine's raw text: drops annotations of
+// non-speech sounds, collapses white space, and empties a transcript that is only a stock phrase
+// speech models write for silence. Invalid UTF-8 is first repaired to U+FFFD.
+std::string cleanTranscript(std::string_view text);
+
+// Rule-based polish: fillers, false starts, spoken layout commands, spoken addresses, spacing
+// around punctuation, spoken lists, product names and capitals. Invalid UTF-8 is first repaired
+// to U+FFFD. Empty for a text that is empty or white space only.
+std::string smartPolishDeterministic(std::string_view text);
 
 }  // namespace ravu::RavuAudioUtilities

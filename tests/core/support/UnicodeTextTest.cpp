@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/support/UnicodeText.h"
+
+namespace ravu {
+namespace {
+
+TEST(UnicodeText, RepairsEachIllFormedSequence) {
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain é 🇩🇪", "plain é 🇩🇪"},
+        {"a\xFF"
+         "b",
+         "a\uFFFD"
+         "b"},
+        {"\x80\x80", "\uFFFD\uFFFD"},
+        {"end\xE2\x82", "end\uFFFD"},                      // a truncated sequence is one replacement
+        {"\xC0\xAF", "\uFFFD\uFFFD"},                      // overlong: neither byte can start a character
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
+        {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(repairedUtf8(c.input), c.expected) << c.input;
+}
+
+TEST(UnicodeText, CountsGraphemeClusters) {
+    struct Case {
+        std::string text;
+        std::size_t count;
+        std::size_t firstLength;
+    };
+    const Case cases[] = {
+        {"", 0, 0},      {"abc", 3, 1},    {"e\u0301x", 2, 3}, {"🇩🇪🇫🇷", 2, 8}, {"👩‍👩‍👧!", 2, 18},
+        {"\r\nx", 2, 2}, {"한국어", 3, 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(graphemeCount(c.text), c.count) << c.text;
+        EXPECT_EQ(firstGraphemeLength(c.text), c.firstLength) << c.text;
+    }
+}
+
+TEST(UnicodeText, MapsCaseFully) {
+    EXPECT_EQ(uppercased("straße é"), "STRASSE É");
+    EXPECT_EQ(lowercased("ÀB İ"), "àb i\u0307");
+    EXPECT_EQ(lowercased("KELVIN \u212A"), "kelvin k");
+    EXPECT_EQ(uppercased(""), "");
+}
+
+TEST(UnicodeText, TrimsByCodePointClass) {
+    EXPECT_EQ(trimmedBy(" \t\u00A0\n text \u2003\n", isWhiteSpaceOrNewline), "text");
+    EXPECT_EQ(trimmedBy("\n text \t", isSpaceOrTab), "\n text");
+    EXPECT_EQ(trimmedBy("«¡hi!» ", [](UChar32 c) { return isPunctuation(c) || isSpaceOrTab(c); }), "hi");
+    EXPECT_EQ(trimmedBy("...", isPunctuation), "");
+    EXPECT_EQ(trimmedBy("", isPunctuation), "");
+}
+
+}  // namespace
+}  // namespace ravu
