@@ -34,7 +34,7 @@ std::optional<std::string> versionIdIn(const std::filesystem::path& file) {
     while (std::getline(lines, line)) {
         constexpr std::string_view kKey = "VERSION_ID=";
         if (line.rfind(kKey, 0) != 0) continue;
-        auto value = osReleaseValue(trimWhitespaceAndNewlines(std::string_view(line).substr(kKey.size())));
+        auto value = osReleaseValue(trimmedBy(std::string_view(line).substr(kKey.size()), isWhiteSpaceOrNewline));
         if (!value.empty()) return value;
     }
     return std::nullopt;
@@ -51,7 +51,7 @@ HostFacts HostFacts::detect() {
 
 std::string HostFacts::deviceModelFrom(const std::filesystem::path& dmiProductName) {
     if (const auto text = readWholeFile(dmiProductName)) {
-        const auto name = trimWhitespaceAndNewlines(*text);
+        const auto name = trimmedBy(*text, isWhiteSpaceOrNewline);
         if (!name.empty()) return std::string(name);
     }
     utsname system{};

@@ -50,7 +50,7 @@ void RavuTelemetry::setEnabled(bool enabled) {
 
 void RavuTelemetry::adoptSharedSupportID(std::optional<std::string_view> candidate) {
     if (!candidate) return;
-    const std::string trimmed(trimWhitespaceAndNewlines(*candidate));
+    const std::string trimmed(trimmedBy(*candidate, isWhiteSpaceOrNewline));
     if (!ravu::isValidSupportID(trimmed)) return;
     {
         std::lock_guard lock(m_lock);

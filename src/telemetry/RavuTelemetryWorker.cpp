@@ -160,8 +160,8 @@ void RavuTelemetryWorker::callWhenSettled(std::function<void()> done) {
 
 void RavuTelemetryWorker::configure(std::string apiKey, std::string host, std::string appVersion,
                                     std::string buildNumber, std::string platform) {
-    m_apiKey = std::string(trimWhitespaceAndNewlines(apiKey));
-    const std::string trimmedHost(trimWhitespaceAndNewlines(host));
+    m_apiKey = std::string(trimmedBy(apiKey, isWhiteSpaceOrNewline));
+    const std::string trimmedHost(trimmedBy(host, isWhiteSpaceOrNewline));
     if (isAbsoluteUrl(trimmedHost)) m_hostURL = trimmedHost;
     m_appVersion = std::move(appVersion);
     m_buildNumber = std::move(buildNumber);
@@ -203,7 +203,7 @@ RavuTelemetryProperties RavuTelemetryWorker::analyticsProperties(const Telemetry
     properties.insert_or_assign("domain", event.domain);
     properties.insert_or_assign("level", std::string(rawValue(event.level)));
     if (event.detail && !event.detail->empty()) {
-        properties.insert_or_assign("detail", prefixUserCharacters(*event.detail, kDetailLimit));
+        properties.insert_or_assign("detail", std::string(graphemePrefix(*event.detail, kDetailLimit)));
     }
     return properties;
 }

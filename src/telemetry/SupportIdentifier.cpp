@@ -38,8 +38,8 @@ bool isValidSupportID(std::string_view text) {
         if (dash == std::string_view::npos) break;
         text.remove_prefix(dash + 1);
     }
-    return pieces.size() == 3 && pieces[0] == "RAVU" && countUserCharacters(pieces[1]) == 4 &&
-           countUserCharacters(pieces[2]) == 4;
+    return pieces.size() == 3 && pieces[0] == "RAVU" && graphemeCount(pieces[1]) == 4 &&
+           graphemeCount(pieces[2]) == 4;
 }
 
 std::string redactSensitiveTokens(std::string_view text) {
@@ -49,7 +49,7 @@ std::string redactSensitiveTokens(std::string_view text) {
     } else {
         result = std::string(text);
     }
-    return prefixUserCharacters(result, kRedactedLimit);
+    return std::string(graphemePrefix(result, kRedactedLimit));
 }
 
 }  // namespace ravu

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 
 namespace ravu {
@@ -38,3 +39,10 @@ private:
 };
 
 }  // namespace ravu
+
+template <>
+struct std::hash<ravu::RavuProtocolError> {
+    std::size_t operator()(const ravu::RavuProtocolError& error) const noexcept {
+        return std::hash<int>{}(error.errorCode());
+    }
+};

@@ -151,7 +151,7 @@ JsonUnionMember readUnionMember(const JsonValue& value, const CodingPath& path,
 
 JsonValue encodeUnionCase(std::string_view caseName, JsonValue payloadObject) {
     JsonValue object = JsonValue::object();
-    object[std::string(caseName)] = std::move(payloadObject);
+    object.emplace(caseName, std::move(payloadObject));
     return object;
 }
 

@@ -1,79 +1,162 @@
 #include "core/support/UnicodeText.h"
 
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
 
 namespace ravu {
+
 namespace {
 
-struct BreakIteratorCloser {
-    void operator()(UBreakIterator* iterator) const { ubrk_close(iterator); }
-};
-struct TextCloser {
-    void operator()(UText* text) const { utext_close(text); }
-};
-
-// Byte offset after the first `limit` characters (or the end); the number found goes to `found`.
-std::size_t offsetAfterCharacters(std::string_view utf8, std::size_t limit, std::size_t& found) {
-    found = 0;
-    if (utf8.empty() || limit == 0) return 0;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, TextCloser> text(
-        utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status));
-    std::unique_ptr<UBreakIterator, BreakIteratorCloser> iterator(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
-    if (U_FAILURE(status)) return utf8.size();
-    ubrk_setUText(iterator.get(), text.get(), &status);
-    if (U_FAILURE(status)) return utf8.size();
-    // Indexes of a break iterator over UTF-8 UText are byte offsets.
-    std::int32_t boundary = ubrk_first(iterator.get());
-    while (found < limit) {
-        const std::int32_t next = ubrk_next(iterator.get());
-        if (next == UBRK_DONE) break;
-        boundary = next;
-        ++found;
-    }
-    return static_cast<std::size_t>(boundary);
+icu::UnicodeString toNfd(const icu::Normalizer2& normalizer, std::string_view text, UErrorCode& status) {
+    return normalizer.normalize(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size()))), status);
 }
 
 }  // namespace
 
-std::size_t countUserCharacters(std::string_view utf8) {
-    std::size_t found = 0;
-    offsetAfterCharacters(utf8, utf8.size(), found);
-    return found;
+bool canonicallyEquivalent(std::string_view lhs, std::string_view rhs) {
+    if (lhs == rhs) return true;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status)) return false;
+    const auto left = toNfd(*normalizer, lhs, status);
+    const auto right = toNfd(*normalizer, rhs, status);
+    return U_SUCCESS(status) && left == right;
 }
 
-std::string prefixUserCharacters(std::string_view utf8, std::size_t count) {
-    // Every character takes at least one byte.
-    if (utf8.size() <= count) return std::string(utf8);
-    std::size_t found = 0;
-    return std::string(utf8.substr(0, offsetAfterCharacters(utf8, count, found)));
+}  // namespace ravu
+
+namespace ravu {
+namespace {
+
+struct BreakIteratorDeleter {
+    void operator()(UBreakIterator* iterator) const { ubrk_close(iterator); }
+};
+
+// Opening a break iterator loads its rules, so each thread keeps one.
+UBreakIterator* characterBreaks() {
+    thread_local const std::unique_ptr<UBreakIterator, BreakIteratorDeleter> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UBreakIterator* opened = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+        if (U_FAILURE(status)) throw std::runtime_error(std::string("ICU character breaks: ") + u_errorName(status));
+        return std::unique_ptr<UBreakIterator, BreakIteratorDeleter>(opened);
+    }();
+    return iterator.get();
 }
 
-std::string_view trimWhitespaceAndNewlines(std::string_view utf8) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
-    const auto length = static_cast<std::int32_t>(utf8.size());
-    std::int32_t start = 0;
-    while (start < length) {
-        std::int32_t next = start;
-        UChar32 codePoint = 0;
-        U8_NEXT(bytes, next, length, codePoint);
-        if (codePoint < 0 || !u_isUWhiteSpace(codePoint)) break;
-        start = next;
+// Visits the grapheme boundaries after the start of `text` until `visit` returns false.
+template <typename Visitor>
+void forEachGraphemeEnd(std::string_view text, Visitor visit) {
+    if (text.empty()) return;
+    UErrorCode status = U_ZERO_ERROR;
+    UText utext = UTEXT_INITIALIZER;
+    utext_openUTF8(&utext, text.data(), static_cast<std::int64_t>(text.size()), &status);
+    UBreakIterator* breaks = characterBreaks();
+    ubrk_setUText(breaks, &utext, &status);
+    if (U_FAILURE(status)) {
+        utext_close(&utext);
+        throw std::runtime_error(std::string("ICU character breaks: ") + u_errorName(status));
     }
-    std::int32_t end = length;
-    while (end > start) {
-        std::int32_t previous = end;
-        UChar32 codePoint = 0;
-        U8_PREV(bytes, start, previous, codePoint);
-        if (codePoint < 0 || !u_isUWhiteSpace(codePoint)) break;
-        end = previous;
+    for (std::int32_t end = ubrk_next(breaks); end != UBRK_DONE; end = ubrk_next(breaks)) {
+        if (!visit(static_cast<std::size_t>(end))) break;
     }
-    return utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    utext_close(&utext);
+}
+
+icu::UnicodeString fromUtf8(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+}
+
+std::string toUtf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+std::string repairedUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int64_t>(text.size());
+    std::string repaired;
+    for (std::int64_t offset = 0; offset < length;) {
+        const std::int64_t start = offset;
+        UChar32 c;
+        U8_NEXT(bytes, offset, length, c);
+        if (c >= 0) {
+            repaired.append(text, static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start));
+        } else {
+            repaired += "\xEF\xBF\xBD";
+        }
+    }
+    return repaired;
+}
+
+std::size_t graphemeCount(std::string_view text) {
+    std::size_t count = 0;
+    forEachGraphemeEnd(text, [&count](std::size_t) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+std::size_t firstGraphemeLength(std::string_view text) {
+    std::size_t length = 0;
+    forEachGraphemeEnd(text, [&length](std::size_t end) {
+        length = end;
+        return false;
+    });
+    return length;
+}
+
+std::string_view graphemePrefix(std::string_view text, std::size_t count) {
+    if (text.size() <= count) return text;  // every grapheme takes at least one byte
+    std::size_t length = 0;
+    std::size_t taken = 0;
+    forEachGraphemeEnd(text, [&](std::size_t end) {
+        if (taken == count) return false;
+        length = end;
+        ++taken;
+        return true;
+    });
+    return text.substr(0, length);
+}
+
+std::string lowercased(std::string_view text) { return toUtf8(fromUtf8(text).toLower(icu::Locale::getRoot())); }
+
+std::string uppercased(std::string_view text) { return toUtf8(fromUtf8(text).toUpper(icu::Locale::getRoot())); }
+
+bool isWhiteSpaceOrNewline(UChar32 c) { return u_isUWhiteSpace(c); }
+
+bool isSpaceOrTab(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
+
+bool isPunctuation(UChar32 c) { return u_ispunct(c); }
+
+std::string_view trimmedBy(std::string_view text, bool (*trimmed)(UChar32)) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int64_t>(text.size());
+    std::int64_t begin = -1;  // start of the first kept code point
+    std::int64_t end = 0;     // end of the last kept code point
+    for (std::int64_t offset = 0; offset < length;) {
+        const std::int64_t start = offset;
+        UChar32 c;
+        U8_NEXT(bytes, offset, length, c);
+        if (trimmed(c)) continue;
+        if (begin < 0) begin = start;
+        end = offset;
+    }
+    if (begin < 0) return text.substr(0, 0);
+    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
 }  // namespace ravu

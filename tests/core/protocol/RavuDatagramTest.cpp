@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "core/protocol/RavuDatagram.h"
 #include "core/protocol/RavuProtocolError.h"
@@ -95,6 +96,23 @@ TEST(RavuDatagram, RangeBytesAreChecked) {
     EXPECT_EQ(RavuDatagram::decode(Bytes{0x03, 0x00, 0x00}), RavuDatagram::click(Button::left, 0));
 }
 
+TEST(RavuDatagram, EveryShortInputDecodesOrFailsWithOneOfTheTwoErrors) {
+    for (int first = 0; first < 256; ++first) {
+        for (std::size_t length = 1; length <= 12; ++length) {
+            for (std::uint8_t filler : {std::uint8_t{0x00}, std::uint8_t{0x05}, std::uint8_t{0xFF}}) {
+                Bytes bytes(length, filler);
+                bytes[0] = static_cast<std::uint8_t>(first);
+                try {
+                    const auto datagram = RavuDatagram::decode(bytes);
+                    EXPECT_EQ(datagram.value().index() + 1, static_cast<std::size_t>(first));
+                } catch (const RavuProtocolError& error) {
+                    EXPECT_TRUE(error.code() == Code::invalidDatagramTag || error.code() == Code::malformedDatagram);
+                }
+            }
+        }
+    }
+}
+
 TEST(RavuDatagram, AnyNonzeroButtonByteIsDownAndIsWrittenBackAsOne) {
     const Bytes input = {0x04, 0x00, 0x7F};
     const auto datagram = RavuDatagram::decode(input);
@@ -130,6 +148,10 @@ TEST(RavuProtocolError, CodesArePositionsAndDescriptionsAreGeneric) {
     EXPECT_EQ(RavuProtocolError(Code::invalidPairingURI).errorCode(), 4);
     EXPECT_STREQ(error.what(), "The operation couldn't be completed. (ravu.RavuProtocolError error 3.)");
     EXPECT_EQ(error, RavuProtocolError(Code::authenticationFailed));
+    EXPECT_NE(error, RavuProtocolError(Code::invalidFrameLength));
+    const std::unordered_set<RavuProtocolError> seen = {error, RavuProtocolError(Code::authenticationFailed),
+                                                        RavuProtocolError(Code::malformedDatagram)};
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 }  // namespace

@@ -1,50 +1,78 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 #include "core/support/UnicodeText.h"
 
 namespace ravu {
 namespace {
 
-TEST(UnicodeText, CountsAndCutsWhatAReaderSeesAsCharacters) {
+TEST(UnicodeText, RepairsEachIllFormedSequence) {
     struct Case {
-        const char* name;
-        std::string text;
-        std::size_t characters;
-        std::string firstTwo;
+        std::string input;
+        std::string expected;
     };
     const Case cases[] = {
-        {"ascii", "abc", 3, "ab"},
-        {"empty", "", 0, ""},
-        {"two-byte", "\u00e9t\u00e9", 3, "\u00e9t"},
-        {"combining accent", "e\u0301e\u0301x", 3, "e\u0301e\u0301"},
-        {"flags", "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7!", 3, "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7"},
-        {"family emoji", "\U0001F468\u200D\U0001F469\u200D\U0001F467ab", 3,
-         "\U0001F468\u200D\U0001F469\u200D\U0001F467a"},
-        {"line break pair", "\r\nx", 2, "\r\nx"},
-        {"invalid bytes",
-         "\xff\xfe"
-         "a",
-         3, "\xff\xfe"},
+        {"", ""},
+        {"plain é 🇩🇪", "plain é 🇩🇪"},
+        {"a\xFF"
+         "b",
+         "a\uFFFD"
+         "b"},
+        {"\x80\x80", "\uFFFD\uFFFD"},
+        {"end\xE2\x82", "end\uFFFD"},                      // a truncated sequence is one replacement
+        {"\xC0\xAF", "\uFFFD\uFFFD"},                      // overlong: neither byte can start a character
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
+        {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
-    for (const auto& entry : cases) {
-        EXPECT_EQ(countUserCharacters(entry.text), entry.characters) << entry.name;
-        EXPECT_EQ(prefixUserCharacters(entry.text, 2), entry.firstTwo) << entry.name;
-        EXPECT_EQ(prefixUserCharacters(entry.text, 100), entry.text) << entry.name;
-        EXPECT_EQ(prefixUserCharacters(entry.text, 0), "") << entry.name;
+    for (const auto& c : cases) EXPECT_EQ(repairedUtf8(c.input), c.expected) << c.input;
+}
+
+TEST(UnicodeText, CountsGraphemeClusters) {
+    struct Case {
+        std::string text;
+        std::size_t count;
+        std::size_t firstLength;
+    };
+    const Case cases[] = {
+        {"", 0, 0},      {"abc", 3, 1},    {"e\u0301x", 2, 3}, {"🇩🇪🇫🇷", 2, 8}, {"👩‍👩‍👧!", 2, 18},
+        {"\r\nx", 2, 2}, {"한국어", 3, 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(graphemeCount(c.text), c.count) << c.text;
+        EXPECT_EQ(firstGraphemeLength(c.text), c.firstLength) << c.text;
     }
 }
 
-TEST(UnicodeText, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"  RAVU-ABCD-EFGH \n", "RAVU-ABCD-EFGH"},
-        {"\t\r\n", ""},
-        {"", ""},
-        {"\u00a0no-break\u2028", "no-break"},
-        {"\u3000ideographic space\u3000", "ideographic space"},
-        {"inner  spaces stay", "inner  spaces stay"},
-        {"\xff ", "\xff"},
+TEST(UnicodeText, PrefixCutsBetweenGraphemeClusters) {
+    const std::tuple<std::string, std::size_t, std::string> cases[] = {
+        {"abc", 2, "ab"},
+        {"abc", 0, ""},
+        {"abc", 9, "abc"},
+        {"", 3, ""},
+        {"e\u0301e\u0301x", 2, "e\u0301e\u0301"},
+        {"🇩🇪🇫🇷!", 1, "🇩🇪"},
+        {"👩‍👩‍👧ab", 2, "👩‍👩‍👧a"},
+        {"\r\nx", 1, "\r\n"},
     };
-    for (const auto& [text, trimmed] : cases) EXPECT_EQ(trimWhitespaceAndNewlines(text), trimmed) << text;
+    for (const auto& [text, count, prefix] : cases) EXPECT_EQ(graphemePrefix(text, count), prefix) << text << count;
+}
+
+TEST(UnicodeText, MapsCaseFully) {
+    EXPECT_EQ(uppercased("straße é"), "STRASSE É");
+    EXPECT_EQ(lowercased("ÀB İ"), "àb i\u0307");
+    EXPECT_EQ(lowercased("KELVIN \u212A"), "kelvin k");
+    EXPECT_EQ(uppercased(""), "");
+}
+
+TEST(UnicodeText, TrimsByCodePointClass) {
+    EXPECT_EQ(trimmedBy(" \t\u00A0\n text \u2003\n", isWhiteSpaceOrNewline), "text");
+    EXPECT_EQ(trimmedBy("\n text \t", isSpaceOrTab), "\n text");
+    EXPECT_EQ(trimmedBy("«¡hi!» ", [](UChar32 c) { return isPunctuation(c) || isSpaceOrTab(c); }), "hi");
+    EXPECT_EQ(trimmedBy("...", isPunctuation), "");
+    EXPECT_EQ(trimmedBy("", isPunctuation), "");
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+// Seal + open through our wrapper beside the same work done with raw OpenSSL EVP calls, for a
+// 9-byte input datagram and 1 KiB and 64 KiB control frames. Prints the wrapper/raw ratio.
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <sys/random.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "core/protocol/RavuSecurity.h"
+
+namespace {
+
+using ravu::Bytes;
+using ravu::ByteView;
+
+const Bytes kSecret = ravu::RavuCipher::generateSecret();
+
+void ravuDatagram(benchmark::State& state) {
+    const ravu::RavuCipher cipher(kSecret);
+    const Bytes datagram(9, 0x01);
+    for (auto _ : state) {
+        const Bytes box = cipher.seal(datagram);
+        benchmark::DoNotOptimize(cipher.open(box));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * datagram.size()));
+}
+
+void ravuFrame(benchmark::State& state) {
+    const ravu::RavuCipher cipher(kSecret);
+    const Bytes json(static_cast<std::size_t>(state.range(0)), '{');
+    for (auto _ : state) {
+        const Bytes frame = ravu::RavuFrameCodec::sealFrame(json, cipher);
+        const auto length = ravu::RavuFrameCodec::readFrameLength(ByteView(frame).first(4));
+        benchmark::DoNotOptimize(cipher.open(ByteView(frame).subspan(4, static_cast<std::size_t>(length))));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+
+// What a careful caller writes with EVP alone: one fetched cipher bound to one context once, the
+// nonce from the same system source as ours (so only the wrapper differs), the box laid out as
+// nonce, ciphertext, tag.
+struct RawEvp {
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr);
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    RawEvp() {
+        if (EVP_CipherInit_ex2(context, cipher, nullptr, nullptr, 1, nullptr) != 1) throw std::runtime_error("init");
+    }
+    ~RawEvp() {
+        EVP_CIPHER_CTX_free(context);
+        EVP_CIPHER_free(cipher);
+    }
+
+    Bytes seal(ByteView plaintext, std::size_t headerLength) {
+        Bytes out(headerLength + 12 + plaintext.size() + 16);
+        std::uint8_t* nonce = out.data() + headerLength;
+        std::uint8_t* ciphertext = nonce + 12;
+        int length = 0;
+        if (getrandom(nonce, 12, 0) != 12 ||
+            EVP_EncryptInit_ex2(context, nullptr, kSecret.data(), nonce, nullptr) != 1 ||
+            EVP_EncryptUpdate(context, ciphertext, &length, plaintext.data(), static_cast<int>(plaintext.size())) !=
+                1 ||
+            EVP_EncryptFinal_ex(context, ciphertext + length, &length) != 1 ||
+            EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_GET_TAG, 16, ciphertext + plaintext.size()) != 1) {
+            throw std::runtime_error("seal");
+        }
+        const std::size_t box = out.size() - headerLength;
+        for (std::size_t i = 0; i < headerLength; ++i)
+            out[i] = static_cast<std::uint8_t>(box >> (8 * (headerLength - 1 - i)));
+        return out;
+    }
+
+    Bytes open(ByteView box) {
+        Bytes plaintext(box.size() - 28);
+        std::uint8_t tag[16];
+        std::copy(box.end() - 16, box.end(), tag);
+        int length = 0;
+        std::uint8_t end[1];
+        if (EVP_DecryptInit_ex2(context, nullptr, kSecret.data(), box.data(), nullptr) != 1 ||
+            EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_SET_TAG, 16, tag) != 1 ||
+            EVP_DecryptUpdate(context, plaintext.data(), &length, box.data() + 12,
+                              static_cast<int>(plaintext.size())) != 1 ||
+            EVP_DecryptFinal_ex(context, end, &length) != 1) {
+            throw std::runtime_error("open");
+        }
+        return plaintext;
+    }
+};
+
+void rawDatagram(benchmark::State& state) {
+    RawEvp evp;
+    const Bytes datagram(9, 0x01);
+    for (auto _ : state) {
+        const Bytes box = evp.seal(datagram, 0);
+        benchmark::DoNotOptimize(evp.open(box));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * datagram.size()));
+}
+
+void rawFrame(benchmark::State& state) {
+    RawEvp evp;
+    const Bytes json(static_cast<std::size_t>(state.range(0)), '{');
+    for (auto _ : state) {
+        const Bytes frame = evp.seal(json, 4);
+        benchmark::DoNotOptimize(evp.open(ByteView(frame).subspan(4)));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+
+BENCHMARK(ravuDatagram)->Name("datagram9/ravu");
+BENCHMARK(rawDatagram)->Name("datagram9/rawEvp");
+BENCHMARK(ravuFrame)->Name("frame1KiB/ravu")->Arg(1024);
+BENCHMARK(rawFrame)->Name("frame1KiB/rawEvp")->Arg(1024);
+BENCHMARK(ravuFrame)->Name("frame64KiB/ravu")->Arg(64 * 1024);
+BENCHMARK(rawFrame)->Name("frame64KiB/rawEvp")->Arg(64 * 1024);
+
+// Collects CPU time per benchmark (the median when run with repetitions) so the ratios can be
+// printed after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_nanoseconds[name] = run.GetAdjustedCPUTime();
+                m_haveMedian.insert(name);
+            } else if (run.run_type == Run::RT_Iteration && !m_haveMedian.contains(name)) {
+                m_nanoseconds[name] = run.GetAdjustedCPUTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printRatios() const {
+        std::printf("\nwrapper / raw EVP (CPU time):\n");
+        for (const auto& [name, ours] : m_nanoseconds) {
+            const auto at = name.find("/ravu");
+            if (at == std::string::npos) continue;
+            const auto raw = m_nanoseconds.find(std::string(name).replace(at, 5, "/rawEvp"));
+            if (raw == m_nanoseconds.end()) continue;
+            std::printf("  %-12s %10.1f ns vs %10.1f ns  ratio %.3f\n", name.substr(0, at).c_str(), ours, raw->second,
+                        ours / raw->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_nanoseconds;
+    std::set<std::string> m_haveMedian;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,204 @@
+#include "companion/network/USBFileDescriptorChannel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "companion/ApplicationIdentifier.h"
+#include "core/protocol/RavuSecurity.h"
+
+namespace ravu {
+
+namespace {
+
+constexpr int kWritableWaitMs = 1500;
+// One largest frame body with its length header.
+constexpr std::size_t kLargestFrameWithHeader =
+    static_cast<std::size_t>(RavuConstants::maxFrameBytes) + RavuFrameCodec::kHeaderLength;
+
+std::string queueLabel(const char* role, std::int64_t deviceID) {
+    return std::string(kReverseDomainPrefix) + ".usb." + role + "." + std::to_string(deviceID);
+}
+
+}  // namespace
+
+// Owns the descriptor number: closes it when the last holder lets go.
+class USBFileDescriptorChannel::Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() { ::close(m_fd); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int fd() const { return m_fd; }
+
+private:
+    const int m_fd;
+};
+
+std::size_t USBFileDescriptorChannel::defaultReceiveBufferLimit() { return kLargestFrameWithHeader; }
+
+std::shared_ptr<USBFileDescriptorChannel> USBFileDescriptorChannel::create(int fileDescriptor, std::int64_t deviceID,
+                                                                           ClosedCallback onClosed,
+                                                                           std::size_t receiveBufferLimit) {
+    auto channel = std::make_shared<USBFileDescriptorChannel>(Passkey{}, fileDescriptor, deviceID, std::move(onClosed),
+                                                              receiveBufferLimit);
+    channel->startReading();
+    return channel;
+}
+
+USBFileDescriptorChannel::USBFileDescriptorChannel(Passkey, int fileDescriptor, std::int64_t deviceID,
+                                                   ClosedCallback onClosed, std::size_t receiveBufferLimit)
+    : m_deviceID(deviceID),
+      m_fd(fileDescriptor),
+      m_onClosed(std::move(onClosed)),
+      m_receiveBufferLimit(receiveBufferLimit),
+      m_descriptor(std::make_shared<Descriptor>(fileDescriptor)),
+      m_readQueue(queueLabel("read", deviceID)),
+      m_writeQueue(queueLabel("write", deviceID)) {
+    // Broken-pipe signals are avoided per send (MSG_NOSIGNAL).
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags >= 0) ::fcntl(m_fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+USBFileDescriptorChannel::~USBFileDescriptorChannel() {
+    // No task of ours can run now: each holds the channel while it runs. Close here, on whatever
+    // thread let go last, exactly as a close on the read queue would.
+    closeLocked();
+}
+
+void USBFileDescriptorChannel::startReading() {
+    m_readQueue.watchReadable(m_fd, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->drainSocket();
+    });
+}
+
+void USBFileDescriptorChannel::send(Bytes data, SendCompletion completion) {
+    m_writeQueue.post([weak = weak_from_this(), data = std::move(data), completion = std::move(completion)] {
+        const auto self = weak.lock();
+        if (!self) {
+            if (completion) completion(posixTransportError(EPIPE));
+            return;
+        }
+        const int failure = self->writeAll(data);
+        if (failure == 0) {
+            if (completion) completion(std::nullopt);
+            return;
+        }
+        self->cancel();
+        if (completion) completion(posixTransportError(failure));
+    });
+}
+
+void USBFileDescriptorChannel::receiveExact(std::size_t count, ReceiveCompletion completion) {
+    m_readQueue.post([weak = weak_from_this(), count, completion = std::move(completion)]() mutable {
+        const auto self = weak.lock();
+        if (!self || self->m_isClosed) {
+            completion(std::nullopt);
+            return;
+        }
+        if (count == 0) {
+            completion(Bytes{});
+            return;
+        }
+        // A receive still waiting is replaced; its completion is dropped uncalled.
+        self->m_pendingNeeded = count;
+        self->m_pendingCompletion = std::move(completion);
+        self->fulfillPendingIfReady();
+        self->updateReadWatch();
+    });
+}
+
+void USBFileDescriptorChannel::cancel() {
+    m_readQueue.post([weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->closeLocked();
+    });
+}
+
+// Empties the socket (up to the buffer's cap) and attempts delivery once, at the end.
+void USBFileDescriptorChannel::drainSocket() {
+    if (m_isClosed) return;
+    for (;;) {
+        const std::size_t room = bufferCapacity() - std::min(bufferCapacity(), m_readBuffer.size());
+        if (room == 0) break;
+        const ssize_t count = ::read(m_fd, m_scratch.data(), std::min(room, m_scratch.size()));
+        if (count > 0) {
+            m_readBuffer.append(m_scratch.data(), static_cast<std::size_t>(count));
+            continue;
+        }
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        // End of stream or a read error: close without a final delivery.
+        closeLocked();
+        return;
+    }
+    fulfillPendingIfReady();
+    updateReadWatch();
+}
+
+void USBFileDescriptorChannel::fulfillPendingIfReady() {
+    if (m_pendingNeeded < 1 || !m_pendingCompletion || m_readBuffer.size() < m_pendingNeeded) return;
+    Bytes delivered = m_readBuffer.take(m_pendingNeeded);
+    ReceiveCompletion completion = std::move(m_pendingCompletion);
+    m_pendingNeeded = 0;
+    m_pendingCompletion = nullptr;
+    completion(std::move(delivered));
+}
+
+// Stops reading while the buffer is full; resumes once the receiver has taken bytes.
+void USBFileDescriptorChannel::updateReadWatch() {
+    if (m_isClosed) return;
+    m_readQueue.setWatchPaused(m_readBuffer.size() >= bufferCapacity());
+}
+
+std::size_t USBFileDescriptorChannel::bufferCapacity() const { return std::max(m_receiveBufferLimit, m_pendingNeeded); }
+
+void USBFileDescriptorChannel::closeLocked() {
+    if (m_isClosed.exchange(true)) return;
+    ReceiveCompletion pending = std::move(m_pendingCompletion);
+    m_pendingCompletion = nullptr;
+    m_pendingNeeded = 0;
+
+    m_readQueue.stopWatching();
+    ::shutdown(m_fd, SHUT_RDWR);  // wakes a send waiting for writability
+    {
+        std::lock_guard lock(m_descriptorMutex);
+        m_descriptor.reset();
+    }
+    if (pending) pending(std::nullopt);
+    if (m_onClosed) m_onClosed();
+}
+
+std::shared_ptr<USBFileDescriptorChannel::Descriptor> USBFileDescriptorChannel::descriptorForWriting() {
+    std::lock_guard lock(m_descriptorMutex);
+    return m_descriptor;
+}
+
+int USBFileDescriptorChannel::writeAll(const Bytes& data) {
+    if (data.empty()) return 0;
+    // Held for the whole send, so the number stays ours until the last write returned.
+    const auto descriptor = descriptorForWriting();
+    if (!descriptor) return EPIPE;
+    std::size_t offset = 0;
+    while (offset < data.size()) {
+        if (m_isClosed) return EPIPE;
+        const ssize_t written = ::send(descriptor->fd(), data.data() + offset, data.size() - offset, MSG_NOSIGNAL);
+        if (written > 0) {
+            offset += static_cast<std::size_t>(written);
+            continue;
+        }
+        if (written == 0) return EPIPE;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+        pollfd writable{descriptor->fd(), POLLOUT, 0};
+        const int ready = ::poll(&writable, 1, kWritableWaitMs);
+        if (ready < 1 || (writable.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return EPIPE;
+    }
+    return 0;
+}
+
+}  // namespace ravu

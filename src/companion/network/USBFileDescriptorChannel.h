@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "companion/network/ByteQueue.h"
+#include "companion/network/PollQueue.h"
+#include "companion/network/RavuTransportChannel.h"
+
+namespace ravu {
+
+// A channel over a connected stream socket, in practice a USB tunnel from the multiplexing daemon.
+//
+// Threads: the read queue owns the buffer, the waiting receive, the closing and the read watch;
+// the write queue runs sends one at a time. Completions and onClosed run on those queues.
+// cancel() may be called from any thread.
+//
+// The descriptor is shut down as soon as the channel closes, so both directions stop at once, and
+// closed only when the reader and any send still running are done with it: its number cannot be
+// reused under a stream that still writes to it.
+class USBFileDescriptorChannel final : public RavuTransportChannel,
+                                       public std::enable_shared_from_this<USBFileDescriptorChannel> {
+    struct Passkey {};
+
+public:
+    using ClosedCallback = std::function<void()>;
+
+    // Bytes read ahead of the receiver are capped at one largest frame with its header; reading
+    // resumes as the receiver takes them. A receive larger than the cap raises it while it waits.
+    static std::size_t defaultReceiveBufferLimit();
+
+    // Takes over an open, connected stream socket and starts reading it.
+    static std::shared_ptr<USBFileDescriptorChannel> create(
+        int fileDescriptor, std::int64_t deviceID, ClosedCallback onClosed = {},
+        std::size_t receiveBufferLimit = defaultReceiveBufferLimit());
+
+    USBFileDescriptorChannel(Passkey, int fileDescriptor, std::int64_t deviceID, ClosedCallback onClosed,
+                             std::size_t receiveBufferLimit);
+    // Releasing the last reference closes the channel (onClosed runs, a waiting receive gets
+    // nothing) so that neither the descriptor nor the threads outlive it.
+    ~USBFileDescriptorChannel() override;
+
+    bool isUSB() const override { return true; }
+    std::optional<std::int64_t> usbDeviceID() const override { return m_deviceID; }
+    void send(Bytes data, SendCompletion completion = {}) override;
+    void receiveExact(std::size_t count, ReceiveCompletion completion) override;
+    void cancel() override;
+
+private:
+    class Descriptor;
+
+    void startReading();
+    void drainSocket();
+    void fulfillPendingIfReady();
+    void updateReadWatch();
+    std::size_t bufferCapacity() const;
+    void closeLocked();
+    // 0 on success, else the error number the send fails with.
+    int writeAll(const Bytes& data);
+    std::shared_ptr<Descriptor> descriptorForWriting();
+
+    const std::int64_t m_deviceID;
+    const int m_fd;
+    const ClosedCallback m_onClosed;
+    const std::size_t m_receiveBufferLimit;
+
+    // Read queue only.
+    ByteQueue m_readBuffer;
+    std::size_t m_pendingNeeded = 0;
+    ReceiveCompletion m_pendingCompletion;
+    std::array<std::uint8_t, 16384> m_scratch{};
+
+    std::atomic<bool> m_isClosed{false};
+    std::mutex m_descriptorMutex;
+    std::shared_ptr<Descriptor> m_descriptor;  // released at close; the last holder closes it
+
+    PollQueue m_readQueue;
+    PollQueue m_writeQueue;
+};
+
+}  // namespace ravu

@@ -1,0 +1,55 @@
+#include "core/support/SerialQueue.h"
+
+#include <pthread.h>
+
+#include <future>
+
+namespace ravu {
+
+SerialQueue::SerialQueue(std::string threadName) : m_thread([this, name = std::move(threadName)] { run(name); }) {}
+
+SerialQueue::~SerialQueue() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void SerialQueue::post(Task task) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    m_wake.notify_one();
+}
+
+void SerialQueue::runAndWait(Task task) {
+    if (isCurrent()) {
+        task();
+        return;
+    }
+    std::promise<void> done;
+    post([&] {
+        task();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+void SerialQueue::run(const std::string& threadName) {
+    pthread_setname_np(pthread_self(), threadName.substr(0, 15).c_str());
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [&] { return m_stopping || !m_tasks.empty(); });
+        if (m_tasks.empty()) return;  // stopping, and everything queued has run
+        Task task = std::move(m_tasks.front());
+        m_tasks.pop_front();
+        lock.unlock();
+        task();
+        lock.lock();
+    }
+}
+
+}  // namespace ravu

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace ravu {
+
+// One named worker thread that runs posted tasks one at a time, in the order they were posted.
+// Destruction runs what is already queued, then joins the thread.
+class SerialQueue {
+public:
+    using Task = std::function<void()>;
+
+    // `threadName` is cut to the 15 characters a Linux thread name holds.
+    explicit SerialQueue(std::string threadName);
+    ~SerialQueue();
+
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    void post(Task task);
+
+    // Runs `task` on the queue after everything posted before it and returns when it is done.
+    // Called from the queue's own thread it runs at once, so a task may use it without deadlock.
+    void runAndWait(Task task);
+
+    bool isCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
+
+private:
+    void run(const std::string& threadName);
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Task> m_tasks;
+    bool m_stopping = false;
+    std::thread m_thread;  // last: starts once the fields above exist
+};
+
+}  // namespace ravu

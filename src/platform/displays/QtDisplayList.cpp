@@ -1,0 +1,23 @@
+#include "platform/displays/QtDisplayList.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace ravu::platform {
+
+std::vector<DisplayBounds> QtDisplayList::activeDisplays() const {
+    std::vector<DisplayBounds> displays;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return displays;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (displays.size() == kMaxDisplays) break;
+        const QRect geometry = screen->geometry();
+        const double scale = screen->devicePixelRatio();
+        displays.push_back(DisplayBounds{static_cast<double>(geometry.x()), static_cast<double>(geometry.y()),
+                                         geometry.width() * scale, geometry.height() * scale});
+    }
+    return displays;
+}
+
+std::unique_ptr<DisplayList> makeDisplayList() { return std::make_unique<QtDisplayList>(); }
+
+}  // namespace ravu::platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/events/EventSink.h"
+
+namespace ravu::platform {
+
+// The test oracle: keeps every posted event in order. Like a real pointer, a posted mouse event
+// moves the pointer to its location.
+class RecordingEventSink final : public EventSink {
+public:
+    void post(const HostEvent& event) override;
+    std::optional<ScreenPoint> pointerLocation() override { return m_pointer; }
+
+    const std::vector<HostEvent>& events() const { return m_events; }
+    void clear() { m_events.clear(); }
+    // Moves the pointer as the user would, without an event; none makes it unreadable.
+    void setPointerLocation(std::optional<ScreenPoint> location) { m_pointer = location; }
+
+    // The recorded events of one kind, in order.
+    template <class Event>
+    std::vector<Event> eventsOf() const {
+        std::vector<Event> found;
+        for (const auto& event : m_events) {
+            if (const auto* match = std::get_if<Event>(&event)) found.push_back(*match);
+        }
+        return found;
+    }
+
+private:
+    std::vector<HostEvent> m_events;
+    std::optional<ScreenPoint> m_pointer = ScreenPoint{};
+};
+
+}  // namespace ravu::platform

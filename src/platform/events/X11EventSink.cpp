@@ -1,0 +1,250 @@
+#include "platform/events/X11EventSink.h"
+
+// clang-format off
+// Qt before the X11 headers, whose macros (Status, Bool, None) break Qt's.
+#include "platform/Logging.h"
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// clang-format on
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/events/X11KeySymbols.h"
+
+namespace ravu::platform {
+
+namespace {
+
+constexpr unsigned kGroups[3] = {x11::kControlGroup, x11::kAltGroup, x11::kShiftGroup};
+
+// X coordinates are 16-bit on the wire; anything beyond is off every screen anyway.
+int toXCoordinate(double value) {
+    if (!std::isfinite(value)) return 0;
+    return static_cast<int>(std::lround(std::clamp(value, -32768.0, 32767.0)));
+}
+
+unsigned xButtonFor(MouseButtonNumber button) {
+    switch (button) {
+        case MouseButtonNumber::left:
+            return 1;
+        case MouseButtonNumber::center:
+            return 2;
+        case MouseButtonNumber::right:
+            return 3;
+    }
+    return 1;
+}
+
+std::u32string codePoints(const std::u16string& text) {
+    std::u32string points;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        const bool high = unit >= 0xD800 && unit < 0xDC00;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            points.push_back(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            points.push_back(unit);  // a lone surrogate finds no keysym and is skipped
+        }
+    }
+    return points;
+}
+
+}  // namespace
+
+std::variant<std::unique_ptr<X11EventSink>, std::string> X11EventSink::open(const char* displayName, Options options) {
+    X11Connection display = openX11Connection(displayName);
+    if (!display) return std::string("no X display answers");
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XTestQueryExtension(display.get(), &eventBase, &errorBase, &major, &minor)) {
+        return std::string("the X server has no XTEST extension");
+    }
+    return std::unique_ptr<X11EventSink>(new X11EventSink(std::move(display), options));
+}
+
+X11EventSink::X11EventSink(X11Connection display, Options options)
+    : m_display(std::move(display)), m_options(options), m_spareKeycodes(m_display.get(), options.keymapRestoreDelay) {
+    const KeySym modifierKeysyms[3] = {XK_Control_L, XK_Alt_L, XK_Shift_L};
+    for (std::size_t i = 0; i < m_modifierKeycodes.size(); ++i) {
+        m_modifierKeycodes[i] = XKeysymToKeycode(m_display.get(), modifierKeysyms[i]);
+    }
+    if (m_options.pixelsPerWheelClick <= 0) m_options.pixelsPerWheelClick = Options{}.pixelsPerWheelClick;
+}
+
+X11EventSink::~X11EventSink() {
+    setModifierGroups(0);
+    XFlush(m_display.get());
+}
+
+void X11EventSink::post(const HostEvent& event) {
+    std::visit(
+        [this](const auto& value) {
+            using Event = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Event, KeyStroke>) postKey(value);
+            if constexpr (std::is_same_v<Event, UnicodeText>) postText(value);
+            if constexpr (std::is_same_v<Event, MouseEvent>) postMouse(value);
+            if constexpr (std::is_same_v<Event, ScrollWheel>) postScroll(value);
+        },
+        event);
+    XFlush(m_display.get());
+}
+
+std::optional<ScreenPoint> X11EventSink::pointerLocation() {
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(m_display.get(), DefaultRootWindow(m_display.get()), &root, &child, &rootX, &rootY, &windowX,
+                       &windowY, &mask)) {
+        return std::nullopt;
+    }
+    return ScreenPoint{static_cast<double>(rootX), static_cast<double>(rootY)};
+}
+
+void X11EventSink::postKey(const KeyStroke& key) {
+    if (key.flagsChanged) {
+        // The flags of a modifier change are the state after it.
+        m_heldGroups = x11::modifierGroupsForFlags(key.flags);
+        setModifierGroups(m_heldGroups);
+        return;
+    }
+    const auto keysym = x11::keysymForMacKeyCode(key.macKeyCode);
+    if (!keysym) return;
+    std::optional<std::uint8_t> keycode = XKeysymToKeycode(m_display.get(), *keysym);
+    if (*keycode == 0) keycode = m_spareKeycodes.lend(*keysym);
+    if (!keycode) return;
+    if (!key.isDown) {
+        pressKeycode(*keycode, false);  // clients read modifiers from presses only
+        return;
+    }
+    setModifierGroups(x11::modifierGroupsForFlags(key.flags));
+    pressKeycode(*keycode, true);
+    setModifierGroups(m_heldGroups);
+}
+
+void X11EventSink::postText(const UnicodeText& text) {
+    if (!text.isDown) return;  // the press typed it
+    setModifierGroups(x11::modifierGroupsForFlags(text.flags));
+    for (const char32_t point : codePoints(text.text)) {
+        const auto keysym = x11::keysymForCodePoint(point);
+        if (!keysym) continue;
+        const auto keycode = m_spareKeycodes.lend(*keysym);
+        if (!keycode) {
+            if (!m_warnedNoSpareKeycode) qCWarning(lcInput, "cannot type text: the keymap has no free keycode");
+            m_warnedNoSpareKeycode = true;
+            break;
+        }
+        pressKeycode(*keycode, true);
+        pressKeycode(*keycode, false);
+    }
+    setModifierGroups(m_heldGroups);
+}
+
+void X11EventSink::postMouse(const MouseEvent& mouse) {
+    if (mouse.flags) setModifierGroups(x11::modifierGroupsForFlags(*mouse.flags));
+    moveTo(mouse.location);
+    const unsigned xButton = xButtonFor(mouse.button);
+    std::int64_t& lastClickState = m_lastClickState[xButton - 1];
+    switch (mouse.type) {
+        case MouseEventType::moved:
+        case MouseEventType::leftDragged:
+            break;
+        case MouseEventType::leftDown:
+        case MouseEventType::rightDown:
+        case MouseEventType::otherDown: {
+            // X clients count clicks themselves: a press that continues the series is one more
+            // click; one that starts a series at state N first needs the N - 1 clicks before it.
+            // Click states never exceed 255 (a wire byte).
+            const std::int64_t state = std::clamp<std::int64_t>(mouse.clickState, 1, 255);
+            if (state != lastClickState + 1) clickButton(xButton, static_cast<int>(state - 1));
+            XTestFakeButtonEvent(m_display.get(), xButton, True, CurrentTime);
+            break;
+        }
+        case MouseEventType::leftUp:
+        case MouseEventType::rightUp:
+        case MouseEventType::otherUp:
+            lastClickState = std::clamp<std::int64_t>(mouse.clickState, 1, 255);
+            XTestFakeButtonEvent(m_display.get(), xButton, False, CurrentTime);
+            break;
+    }
+    if (mouse.flags) setModifierGroups(m_heldGroups);
+}
+
+void X11EventSink::postScroll(const ScrollWheel& scroll) {
+    if (scroll.phase == ScrollPhase::began) {
+        m_verticalPixels = 0;
+        m_horizontalPixels = 0;
+    }
+    setModifierGroups(x11::modifierGroupsForFlags(scroll.flags));
+    scrollAxis(m_verticalPixels, scroll.verticalSteps, scroll.unit, 4, 5);
+    scrollAxis(m_horizontalPixels, scroll.horizontalSteps, scroll.unit, 6, 7);
+    setModifierGroups(m_heldGroups);
+}
+
+void X11EventSink::scrollAxis(double& accumulator, std::int32_t steps, ScrollUnit unit, unsigned positiveButton,
+                              unsigned negativeButton) {
+    double clicks = steps;
+    if (unit == ScrollUnit::pixel) {
+        accumulator += steps;
+        clicks = std::trunc(accumulator / m_options.pixelsPerWheelClick);
+        accumulator -= clicks * m_options.pixelsPerWheelClick;
+    }
+    const auto count = static_cast<int>(std::min<double>(std::fabs(clicks), kMaxWheelClicksPerEvent));
+    clickButton(clicks > 0 ? positiveButton : negativeButton, count);
+}
+
+void X11EventSink::pressKeycode(std::uint8_t keycode, bool isDown) {
+    XTestFakeKeyEvent(m_display.get(), keycode, isDown ? True : False, CurrentTime);
+}
+
+void X11EventSink::setModifierGroups(unsigned groups) {
+    for (std::size_t i = 0; i < m_modifierKeycodes.size(); ++i) {
+        const bool wanted = (groups & kGroups[i]) != 0;
+        const bool down = (m_downGroups & kGroups[i]) != 0;
+        if (wanted == down || m_modifierKeycodes[i] == 0) continue;
+        pressKeycode(m_modifierKeycodes[i], wanted);
+        m_downGroups ^= kGroups[i];
+    }
+}
+
+void X11EventSink::moveTo(const ScreenPoint& location) {
+    XTestFakeMotionEvent(m_display.get(), -1, toXCoordinate(location.x), toXCoordinate(location.y), CurrentTime);
+}
+
+void X11EventSink::clickButton(unsigned xButton, int times) {
+    for (int i = 0; i < times; ++i) {
+        XTestFakeButtonEvent(m_display.get(), xButton, True, CurrentTime);
+        XTestFakeButtonEvent(m_display.get(), xButton, False, CurrentTime);
+    }
+}
+
+namespace {
+
+// Without an X display (a Wayland session, a headless host) input cannot be injected.
+class UnavailableEventSink final : public EventSink {
+public:
+    void post(const HostEvent&) override {}
+    std::optional<ScreenPoint> pointerLocation() override { return std::nullopt; }
+};
+
+}  // namespace
+
+std::unique_ptr<EventSink> makeEventSink() {
+    auto opened = X11EventSink::open();
+    if (auto* sink = std::get_if<std::unique_ptr<X11EventSink>>(&opened)) {
+        qCInfo(lcInput, "input events: X11 XTEST");
+        return std::move(*sink);
+    }
+    qCWarning(lcInput, "input events cannot be posted: %s", std::get<std::string>(opened).c_str());
+    return std::make_unique<UnavailableEventSink>();
+}
+
+}  // namespace ravu::platform

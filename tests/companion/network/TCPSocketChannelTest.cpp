@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ChannelTestSupport.h"
+
+namespace ravu::test {
+namespace {
+
+class TCPSocketChannelTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const ConnectedPair pair = loopbackTcpPair();
+        m_peer = pair.peer;
+        m_channel = tcpChannelOver(pair.channelSide);
+    }
+    void TearDown() override {
+        m_channel.reset();
+        ::close(m_peer);
+    }
+
+    int m_peer = -1;
+    std::shared_ptr<TCPSocketChannel> m_channel;
+};
+
+TEST_F(TCPSocketChannelTest, CancelTellsTheSocketsWatchers) {
+    int disconnects = 0;
+    QObject::connect(m_channel->socket(), &QAbstractSocket::disconnected, m_channel->socket(),
+                     [&disconnects] { ++disconnects; });
+    m_channel->cancel();
+    m_channel->cancel();
+    EXPECT_TRUE(waitUntil([&] { return disconnects > 0; }));
+    EXPECT_EQ(disconnects, 1);
+}
+
+TEST_F(TCPSocketChannelTest, PeerClosingTellsTheSocketsWatchers) {
+    bool disconnected = false;
+    QObject::connect(m_channel->socket(), &QAbstractSocket::disconnected, m_channel->socket(),
+                     [&disconnected] { disconnected = true; });
+    ::shutdown(m_peer, SHUT_RDWR);
+    EXPECT_TRUE(waitUntil([&] { return disconnected; }));
+}
+
+// The peer can push no more than one largest frame ahead of the reader into our memory; the rest
+// waits in the kernel and arrives intact once the reader catches up.
+TEST_F(TCPSocketChannelTest, ReadAheadIsCappedAtOneLargestFrame) {
+    constexpr std::size_t kFlood = 24 * 1024 * 1024;
+    const Bytes flood = patternBytes(kFlood, 3);
+    std::thread writer([&] { writeAllTo(m_peer, flood); });
+    waitUntil(
+        [&] { return m_channel->socket()->bytesAvailable() >= qint64(TCPSocketChannel::defaultReadAheadLimit()); });
+    waitUntil([] { return false; }, 200ms);  // the peer keeps pushing meanwhile
+    EXPECT_LE(m_channel->socket()->bytesAvailable(), qint64(TCPSocketChannel::defaultReadAheadLimit()));
+
+    const auto box = std::make_shared<Mailbox<ReceiveOutcome>>();
+    Bytes received;
+    const std::size_t piece = TCPSocketChannel::defaultReadAheadLimit() + 1000;  // larger than the cap
+    while (received.size() < kFlood) {
+        m_channel->receiveExact(std::min(piece, kFlood - received.size()),
+                                [box](ReceiveOutcome outcome) { box->push(std::move(outcome)); });
+        const auto outcome = box->next();
+        ASSERT_TRUE(outcome.has_value() && outcome->has_value());
+        received.insert(received.end(), (*outcome)->begin(), (*outcome)->end());
+    }
+    writer.join();
+    EXPECT_EQ(received, flood);
+}
+
+}  // namespace
+}  // namespace ravu::test

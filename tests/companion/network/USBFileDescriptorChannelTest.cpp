@@ -1,0 +1,165 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "ChannelTestSupport.h"
+
+namespace ravu::test {
+namespace {
+
+class USBFileDescriptorChannelTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const ConnectedPair pair = unixSocketPair();
+        m_channelSide = pair.channelSide;
+        m_peer = pair.peer;
+    }
+    void TearDown() override {
+        if (m_channel) m_channel->cancel();
+        m_channel.reset();
+        if (m_channelSide >= 0) ::close(m_channelSide);
+        ::close(m_peer);
+    }
+
+    void open(std::size_t receiveBufferLimit = USBFileDescriptorChannel::defaultReceiveBufferLimit()) {
+        m_channel = USBFileDescriptorChannel::create(
+            m_channelSide, 42, [count = m_closedCount] { ++*count; }, receiveBufferLimit);
+        m_channelSide = -1;
+    }
+    void receive(std::size_t count) {
+        m_channel->receiveExact(count, [box = m_receives](ReceiveOutcome outcome) { box->push(std::move(outcome)); });
+    }
+
+    int m_channelSide = -1;
+    int m_peer = -1;
+    std::shared_ptr<USBFileDescriptorChannel> m_channel;
+    std::shared_ptr<std::atomic<int>> m_closedCount = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<Mailbox<ReceiveOutcome>> m_receives = std::make_shared<Mailbox<ReceiveOutcome>>();
+};
+
+TEST_F(USBFileDescriptorChannelTest, HeaderAndBodyInOneReadCompleteBothReceives) {
+    open();
+    const auto bodies = std::make_shared<Mailbox<ReceiveOutcome>>();
+    m_channel->receiveExact(4, [weak = std::weak_ptr(m_channel), bodies](ReceiveOutcome header) {
+        bodies->push(header);
+        if (const auto channel = weak.lock())
+            channel->receiveExact(3, [bodies](ReceiveOutcome body) { bodies->push(std::move(body)); });
+    });
+    ASSERT_TRUE(writeAllTo(m_peer, {0, 0, 0, 3, 'a', 'b', 'c'}));
+    EXPECT_EQ(bodies->next(), ReceiveOutcome(Bytes{0, 0, 0, 3}));
+    EXPECT_EQ(bodies->next(), ReceiveOutcome(Bytes{'a', 'b', 'c'}));
+}
+
+TEST_F(USBFileDescriptorChannelTest, ANewerReceiveReplacesTheWaitingOne) {
+    open();
+    std::atomic<bool> replacedRan{false};
+    m_channel->receiveExact(5, [&replacedRan](ReceiveOutcome) { replacedRan = true; });
+    receive(5);
+    ASSERT_TRUE(writeAllTo(m_peer, patternBytes(5)));
+    EXPECT_EQ(m_receives->next(), ReceiveOutcome(patternBytes(5)));
+    m_channel->cancel();
+    ASSERT_TRUE(waitUntil([&] { return *m_closedCount == 1; }));
+    m_channel.reset();  // every queue has finished: the replaced completion can no longer run
+    EXPECT_FALSE(replacedRan);
+}
+
+TEST_F(USBFileDescriptorChannelTest, ClosesExactlyOnceWhicheverWayItEnds) {
+    const std::vector<std::pair<const char*, std::function<void()>>> endings = {
+        {"cancel twice",
+         [this] {
+             m_channel->cancel();
+             m_channel->cancel();
+         }},
+        {"peer ends, then cancel",
+         [this] {
+             ::shutdown(m_peer, SHUT_WR);
+             ASSERT_TRUE(waitUntil([&] { return *m_closedCount == 1; }));
+             m_channel->cancel();
+         }},
+        {"last reference released", [this] { m_channel.reset(); }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        *m_closedCount = 0;
+        open();
+        end();
+        ASSERT_TRUE(waitUntil([&] { return *m_closedCount >= 1; }));
+        if (m_channel) {
+            m_channel->cancel();
+            m_channel.reset();  // joins the queues: any second close would have run by now
+        }
+        EXPECT_EQ(*m_closedCount, 1);
+        pollfd readable{m_peer, POLLIN, 0};
+        ASSERT_EQ(::poll(&readable, 1, 5000), 1);
+        std::uint8_t byte = 0;
+        EXPECT_EQ(::read(m_peer, &byte, 1), 0) << "descriptor shut down and closed";
+    }
+}
+
+TEST_F(USBFileDescriptorChannelTest, EmptySendSucceedsAndWritesNothing) {
+    open();
+    const auto sends = std::make_shared<Mailbox<SendOutcome>>();
+    m_channel->send({}, [sends](SendOutcome outcome) { sends->push(outcome); });
+    m_channel->send({'x'}, [sends](SendOutcome outcome) { sends->push(outcome); });
+    EXPECT_EQ(sends->next(), std::optional<SendOutcome>(SendOutcome{}));
+    EXPECT_EQ(sends->next(), std::optional<SendOutcome>(SendOutcome{}));
+    EXPECT_EQ(readExactFrom(m_peer, 1), Bytes{'x'});
+    ::fcntl(m_peer, F_SETFL, ::fcntl(m_peer, F_GETFL) | O_NONBLOCK);
+    std::uint8_t byte = 0;
+    EXPECT_EQ(::read(m_peer, &byte, 1), -1) << "nothing more was written";
+}
+
+TEST_F(USBFileDescriptorChannelTest, PeerThatStopsReadingEndsTheChannelAfterTheWritableWait) {
+    open();
+    const auto sends = std::make_shared<Mailbox<SendOutcome>>();
+    m_channel->send(patternBytes(16 * 1024 * 1024), [sends](SendOutcome outcome) { sends->push(outcome); });
+    const auto outcome = sends->next(10000ms);
+    ASSERT_TRUE(outcome.has_value());
+    ASSERT_TRUE(outcome->has_value());
+    EXPECT_EQ((*outcome)->value(), EPIPE);
+    EXPECT_TRUE(waitUntil([&] { return *m_closedCount == 1; }));
+}
+
+// A peer that floods the tunnel fills the buffer up to its cap; then the socket backs up and the
+// peer's writes stall, until the receiver takes bytes. Nothing is lost on the way.
+TEST_F(USBFileDescriptorChannelTest, FloodingPeerIsHeldAtTheBufferCapWithoutLoss) {
+    constexpr std::size_t kLimit = 64 * 1024;
+    constexpr std::size_t kFlood = 8 * 1024 * 1024;
+    open(kLimit);
+    const Bytes flood = patternBytes(kFlood, 9);
+    ::fcntl(m_peer, F_SETFL, ::fcntl(m_peer, F_GETFL) | O_NONBLOCK);
+    std::size_t written = 0;
+    for (;;) {
+        const ssize_t count = ::send(m_peer, flood.data() + written, flood.size() - written, MSG_NOSIGNAL);
+        if (count > 0) {
+            written += static_cast<std::size_t>(count);
+            if (written == flood.size()) break;
+            continue;
+        }
+        pollfd writable{m_peer, POLLOUT, 0};
+        if (::poll(&writable, 1, 300) != 1) break;  // stalled: the channel stopped reading
+    }
+    EXPECT_LT(written, kLimit + 2 * 1024 * 1024) << "the channel kept reading past its cap";
+
+    std::thread rest([&] {
+        ::fcntl(m_peer, F_SETFL, ::fcntl(m_peer, F_GETFL) & ~O_NONBLOCK);
+        writeAllTo(m_peer, Bytes(flood.begin() + static_cast<std::ptrdiff_t>(written), flood.end()));
+    });
+    Bytes received;
+    while (received.size() < kFlood) {
+        const std::size_t piece = std::min<std::size_t>(kLimit * 2 + 1, kFlood - received.size());  // above the cap too
+        receive(piece);
+        const auto outcome = m_receives->next();
+        ASSERT_TRUE(outcome.has_value() && outcome->has_value());
+        received.insert(received.end(), (*outcome)->begin(), (*outcome)->end());
+    }
+    rest.join();
+    EXPECT_EQ(received, flood);
+}
+
+}  // namespace
+}  // namespace ravu::test

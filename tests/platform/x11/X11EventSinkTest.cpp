@@ -1,0 +1,230 @@
+// clang-format off
+// gtest and Qt before the X11 headers, whose macros (None, Bool, Status) break theirs.
+#include "platform/events/X11EventSink.h"
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include "PrivateXServer.h"
+#include "TestWindow.h"
+#include <X11/keysym.h>
+// clang-format on
+
+namespace ravu::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint16_t kMacA = 0;
+constexpr std::uint16_t kMacC = 8;
+constexpr std::uint16_t kMacEscape = 53;
+constexpr std::uint16_t kMacCommand = 55;
+constexpr std::uint16_t kMacShift = 56;
+constexpr std::uint16_t kMacF13 = 105;
+
+class X11EventSinkTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { s_server = new PrivateXServer; }
+    static void TearDownTestSuite() {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(s_server->displayName().empty()) << s_server->error();
+        window = std::make_unique<TestWindow>(s_server->displayName());
+        ASSERT_TRUE(window->ready());
+        sink = openSink();
+        ASSERT_NE(sink, nullptr);
+    }
+
+    std::unique_ptr<X11EventSink> openSink(X11EventSink::Options options = {}) {
+        auto opened = X11EventSink::open(s_server->displayName().c_str(), options);
+        if (auto* made = std::get_if<std::unique_ptr<X11EventSink>>(&opened)) return std::move(*made);
+        ADD_FAILURE() << std::get<std::string>(opened);
+        return nullptr;
+    }
+
+    void key(std::uint16_t code, bool down, std::uint64_t flags = 0, bool flagsChanged = false) {
+        sink->post(KeyStroke{code, down, flags, flagsChanged, false});
+    }
+
+    // The key presses before an Escape tapped as a marker.
+    std::vector<XEvent> keyPressesUpToMarker() {
+        key(kMacEscape, true);
+        key(kMacEscape, false);
+        return window->collectUntil(
+            [this](const XEvent& e) { return e.type == KeyPress && window->keysymOf(e) == XK_Escape; },
+            [](const XEvent& e) { return e.type == KeyPress; });
+    }
+
+    // The button presses before a middle click posted as a marker.
+    std::vector<unsigned> buttonPressesUpToMarker() {
+        sink->post(MouseEvent{.type = MouseEventType::otherDown, .button = MouseButtonNumber::center, .clickState = 1});
+        sink->post(MouseEvent{.type = MouseEventType::otherUp, .button = MouseButtonNumber::center, .clickState = 1});
+        std::vector<unsigned> buttons;
+        for (const auto& press :
+             window->collectUntil([](const XEvent& e) { return e.type == ButtonPress && e.xbutton.button == 2; },
+                                  [](const XEvent& e) { return e.type == ButtonPress; })) {
+            buttons.push_back(press.xbutton.button);
+        }
+        return buttons;
+    }
+
+    static PrivateXServer* s_server;
+    std::unique_ptr<TestWindow> window;
+    std::unique_ptr<X11EventSink> sink;
+};
+
+PrivateXServer* X11EventSinkTest::s_server = nullptr;
+
+TEST_F(X11EventSinkTest, PointerMoveIsSeenByQueryPointer) {
+    sink->post(MouseEvent{.type = MouseEventType::moved, .location = {321.4, 456.6}});
+    Window root = 0;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    int wx = 0;
+    int wy = 0;
+    unsigned mask = 0;
+    ASSERT_TRUE(
+        XQueryPointer(window->display(), DefaultRootWindow(window->display()), &root, &child, &x, &y, &wx, &wy, &mask));
+    EXPECT_EQ(x, 321);
+    EXPECT_EQ(y, 457);
+    EXPECT_EQ(sink->pointerLocation(), (ScreenPoint{321, 457}));
+}
+
+TEST_F(X11EventSinkTest, KeyPressReachesTheFocusedWindowWithoutModifiers) {
+    key(kMacA, true);
+    key(kMacA, false);
+    const auto presses = keyPressesUpToMarker();
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(window->keysymOf(presses[0]), static_cast<KeySym>(XK_a));
+    EXPECT_EQ(presses[0].xkey.state & (ShiftMask | ControlMask | Mod1Mask), 0u);
+}
+
+TEST_F(X11EventSinkTest, CommandChordPressesControlAndReleasesItAfterwards) {
+    key(kMacCommand, true, EventFlags::kCommand, true);
+    key(kMacC, true, EventFlags::kCommand);
+    key(kMacC, false, EventFlags::kCommand);
+    key(kMacCommand, false, 0, true);
+    const auto presses = keyPressesUpToMarker();
+    ASSERT_EQ(presses.size(), 2u);
+    EXPECT_EQ(window->keysymOf(presses[0]), static_cast<KeySym>(XK_Control_L));
+    EXPECT_EQ(window->keysymOf(presses[1]), static_cast<KeySym>(XK_c));
+    EXPECT_EQ(presses[1].xkey.state & (ControlMask | ShiftMask | Mod1Mask), static_cast<unsigned>(ControlMask));
+    EXPECT_FALSE(window->isKeyDown(XK_Control_L));
+}
+
+TEST_F(X11EventSinkTest, FlagsOfAnOrdinaryKeyApplyOnlyToThatKey) {
+    // Shift is held by a modifier change; a key posted with Option alone sees Alt and not Shift,
+    // and Shift is down again afterwards.
+    key(kMacShift, true, EventFlags::kShift, true);
+    key(kMacA, true, EventFlags::kOption);
+    key(kMacA, false, EventFlags::kOption);
+    const auto presses = keyPressesUpToMarker();
+    ASSERT_EQ(presses.size(), 4u);  // Shift, Alt, "a", Shift again
+    EXPECT_EQ(window->keysymOf(presses[2]), static_cast<KeySym>(XK_a));
+    EXPECT_EQ(presses[2].xkey.state & (ControlMask | ShiftMask | Mod1Mask), static_cast<unsigned>(Mod1Mask));
+    EXPECT_TRUE(window->isKeyDown(XK_Shift_L));
+    EXPECT_FALSE(window->isKeyDown(XK_Alt_L));
+    sink.reset();  // a destroyed backend lets go of what it holds
+    EXPECT_FALSE(window->isKeyDown(XK_Shift_L));
+}
+
+TEST_F(X11EventSinkTest, TypedUnicodeTextArrivesAndTheKeymapIsRestored) {
+    const auto keymapBefore = window->keymap();
+    const std::u16string text = u"h\u00e9\u20ac \U0001F600\u00e9\n";
+    sink->post(UnicodeText{text, true, 0});
+    sink->post(UnicodeText{text, false, 0});
+
+    const auto presses = keyPressesUpToMarker();
+    std::u32string typed;
+    for (const auto& event : presses) {
+        const KeySym keysym = window->keysymOf(event);
+        if (keysym == XK_Return)
+            typed.push_back(U'\n');
+        else
+            typed.push_back(keysym >= 0x01000000 ? static_cast<char32_t>(keysym & 0xFFFFFF)
+                                                 : static_cast<char32_t>(keysym));
+    }
+    EXPECT_EQ(typed, U"h\u00e9\u20ac \U0001F600\u00e9\n");
+    EXPECT_NE(window->keymap(), keymapBefore);
+
+    QDeadlineTimer deadline(5000);
+    while (window->keymap() != keymapBefore && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    EXPECT_EQ(window->keymap(), keymapBefore);
+}
+
+TEST_F(X11EventSinkTest, TextWithMoreCharactersThanSpareKeycodesIsTypedInFull) {
+    std::u16string text;
+    for (char16_t c = u'\u0410'; c < u'\u0410' + 40; ++c) text.push_back(c);  // Cyrillic letters
+    sink->post(UnicodeText{text, true, 0});
+    const auto presses = keyPressesUpToMarker();
+    EXPECT_EQ(presses.size(), text.size());
+}
+
+TEST_F(X11EventSinkTest, DestroyingTheBackendRestoresTheKeymapAtOnce) {
+    const auto keymapBefore = window->keymap();
+    sink->post(UnicodeText{u"\u00df", true, 0});
+    sink->post(KeyStroke{kMacF13, true});
+    sink->post(KeyStroke{kMacF13, false});
+    EXPECT_EQ(keyPressesUpToMarker().size(), 2u);
+    sink.reset();
+    EXPECT_EQ(window->keymap(), keymapBefore);
+}
+
+TEST_F(X11EventSinkTest, KeyWithoutAKeycodeIsTypedOnALentKeycode) {
+    ASSERT_EQ(XKeysymToKeycode(window->display(), XK_F13), 0) << "this keymap has F13 on a key";
+    key(kMacF13, true);
+    key(kMacF13, false);
+    const auto presses = keyPressesUpToMarker();
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(window->keysymOf(presses[0]), static_cast<KeySym>(XK_F13));
+}
+
+TEST_F(X11EventSinkTest, ClickStateBecomesRealClicks) {
+    struct Case {
+        std::vector<std::int64_t> states;  // one down/up pair per state
+        std::size_t presses;
+    };
+    // A series 1, 2, 3 is three clicks; a lone state 2 needs the click before it; state 2 right
+    // after a finished double click starts a new pair.
+    const Case cases[] = {{{1, 2, 3}, 3}, {{2}, 2}, {{2, 2}, 4}};
+    for (const auto& c : cases) {
+        sink = openSink();
+        for (const auto state : c.states) {
+            sink->post(MouseEvent{.type = MouseEventType::leftDown, .location = {50, 60}, .clickState = state});
+            sink->post(MouseEvent{.type = MouseEventType::leftUp, .location = {50, 60}, .clickState = state});
+        }
+        EXPECT_EQ(buttonPressesUpToMarker(), std::vector<unsigned>(c.presses, 1)) << "first state " << c.states.front();
+    }
+}
+
+TEST_F(X11EventSinkTest, PixelScrollIsGatheredIntoWheelClicks) {
+    sink = openSink({.pixelsPerWheelClick = 40});
+    // 30 + 30 pixels up make one click and keep 20; 100 pixels right make two clicks; a line is a click.
+    sink->post(ScrollWheel{.verticalSteps = 30});
+    sink->post(ScrollWheel{.verticalSteps = 30});
+    sink->post(ScrollWheel{.horizontalSteps = -100});
+    sink->post(ScrollWheel{.unit = ScrollUnit::line, .verticalSteps = -1});
+    EXPECT_EQ(buttonPressesUpToMarker(), (std::vector<unsigned>{4, 7, 7, 5}));
+    // A new gesture drops what was gathered: 20 + 30 would make a click, 30 alone does not.
+    sink->post(ScrollWheel{.verticalSteps = 30, .phase = ScrollPhase::began});
+    EXPECT_EQ(buttonPressesUpToMarker(), std::vector<unsigned>{});
+}
+
+TEST_F(X11EventSinkTest, HugeScrollIsCutToABoundedNumberOfClicks) {
+    sink->post(ScrollWheel{.unit = ScrollUnit::line, .verticalSteps = std::numeric_limits<std::int32_t>::max()});
+    EXPECT_EQ(buttonPressesUpToMarker().size(), static_cast<std::size_t>(X11EventSink::kMaxWheelClicksPerEvent));
+}
+
+TEST(X11EventSinkOpen, NamesWhyADisplayCannotBeUsed) {
+    auto opened = X11EventSink::open(":9999");
+    ASSERT_TRUE(std::holds_alternative<std::string>(opened));
+    EXPECT_EQ(std::get<std::string>(opened), "no X display answers");
+}
+
+}  // namespace
+}  // namespace ravu::platform
