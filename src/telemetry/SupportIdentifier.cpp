@@ -38,8 +38,7 @@ bool isValidSupportID(std::string_view text) {
         if (dash == std::string_view::npos) break;
         text.remove_prefix(dash + 1);
     }
-    return pieces.size() == 3 && pieces[0] == "RAVU" && graphemeCount(pieces[1]) == 4 &&
-           graphemeCount(pieces[2]) == 4;
+    return pieces.size() == 3 && pieces[0] == "RAVU" && graphemeCount(pieces[1]) == 4 && graphemeCount(pieces[2]) == 4;
 }
 
 std::string redactSensitiveTokens(std::string_view text) {
