@@ -52,6 +52,8 @@ public:
     PrivateXServer& operator=(const PrivateXServer&) = delete;
 
     bool started() const { return !m_display.empty(); }
+    // ":N" once started.
+    const std::string& displayName() const { return m_display; }
 
 private:
     void readDisplayNumber(int fd) {

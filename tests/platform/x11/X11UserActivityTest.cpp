@@ -2,7 +2,7 @@
 // gtest and Qt before the X11 headers, whose macros (None, Bool, Status) break theirs.
 #include "platform/power/X11UserActivity.h"
 #include <gtest/gtest.h>
-#include "PrivateXServer.h"
+#include "testing/PrivateXServer.h"
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
 // clang-format on
@@ -11,8 +11,8 @@ namespace ravu::platform {
 namespace {
 
 TEST(X11UserActivity, DeclaringActivityPowersBlankedMonitorsOn) {
-    PrivateXServer server;
-    ASSERT_FALSE(server.displayName().empty()) << server.error();
+    ravu::testing::PrivateXServer server;
+    ASSERT_TRUE(server.started());
     Display* observer = XOpenDisplay(server.displayName().c_str());
     ASSERT_NE(observer, nullptr);
     int eventBase = 0;
@@ -40,8 +40,8 @@ TEST(X11UserActivity, DeclaringActivityPowersBlankedMonitorsOn) {
 TEST(X11UserActivity, WorksOnAServerWithoutDpms) {
     // Xvfb has the screen saver but no DPMS: the wake must not touch DPMS there (a request to an
     // absent extension is an X error, which ends the process).
-    PrivateXServer server;
-    ASSERT_FALSE(server.displayName().empty()) << server.error();
+    ravu::testing::PrivateXServer server;
+    ASSERT_TRUE(server.started());
     auto opened = X11UserActivity::open(server.displayName().c_str());
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<X11UserActivity>>(opened));
     auto& activity = *std::get<std::unique_ptr<X11UserActivity>>(opened);
