@@ -70,6 +70,14 @@ protected:
             std::move(settings), MacInputInjector::Backends{events, displays, userActivity, clock});
     }
 
+    // A fresh injector with the default settings as `change` leaves them.
+    template <class Change>
+    void rebuildWith(Change change) {
+        MacControlSettings settings;
+        change(settings);
+        rebuild(std::move(settings));
+    }
+
     std::vector<platform::KeyStroke> keys() const { return events.eventsOf<platform::KeyStroke>(); }
     std::vector<platform::MouseEvent> mice() const { return events.eventsOf<platform::MouseEvent>(); }
     std::vector<platform::ScrollWheel> scrolls() const { return events.eventsOf<platform::ScrollWheel>(); }
