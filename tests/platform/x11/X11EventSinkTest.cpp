@@ -31,14 +31,14 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(s_server->started());
-        window = std::make_unique<TestWindow>(s_server->displayName());
+        window = std::make_unique<TestWindow>(s_server->name());
         ASSERT_TRUE(window->ready());
         sink = openSink();
         ASSERT_NE(sink, nullptr);
     }
 
     std::unique_ptr<X11EventSink> openSink(X11EventSink::Options options = {}) {
-        auto opened = X11EventSink::open(s_server->displayName().c_str(), options);
+        auto opened = X11EventSink::open(s_server->name().c_str(), options);
         if (auto* made = std::get_if<std::unique_ptr<X11EventSink>>(&opened)) return std::move(*made);
         ADD_FAILURE() << std::get<std::string>(opened);
         return nullptr;

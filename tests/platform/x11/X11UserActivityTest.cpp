@@ -13,7 +13,7 @@ namespace {
 TEST(X11UserActivity, DeclaringActivityPowersBlankedMonitorsOn) {
     ravu::testing::PrivateXServer server;
     ASSERT_TRUE(server.started());
-    Display* observer = XOpenDisplay(server.displayName().c_str());
+    Display* observer = XOpenDisplay(server.name().c_str());
     ASSERT_NE(observer, nullptr);
     int eventBase = 0;
     int errorBase = 0;
@@ -25,7 +25,7 @@ TEST(X11UserActivity, DeclaringActivityPowersBlankedMonitorsOn) {
     DPMSForceLevel(observer, DPMSModeOff);
     XSync(observer, False);
 
-    auto opened = X11UserActivity::open(server.displayName().c_str());
+    auto opened = X11UserActivity::open(server.name().c_str());
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<X11UserActivity>>(opened));
     std::get<std::unique_ptr<X11UserActivity>>(opened)->declareUserActivity();
 
@@ -42,10 +42,10 @@ TEST(X11UserActivity, WorksOnAServerWithoutDpms) {
     // absent extension is an X error, which ends the process).
     ravu::testing::PrivateXServer server;
     ASSERT_TRUE(server.started());
-    auto opened = X11UserActivity::open(server.displayName().c_str());
+    auto opened = X11UserActivity::open(server.name().c_str());
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<X11UserActivity>>(opened));
     auto& activity = *std::get<std::unique_ptr<X11UserActivity>>(opened);
-    Display* observer = XOpenDisplay(server.displayName().c_str());
+    Display* observer = XOpenDisplay(server.name().c_str());
     ASSERT_NE(observer, nullptr);
     XForceScreenSaver(observer, ScreenSaverActive);
     XSync(observer, False);
