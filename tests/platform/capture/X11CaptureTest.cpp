@@ -6,9 +6,9 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/capture/PrivateXServer.h"
 #include "platform/capture/TestPattern.h"
 #include "platform/capture/X11ScreenCapture.h"
+#include "testing/PrivateXServer.h"
 
 namespace ravu::platform {
 namespace {
