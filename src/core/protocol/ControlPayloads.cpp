@@ -6,12 +6,13 @@ namespace ravu {
 // read as absent when missing or null; every other field is required.
 
 JsonValue JsonCoder<ClientHello>::encode(const ClientHello& hello) {
-    JsonValue object = {{"clientID", encodeJson(hello.clientID)},
-                        {"deviceName", encodeJson(hello.deviceName)},
-                        {"platform", encodeJson(hello.platform)},
-                        {"protocolVersion", encodeJson(hello.protocolVersion)}};
-    putOptional(object, "supportID", hello.supportID);
-    return object;
+    return JsonObjectWriter()
+        .field("clientID", hello.clientID)
+        .field("deviceName", hello.deviceName)
+        .field("platform", hello.platform)
+        .field("protocolVersion", hello.protocolVersion)
+        .optionalField("supportID", hello.supportID)
+        .take();
 }
 
 ClientHello JsonCoder<ClientHello>::decode(const JsonValue& value, const CodingPath& path) {
@@ -24,13 +25,15 @@ ClientHello JsonCoder<ClientHello>::decode(const JsonValue& value, const CodingP
 }
 
 JsonValue JsonCoder<HostWelcome>::encode(const HostWelcome& welcome) {
-    return {{"hostID", encodeJson(welcome.hostID)},
-            {"hostName", encodeJson(welcome.hostName)},
-            {"udpPort", encodeJson(welcome.udpPort)},
-            {"settings", encodeJson(welcome.settings)},
-            {"whisperReady", encodeJson(welcome.whisperReady)},
-            {"activeWhisperModel", encodeJson(welcome.activeWhisperModel)},
-            {"accessibilityGranted", encodeJson(welcome.accessibilityGranted)}};
+    return JsonObjectWriter()
+        .field("hostID", welcome.hostID)
+        .field("hostName", welcome.hostName)
+        .field("udpPort", welcome.udpPort)
+        .field("settings", welcome.settings)
+        .field("whisperReady", welcome.whisperReady)
+        .field("activeWhisperModel", welcome.activeWhisperModel)
+        .field("accessibilityGranted", welcome.accessibilityGranted)
+        .take();
 }
 
 HostWelcome JsonCoder<HostWelcome>::decode(const JsonValue& value, const CodingPath& path) {
@@ -45,10 +48,12 @@ HostWelcome JsonCoder<HostWelcome>::decode(const JsonValue& value, const CodingP
 }
 
 JsonValue JsonCoder<KeyEvent>::encode(const KeyEvent& event) {
-    return {{"keyName", encodeJson(event.keyName)},
-            {"isDown", encodeJson(event.isDown)},
-            {"modifiers", encodeJson(event.modifiers)},
-            {"isRepeat", encodeJson(event.isRepeat)}};
+    return JsonObjectWriter()
+        .field("keyName", event.keyName)
+        .field("isDown", event.isDown)
+        .field("modifiers", event.modifiers)
+        .field("isRepeat", event.isRepeat)
+        .take();
 }
 
 KeyEvent JsonCoder<KeyEvent>::decode(const JsonValue& value, const CodingPath& path) {
@@ -60,7 +65,7 @@ KeyEvent JsonCoder<KeyEvent>::decode(const JsonValue& value, const CodingPath& p
 }
 
 JsonValue JsonCoder<CustomChord>::encode(const CustomChord& chord) {
-    return {{"keyName", encodeJson(chord.keyName)}, {"modifiers", encodeJson(chord.modifiers)}};
+    return JsonObjectWriter().field("keyName", chord.keyName).field("modifiers", chord.modifiers).take();
 }
 
 CustomChord JsonCoder<CustomChord>::decode(const JsonValue& value, const CodingPath& path) {
@@ -70,10 +75,12 @@ CustomChord JsonCoder<CustomChord>::decode(const JsonValue& value, const CodingP
 }
 
 JsonValue JsonCoder<AbsolutePointerAction>::encode(const AbsolutePointerAction& action) {
-    return {{"normX", encodeJson(action.normX)},
-            {"normY", encodeJson(action.normY)},
-            {"displayIndex", encodeJson(action.displayIndex)},
-            {"action", encodeJson(action.action)}};
+    return JsonObjectWriter()
+        .field("normX", action.normX)
+        .field("normY", action.normY)
+        .field("displayIndex", action.displayIndex)
+        .field("action", action.action)
+        .take();
 }
 
 AbsolutePointerAction JsonCoder<AbsolutePointerAction>::decode(const JsonValue& value, const CodingPath& path) {
@@ -85,9 +92,11 @@ AbsolutePointerAction JsonCoder<AbsolutePointerAction>::decode(const JsonValue& 
 }
 
 JsonValue JsonCoder<VoiceSessionConfig>::encode(const VoiceSessionConfig& config) {
-    return {{"sessionID", encodeJson(config.sessionID)},
-            {"sampleRate", encodeJson(config.sampleRate)},
-            {"autoPressReturn", encodeJson(config.autoPressReturn)}};
+    return JsonObjectWriter()
+        .field("sessionID", config.sessionID)
+        .field("sampleRate", config.sampleRate)
+        .field("autoPressReturn", config.autoPressReturn)
+        .take();
 }
 
 VoiceSessionConfig JsonCoder<VoiceSessionConfig>::decode(const JsonValue& value, const CodingPath& path) {
@@ -98,11 +107,13 @@ VoiceSessionConfig JsonCoder<VoiceSessionConfig>::decode(const JsonValue& value,
 }
 
 JsonValue JsonCoder<VoiceStatusUpdate>::encode(const VoiceStatusUpdate& update) {
-    JsonValue object = {{"sessionID", encodeJson(update.sessionID)}, {"state", encodeJson(update.state)}};
-    putOptional(object, "transcript", update.transcript);
-    putOptional(object, "committedDelta", update.committedDelta);
-    putOptional(object, "errorMessage", update.errorMessage);
-    return object;
+    return JsonObjectWriter()
+        .field("sessionID", update.sessionID)
+        .field("state", update.state)
+        .optionalField("transcript", update.transcript)
+        .optionalField("committedDelta", update.committedDelta)
+        .optionalField("errorMessage", update.errorMessage)
+        .take();
 }
 
 VoiceStatusUpdate JsonCoder<VoiceStatusUpdate>::decode(const JsonValue& value, const CodingPath& path) {
@@ -115,10 +126,12 @@ VoiceStatusUpdate JsonCoder<VoiceStatusUpdate>::decode(const JsonValue& value, c
 }
 
 JsonValue JsonCoder<ScreenStreamConfig>::encode(const ScreenStreamConfig& config) {
-    return {{"maxWidth", encodeJson(config.maxWidth)},
-            {"fps", encodeJson(config.fps)},
-            {"followCursorZoom", encodeJson(config.followCursorZoom)},
-            {"displayIndex", encodeJson(config.displayIndex)}};
+    return JsonObjectWriter()
+        .field("maxWidth", config.maxWidth)
+        .field("fps", config.fps)
+        .field("followCursorZoom", config.followCursorZoom)
+        .field("displayIndex", config.displayIndex)
+        .take();
 }
 
 ScreenStreamConfig JsonCoder<ScreenStreamConfig>::decode(const JsonValue& value, const CodingPath& path) {
@@ -130,14 +143,15 @@ ScreenStreamConfig JsonCoder<ScreenStreamConfig>::decode(const JsonValue& value,
 }
 
 JsonValue JsonCoder<ScreenVideoFrame>::encode(const ScreenVideoFrame& frame) {
-    JsonValue object = {{"sequence", encodeJson(frame.sequence)},
-                        {"isKeyFrame", encodeJson(frame.isKeyFrame)},
-                        {"width", encodeJson(frame.width)},
-                        {"height", encodeJson(frame.height)},
-                        {"avccData", encodeJson(frame.avccData)}};
-    putOptional(object, "sps", frame.sps);
-    putOptional(object, "pps", frame.pps);
-    return object;
+    return JsonObjectWriter()
+        .field("sequence", frame.sequence)
+        .field("isKeyFrame", frame.isKeyFrame)
+        .field("width", frame.width)
+        .field("height", frame.height)
+        .field("avccData", frame.avccData)
+        .optionalField("sps", frame.sps)
+        .optionalField("pps", frame.pps)
+        .take();
 }
 
 ScreenVideoFrame JsonCoder<ScreenVideoFrame>::decode(const JsonValue& value, const CodingPath& path) {
@@ -152,11 +166,12 @@ ScreenVideoFrame JsonCoder<ScreenVideoFrame>::decode(const JsonValue& value, con
 }
 
 JsonValue JsonCoder<ScreenStreamStatus>::encode(const ScreenStreamStatus& status) {
-    JsonValue object = {{"state", encodeJson(status.state)},
-                        {"displayCount", encodeJson(status.displayCount)},
-                        {"activeDisplayIndex", encodeJson(status.activeDisplayIndex)}};
-    putOptional(object, "errorMessage", status.errorMessage);
-    return object;
+    return JsonObjectWriter()
+        .field("state", status.state)
+        .field("displayCount", status.displayCount)
+        .field("activeDisplayIndex", status.activeDisplayIndex)
+        .optionalField("errorMessage", status.errorMessage)
+        .take();
 }
 
 ScreenStreamStatus JsonCoder<ScreenStreamStatus>::decode(const JsonValue& value, const CodingPath& path) {
@@ -168,9 +183,11 @@ ScreenStreamStatus JsonCoder<ScreenStreamStatus>::decode(const JsonValue& value,
 }
 
 JsonValue JsonCoder<ClipboardStatusUpdate>::encode(const ClipboardStatusUpdate& update) {
-    return {{"hasContent", encodeJson(update.hasContent)},
-            {"kind", encodeJson(update.kind)},
-            {"changeCount", encodeJson(update.changeCount)}};
+    return JsonObjectWriter()
+        .field("hasContent", update.hasContent)
+        .field("kind", update.kind)
+        .field("changeCount", update.changeCount)
+        .take();
 }
 
 ClipboardStatusUpdate JsonCoder<ClipboardStatusUpdate>::decode(const JsonValue& value, const CodingPath& path) {

@@ -73,9 +73,9 @@ bool operator==(const MacControlSettings& lhs, const MacControlSettings& rhs) {
 
 // Every member is written, whatever its value.
 JsonValue JsonCoder<MacControlSettings>::encode(const MacControlSettings& settings) {
-    JsonValue object = JsonValue::object();
-    forEachField([&](std::string_view name, auto member) { object[std::string(name)] = encodeJson(settings.*member); });
-    return object;
+    JsonObjectWriter writer;
+    forEachField([&](std::string_view name, auto member) { writer.field(name, settings.*member); });
+    return writer.take();
 }
 
 // A missing or null member keeps the field's default; a present member that does not read as

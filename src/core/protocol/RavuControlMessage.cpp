@@ -30,9 +30,9 @@ constexpr auto kCaseNames = caseNamesOf(std::make_index_sequence<kCaseCount>{});
 template <class Case>
 JsonValue encodeCaseObject(const Case& message) {
     if constexpr (CarriesPayload<Case>) {
-        return {{"_0", encodeJson(message.payload)}};
+        return JsonObjectWriter().field("_0", message.payload).take();
     } else if constexpr (CarriesSessionID<Case>) {
-        return {{"sessionID", encodeJson(message.sessionID)}};
+        return JsonObjectWriter().field("sessionID", message.sessionID).take();
     } else {
         return JsonValue::object();
     }

@@ -14,7 +14,7 @@ constexpr std::array<std::string_view, 2> kKindCases = {"rail", "chord"};
 JsonValue JsonCoder<SyncedShortcutTile::Kind>::encode(const SyncedShortcutTile::Kind& kind) {
     return std::visit(
         [&](const auto& payload) {
-            return encodeUnionCase(kKindCases[kind.index()], {{"_0", encodeJson(payload)}});
+            return encodeUnionCase(kKindCases[kind.index()], JsonObjectWriter().field("_0", payload).take());
         },
         kind);
 }
@@ -27,14 +27,15 @@ SyncedShortcutTile::Kind JsonCoder<SyncedShortcutTile::Kind>::decode(const JsonV
 }
 
 JsonValue JsonCoder<SyncedShortcutTile>::encode(const SyncedShortcutTile& tile) {
-    JsonValue object = {{"id", encodeJson(tile.id)},
-                        {"title", encodeJson(tile.title)},
-                        {"symbol", encodeJson(tile.symbol)},
-                        {"kind", encodeJson(tile.kind)},
-                        {"isPinned", encodeJson(tile.isPinned)},
-                        {"heavyHaptic", encodeJson(tile.heavyHaptic)}};
-    putOptional(object, "accent", tile.accent);
-    return object;
+    return JsonObjectWriter()
+        .field("id", tile.id)
+        .field("title", tile.title)
+        .field("symbol", tile.symbol)
+        .field("kind", tile.kind)
+        .field("isPinned", tile.isPinned)
+        .field("heavyHaptic", tile.heavyHaptic)
+        .optionalField("accent", tile.accent)
+        .take();
 }
 
 SyncedShortcutTile JsonCoder<SyncedShortcutTile>::decode(const JsonValue& value, const CodingPath& path) {
@@ -51,9 +52,11 @@ SyncedShortcutTile JsonCoder<SyncedShortcutTile>::decode(const JsonValue& value,
 }
 
 JsonValue JsonCoder<ShortcutDeckSnapshot>::encode(const ShortcutDeckSnapshot& deck) {
-    JsonValue object = {{"revision", encodeJson(deck.revision)}, {"tiles", encodeJson(deck.tiles)}};
-    putOptional(object, "originDeviceName", deck.originDeviceName);
-    return object;
+    return JsonObjectWriter()
+        .field("revision", deck.revision)
+        .field("tiles", deck.tiles)
+        .optionalField("originDeviceName", deck.originDeviceName)
+        .take();
 }
 
 ShortcutDeckSnapshot JsonCoder<ShortcutDeckSnapshot>::decode(const JsonValue& value, const CodingPath& path) {

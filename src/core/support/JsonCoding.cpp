@@ -15,6 +15,11 @@ std::string dumpJson(const JsonValue& value) {
 }
 
 JsonValue parseJson(std::string_view text) {
+    // nlohmann's lexer takes a NUL byte for the end of input and would ignore whatever follows;
+    // a raw NUL is never valid JSON (inside strings it must be escaped).
+    if (text.find('\0') != std::string_view::npos) {
+        throwDecoding(DecodingErrorKind::dataCorrupted, CodingPath{}, coding_text::kNotValidJson);
+    }
     JsonValue value = JsonValue::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded()) throwDecoding(DecodingErrorKind::dataCorrupted, CodingPath{}, coding_text::kNotValidJson);
     return value;
@@ -151,7 +156,7 @@ JsonUnionMember readUnionMember(const JsonValue& value, const CodingPath& path,
 
 JsonValue encodeUnionCase(std::string_view caseName, JsonValue payloadObject) {
     JsonValue object = JsonValue::object();
-    object[std::string(caseName)] = std::move(payloadObject);
+    object.emplace(caseName, std::move(payloadObject));
     return object;
 }
 

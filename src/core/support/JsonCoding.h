@@ -182,6 +182,29 @@ void putOptional(JsonValue& object, std::string_view key, const std::optional<T>
     if (value) object[std::string(key)] = JsonCoder<T>::encode(*value);
 }
 
+// Builds a record's object member by member. Cheaper than a braced initializer list, which
+// makes a temporary array per member and copies it.
+class JsonObjectWriter {
+public:
+    template <class T>
+    JsonObjectWriter& field(std::string_view key, const T& value) {
+        m_object.emplace(key, JsonCoder<T>::encode(value));
+        return *this;
+    }
+
+    // An absent value is left out; never written as null.
+    template <class T>
+    JsonObjectWriter& optionalField(std::string_view key, const std::optional<T>& value) {
+        if (value) field(key, *value);
+        return *this;
+    }
+
+    JsonValue take() { return std::move(m_object); }
+
+private:
+    JsonValue m_object = JsonValue::object();
+};
+
 // --- unions ----------------------------------------------------------------------------------
 
 // The one member of a union's object that bears a case name. Other members are ignored; none or

@@ -6,8 +6,8 @@
 
 namespace ravu::platform {
 
-// The test oracle: keeps every posted event in order. Like a real pointer, a posted mouse event
-// moves the pointer to its location.
+// The test oracle: keeps every posted event in order. Like the system's pointer, a posted mouse
+// event moves the pointer to its location, rounded to whole pixels.
 class RecordingEventSink final : public EventSink {
 public:
     void post(const HostEvent& event) override;

@@ -147,6 +147,19 @@ TEST(JsonCoding, UnionEnvelopeNeedsExactlyOneCaseName) {
     EXPECT_EQ(dumpJson(encodeUnionCase("beta", JsonValue::object())), R"({"beta":{}})");
 }
 
+TEST(JsonCoding, NulBytesAreNeverJson) {
+    using namespace std::string_view_literals;
+    // The first would otherwise parse as {"a":1}: nlohmann stops reading at a NUL.
+    for (const auto text : {"{\"a\":1}\0garbage"sv, "{}\0"sv, "[1,\0 2]"sv, "\"a\0b\""sv}) {
+        try {
+            (void)parseJson(text);
+            ADD_FAILURE() << "parsed " << text.size() << " bytes";
+        } catch (const DecodingError& error) {
+            EXPECT_EQ(error.description(), coding_text::kNotValidJson);
+        }
+    }
+}
+
 TEST(JsonCoding, TextThatIsNotUtf8CannotBeEncoded) {
     EXPECT_THROW(encodeJsonText(std::string("\xff\xfe")), EncodingError);
     EXPECT_EQ(decodeFailure<std::string>("\"\xff\"").kind(), DecodingErrorKind::dataCorrupted);

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <QObject>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "companion/input/InputClock.h"
+#include "core/protocol/ControlPayloads.h"
+#include "core/protocol/MacControlSettings.h"
+#include "core/protocol/PointerMath.h"
+#include "core/protocol/RavuDatagram.h"
+#include "platform/displays/DisplayList.h"
+#include "platform/events/EventSink.h"
+#include "platform/power/UserActivity.h"
+
+namespace ravu {
+
+// The one object that turns client input into host input events: keys with their owners, chords,
+// typed text, pointer moves, clicks, scrolling with locally made momentum, pinch zoom and display
+// wake. Lives on the main thread, as do all its operations and timers. Never reports a failure:
+// unknown key names, missing displays and wire numbers that no real input makes are ignored.
+// With "RAVU_DRY_RUN" set to "1" when it is made, it keeps all its state but posts nothing.
+class MacInputInjector : public QObject {
+    Q_OBJECT
+
+public:
+    // The host facilities it drives; they outlive the injector.
+    struct Backends {
+        platform::EventSink& events;
+        platform::DisplayList& displays;
+        platform::UserActivity& userActivity;
+        InputClock& clock;
+    };
+
+    // One step of a paced sequence; returning false ends the sequence.
+    using PacedStep = std::function<bool()>;
+
+    MacInputInjector(MacControlSettings settings, Backends backends, QObject* parent = nullptr);
+    ~MacInputInjector() override;
+
+    const MacControlSettings& settings() const { return m_settings; }
+    void setSettings(MacControlSettings settings) { m_settings = std::move(settings); }
+    bool dryRun() const { return m_dryRun; }
+
+    // Called with the clipboard's new change count after a screenshot reached it.
+    std::function<void(std::int64_t)> onScreenshotCopiedToClipboard;
+
+    // Keyboard.
+    void tapKey(std::string_view keyName, const std::vector<KeyModifier>& modifiers);
+    void typeText(std::string_view text, bool autoPressReturn);
+    void handleKeyEvent(const KeyEvent& event, const std::string& owner);
+    std::vector<KeyModifier> currentHeldModifiers() const;
+    // Modifier down, key down, key up, modifier up, 15 ms apart; returns at once.
+    void performSteppedChord(std::string_view key, std::string_view modifier);
+    // The chord's modifiers down in order, key down, key up, modifiers up in reverse; returns at once.
+    void performCustomChord(const CustomChord& chord);
+    void releaseOwner(const std::string& owner);
+    void releaseAll();
+    void deleteBackward(std::int64_t count);
+
+    // Display wake and input datagrams.
+    void wakeDisplayIfNeeded(bool force);
+    void handleDatagram(const RavuDatagram& datagram);
+    void performAbsolutePointer(const AbsolutePointerAction& action);
+
+    // Pointer.
+    void movePointer(double dx, double dy);
+    void click(RavuDatagram::MouseButton button, std::uint8_t explicitCount);
+    void setButton(RavuDatagram::MouseButton button, bool isDown);
+    std::vector<PointerMath::DisplayRect> activeDisplayRects() const;
+
+    // Scrolling and pinch.
+    struct Velocity {
+        double vx = 0;
+        double vy = 0;
+        friend bool operator==(const Velocity&, const Velocity&) = default;
+    };
+    void scroll(double dx, double dy, RavuDatagram::ScrollPhase phase);
+    void handlePinch(double delta);
+    void cancelLocalScrollMomentum(bool sendEnd);
+    std::optional<Velocity> resolveScrollReleaseVelocity(double suppliedVX, double suppliedVY, double now) const;
+    void startLocalScrollMomentum(double vxPointsPerSecond, double vyPointsPerSecond);
+    void stepLocalScrollMomentum();
+
+    // Read-only views of the state, for callers that show or check it.
+    const std::map<std::string, std::set<std::string>, std::less<>>& heldKeyOwners() const { return m_heldKeyOwners; }
+    std::uint64_t chordEpoch() const { return m_chordEpoch; }
+    bool leftButtonDown() const { return m_leftButtonDown; }
+    std::int64_t consecutiveClickCount() const { return m_consecutiveClickCount; }
+    double pinchAccumulator() const { return m_pinchAccumulator; }
+    PointerMath::Delta scrollRemainder() const { return {m_scrollRemainderX, m_scrollRemainderY}; }
+    bool momentumRunning() const { return m_momentumTimer != nullptr; }
+    std::optional<PointerMath::Point> lastFractionalPointer() const { return m_lastFractionalPointer; }
+
+    // Largest pinch zoom steps one pinch datagram starts; the rest of its change is dropped.
+    static constexpr int kMaxZoomStepsPerPinch = 16;
+
+private:
+    // Shared by the keyboard, pointer and system-action operations.
+
+    // Runs the first step now and each next one `gap` after the one before, on the main thread,
+    // without blocking it in between; the steps not yet run are dropped if the injector goes.
+    void runPacedSteps(std::chrono::milliseconds gap, std::vector<PacedStep> steps);
+    // Posts one key event for a known key name, unless in dry run.
+    void postKey(const std::string& name, std::uint16_t code, bool isDown, std::uint64_t modifierFlags,
+                 bool autorepeat = false);
+    void post(const platform::HostEvent& event);
+    std::uint64_t heldModifierFlags() const;
+    // The pointer now, or the origin when it cannot be read.
+    PointerMath::Point pointerLocation() const;
+
+    struct ScrollSample {
+        double dx = 0;
+        double dy = 0;
+        double time = 0;
+    };
+
+    void continuePacedSteps(std::shared_ptr<std::vector<PacedStep>> steps, std::size_t next,
+                            std::chrono::milliseconds gap);
+    void postMouse(platform::MouseEventType type, PointerMath::Point location, platform::MouseButtonNumber button,
+                   std::int64_t clickState, std::optional<platform::MouseDelta> delta = std::nullopt);
+    void postScroll(std::int32_t verticalSteps, std::int32_t horizontalSteps, std::int64_t fixedVertical,
+                    std::int64_t fixedHorizontal, platform::ScrollPhase phase, platform::MomentumPhase momentum);
+    void postScrollSteps(double accX, double accY, double& remainderX, double& remainderY, double deltaX, double deltaY,
+                         platform::ScrollPhase phase, std::optional<bool> momentumContinues);
+    void scrollWithDelta(double dx, double dy, RavuDatagram::ScrollPhase phase, double now);
+    double scrollFactor() const;
+    std::int64_t nextLeftClickCount(PointerMath::Point location, double distanceLimit) const;
+    void recordLeftClick(PointerMath::Point location, std::int64_t count);
+
+    Backends m_backends;
+    const bool m_dryRun;
+    std::optional<std::chrono::nanoseconds> m_lastDisplayWakeTime;
+    MacControlSettings m_settings;
+    bool m_leftButtonDown = false;
+    std::optional<PointerMath::Point> m_lastFractionalPointer;
+    std::optional<std::chrono::nanoseconds> m_lastPointerMoveTime;
+    double m_scrollRemainderX = 0;
+    double m_scrollRemainderY = 0;
+    bool m_sentScrollMomentumBegan = false;
+    bool m_inPhasedScrollGesture = false;
+    double m_lastPhasedScrollTime = 0;
+    std::vector<ScrollSample> m_recentScrollSamples;
+    std::unique_ptr<RepeatingTimer> m_momentumTimer;
+    double m_momentumVX = 0;
+    double m_momentumVY = 0;
+    double m_momentumLastTime = 0;
+    double m_momentumRemainderX = 0;
+    double m_momentumRemainderY = 0;
+    double m_pinchAccumulator = 0;
+    std::optional<std::chrono::nanoseconds> m_lastClickTime;
+    PointerMath::Point m_lastClickPosition;
+    std::int64_t m_consecutiveClickCount = 0;
+    std::map<std::string, std::set<std::string>, std::less<>> m_heldKeyOwners;
+    std::uint64_t m_chordEpoch = 0;
+};
+
+}  // namespace ravu

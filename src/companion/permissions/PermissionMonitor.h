@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <string_view>
+
+namespace ravu {
+class PreferencesStore;
+namespace platform {
+class AccessProbe;
+class LoginItem;
+}  // namespace platform
+
+// Watches what the companion may do on this desktop (inject input, capture the screen) and
+// whether it starts at login. The flags change only through refresh(), which polling repeats.
+// On the first grant of input access the login item is registered once for good. Main thread.
+class PermissionMonitor final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityGrantedChanged)
+    Q_PROPERTY(bool screenRecordingGranted READ screenRecordingGranted NOTIFY screenRecordingGrantedChanged)
+    Q_PROPERTY(bool launchAtLoginEnabled READ launchAtLoginEnabled NOTIFY launchAtLoginEnabledChanged)
+
+public:
+    static constexpr std::chrono::milliseconds kPollInterval{1500};
+    // Set once the first grant registered the login item (or tried to).
+    static constexpr std::string_view kAutoLoginConfiguredKey = "ravu.autoLoginConfigured.v1";
+
+    PermissionMonitor(platform::AccessProbe& access, platform::LoginItem& loginItem, PreferencesStore& preferences,
+                      std::chrono::milliseconds pollInterval = kPollInterval, QObject* parent = nullptr);
+
+    bool accessibilityGranted() const { return m_accessibilityGranted; }
+    bool screenRecordingGranted() const { return m_screenRecordingGranted; }
+    bool launchAtLoginEnabled() const { return m_launchAtLoginEnabled; }
+
+    void refresh();
+    // Replaces any running poll: the next refresh comes one interval from now, and each later
+    // one an interval after the previous refresh ended.
+    void startPolling();
+    // X11 has nothing to grant and no settings pane to open: the prompts only look again.
+    Q_INVOKABLE void promptAccessibility();
+    Q_INVOKABLE void promptScreenRecording();
+    // Decided by the flag as last refreshed, not by a fresh look; failures show in the refresh.
+    Q_INVOKABLE void toggleLaunchAtLogin();
+
+Q_SIGNALS:
+    void accessibilityGrantedChanged();
+    void screenRecordingGrantedChanged();
+    void launchAtLoginEnabledChanged();
+
+private:
+    void applyFirstGrantRule();
+    void readLaunchAtLogin();
+    void setAccessibilityGranted(bool granted);
+    void setScreenRecordingGranted(bool granted);
+    void setLaunchAtLoginEnabled(bool enabled);
+
+    platform::AccessProbe& m_access;
+    platform::LoginItem& m_loginItem;
+    PreferencesStore& m_preferences;
+    bool m_accessibilityGranted = false;
+    bool m_screenRecordingGranted = false;
+    bool m_launchAtLoginEnabled = false;
+    QTimer m_pollTimer;
+};
+
+}  // namespace ravu

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/PlatformResult.h"
+#include "platform/displays/DisplayList.h"
+#include "platform/video/Nv12Picture.h"
+
+namespace ravu::platform {
+
+// A part of one display, relative to its top-left corner.
+struct SourceRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+
+    friend bool operator==(const SourceRect&, const SourceRect&) = default;
+};
+
+// Displays are DisplayBounds in device pixels, listed as the DisplayList lists them, the order
+// pointer injection uses too: a display index means the same display everywhere.
+
+// Where the pointer is, in the same coordinates as DisplayBounds.
+struct PointerLocation {
+    double x = 0;
+    double y = 0;
+};
+
+// What a running capture delivers: the source rectangle of the display, scaled to width x height,
+// at most maxFramesPerSecond times a second, with at most queueDepth pictures held downstream.
+struct CaptureSettings {
+    DisplayBounds display;
+    int width = 0;
+    int height = 0;
+    int maxFramesPerSecond = 30;
+    SourceRect sourceRect;
+    bool showsCursor = true;
+    int queueDepth = 3;
+
+    friend bool operator==(const CaptureSettings&, const CaptureSettings&) = default;
+};
+
+using CapturedPictureHandler = std::function<void(TimedPicture)>;
+// The capture ended by itself (the display went away, the server was lost).
+using CaptureStoppedHandler = std::function<void(PlatformError)>;
+
+// A running capture. Pictures and the stop report come on the capture's own thread.
+class CaptureStream {
+public:
+    virtual ~CaptureStream() = default;
+
+    // Takes new settings from the next picture on; an error leaves the old ones in force.
+    virtual std::optional<PlatformError> update(const CaptureSettings& settings) = 0;
+
+    // Ends the capture and waits for its thread: no handler runs once this returns.
+    virtual void stop() = 0;
+};
+
+class ScreenCaptureSystem {
+public:
+    virtual ~ScreenCaptureSystem() = default;
+
+    virtual bool hasCaptureAccess() = 0;
+    virtual Result<std::vector<DisplayBounds>> displays() = 0;
+    // Nothing when the pointer cannot be asked for.
+    virtual std::optional<PointerLocation> pointerLocation() = 0;
+    virtual Result<std::unique_ptr<CaptureStream>> startCapture(const CaptureSettings& settings,
+                                                                CapturedPictureHandler onPicture,
+                                                                CaptureStoppedHandler onStopped) = 0;
+};
+
+}  // namespace ravu::platform

@@ -1,0 +1,55 @@
+#include "platform/capture/X11ScreenCapture.h"
+
+#include <X11/Xlib.h>
+
+#include <cerrno>
+
+#include "platform/capture/X11CaptureStream.h"
+
+namespace ravu::platform {
+
+X11ScreenCapture::X11ScreenCapture(DisplayList displays, std::string displayName)
+    : m_displays(std::move(displays)), m_displayName(std::move(displayName)) {}
+
+X11ScreenCapture::~X11ScreenCapture() {
+    if (m_connection) XCloseDisplay(m_connection);
+}
+
+Display* X11ScreenCapture::connection() {
+    if (!m_connection) m_connection = XOpenDisplay(m_displayName.empty() ? nullptr : m_displayName.c_str());
+    return m_connection;
+}
+
+Result<std::vector<DisplayBounds>> X11ScreenCapture::displays() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!connection()) return PlatformError{ENXIO, "Cannot open the X display."};
+    }
+    return m_displays();
+}
+
+std::optional<PointerLocation> X11ScreenCapture::pointerLocation() {
+    std::lock_guard lock(m_mutex);
+    Display* display = connection();
+    if (!display) return std::nullopt;
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY,
+                       &buttons)) {
+        return std::nullopt;  // the pointer is on another X screen
+    }
+    return PointerLocation{double(rootX), double(rootY)};
+}
+
+Result<std::unique_ptr<CaptureStream>> X11ScreenCapture::startCapture(const CaptureSettings& settings,
+                                                                      CapturedPictureHandler onPicture,
+                                                                      CaptureStoppedHandler onStopped) {
+    return X11CaptureStream::open(m_displayName, settings, std::move(onPicture), std::move(onStopped));
+}
+
+}  // namespace ravu::platform

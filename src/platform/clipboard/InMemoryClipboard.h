@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/clipboard/Clipboard.h"
+
+namespace ravu::platform {
+
+// A clipboard that only this process sees: the backend for tests.
+class InMemoryClipboard final : public Clipboard {
+public:
+    std::int64_t changeCount() const override { return m_changeCount; }
+    void setPngImage(std::vector<std::uint8_t> png) override {
+        m_png = std::move(png);
+        ++m_changeCount;
+    }
+    const std::vector<std::uint8_t>& png() const { return m_png; }
+
+private:
+    std::int64_t m_changeCount = 0;
+    std::vector<std::uint8_t> m_png;
+};
+
+}  // namespace ravu::platform

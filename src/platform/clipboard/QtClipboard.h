@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+
+#include "platform/clipboard/Clipboard.h"
+
+namespace ravu::platform {
+
+// QClipboard's "clipboard" mode (not the X primary selection). Needs a QGuiApplication.
+class QtClipboard final : public QObject, public Clipboard {
+    Q_OBJECT
+public:
+    QtClipboard();
+
+    std::int64_t changeCount() const override { return m_changeCount; }
+    void setPngImage(std::vector<std::uint8_t> png) override;
+
+private:
+    std::int64_t m_changeCount = 0;
+};
+
+}  // namespace ravu::platform

@@ -1,0 +1,80 @@
+#include "platform/screenshot/DesktopScreenshotTool.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+
+namespace ravu::platform {
+
+DesktopScreenshotTool::DesktopScreenshotTool(Clipboard& clipboard, SelectionCommand selectionCommand)
+    : m_clipboard(clipboard), m_selectionCommand(std::move(selectionCommand)) {}
+
+void DesktopScreenshotTool::take(ScreenshotArea area, std::function<void(ScreenshotOutcome)> finished) {
+    if (area == ScreenshotArea::fullScreen) {
+        takeFullScreen(std::move(finished));
+    } else {
+        takeSelection(std::move(finished));
+    }
+}
+
+void DesktopScreenshotTool::takeFullScreen(std::function<void(ScreenshotOutcome)> finished) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QImage image = screen ? screen->grabWindow(0).toImage() : QImage();
+    if (image.isNull()) {
+        QMetaObject::invokeMethod(
+            this, [finished] { finished(ScreenshotToolFailedToStart{"no screen to capture"}); }, Qt::QueuedConnection);
+        return;
+    }
+    // Encoding a whole screen as PNG takes tens of milliseconds: not on the main thread.
+    runDetached("com.ravu.screenshot.encode", std::move(finished), [image = std::move(image)](Result& result) {
+        QBuffer buffer(&result.png);
+        buffer.open(QIODevice::WriteOnly);
+        result.outcome = ScreenshotToolExited{image.save(&buffer, "PNG") ? 0 : 1};
+    });
+}
+
+void DesktopScreenshotTool::takeSelection(std::function<void(ScreenshotOutcome)> finished) {
+    runDetached("com.ravu.screenshot.select", std::move(finished), [command = m_selectionCommand](Result& result) {
+        QProcess process;
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(command.program, command.arguments, QIODevice::ReadOnly);
+        if (!process.waitForStarted(-1)) {
+            result.outcome = ScreenshotToolFailedToStart{process.errorString().toStdString()};
+            return;
+        }
+        // The user may take as long as they like to pick the area.
+        process.waitForFinished(-1);
+        result.png = process.readAllStandardOutput();
+        const bool exited = process.exitStatus() == QProcess::NormalExit;
+        result.outcome = ScreenshotToolExited{exited ? process.exitCode() : -1};
+    });
+}
+
+void DesktopScreenshotTool::runDetached(const char* name, std::function<void(ScreenshotOutcome)> finished,
+                                        std::function<void(Result&)> work) {
+    auto result = std::make_shared<Result>();
+    QThread* thread = QThread::create([result, work = std::move(work)] { work(*result); });
+    thread->setObjectName(QString::fromLatin1(name));
+    // A queued connection with this tool as context: dropped safely if the tool goes first.
+    connect(thread, &QThread::finished, this, [this, result, finished = std::move(finished)] {
+        const auto* exited = std::get_if<ScreenshotToolExited>(&result->outcome);
+        if (exited && exited->status == 0 && !result->png.isEmpty()) {
+            m_clipboard.setPngImage(std::vector<std::uint8_t>(result->png.begin(), result->png.end()));
+        }
+        finished(result->outcome);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+std::unique_ptr<ScreenshotTool> makeScreenshotTool(Clipboard& clipboard) {
+    return std::make_unique<DesktopScreenshotTool>(
+        clipboard, SelectionCommand{QStringLiteral("/usr/bin/maim"), {QStringLiteral("-s")}});
+}
+
+}  // namespace ravu::platform

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "companion/permissions/PermissionMonitor.h"
+#include "core/support/PreferencesStore.h"
+#include "platform/session/RecordingLoginItem.h"
+#include "platform/workspace/FixedAccessProbe.h"
+#include "testing/TemporaryFolder.h"
+
+namespace ravu {
+namespace {
+
+using platform::FixedAccessProbe;
+using platform::HostAccess;
+using platform::LoginItemError;
+using platform::LoginItemStatus;
+using platform::RecordingLoginItem;
+using namespace std::chrono_literals;
+
+constexpr HostAccess kGranted{.inputInjection = true, .screenCapture = true};
+constexpr HostAccess kInputOnly{.inputInjection = true, .screenCapture = false};
+constexpr HostAccess kNothing{};
+
+struct Fixture {
+    testing::TemporaryFolder folder;
+    PreferencesStore preferences{folder / "defaults.json"};
+    FixedAccessProbe access;
+    RecordingLoginItem loginItem;
+    std::optional<PermissionMonitor> monitor;
+
+    explicit Fixture(std::chrono::milliseconds pollInterval = PermissionMonitor::kPollInterval) {
+        monitor.emplace(access, loginItem, preferences, pollInterval);
+    }
+    std::optional<bool> configuredKey() const {
+        return preferences.boolValue(PermissionMonitor::kAutoLoginConfiguredKey);
+    }
+};
+
+bool waitUntil(const std::function<bool()>& condition) {
+    const QDeadlineTimer deadline(5000);
+    while (!condition() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return condition();
+}
+
+TEST(PermissionMonitor, StartsWithEverythingFalseAndRefreshReadsThePlatform) {
+    Fixture f;
+    EXPECT_FALSE(f.monitor->accessibilityGranted());
+    EXPECT_FALSE(f.monitor->screenRecordingGranted());
+    EXPECT_FALSE(f.monitor->launchAtLoginEnabled());
+    EXPECT_EQ(f.access.probes(), 0);
+
+    f.preferences.setBool(PermissionMonitor::kAutoLoginConfiguredKey, true);
+    f.access.set(kInputOnly);
+    f.loginItem.setStatus(LoginItemStatus::enabled);
+    f.monitor->refresh();
+    EXPECT_TRUE(f.monitor->accessibilityGranted());
+    EXPECT_FALSE(f.monitor->screenRecordingGranted());
+    EXPECT_TRUE(f.monitor->launchAtLoginEnabled());
+
+    // A permission revoked while running reads false at the next refresh.
+    f.access.set(kNothing);
+    f.loginItem.setStatus(LoginItemStatus::disabled);
+    f.monitor->refresh();
+    EXPECT_FALSE(f.monitor->accessibilityGranted());
+    EXPECT_FALSE(f.monitor->launchAtLoginEnabled()) << "a hidden entry is not enabled";
+}
+
+// Each case: the state before, the input access seen by successive refreshes, and the outcome.
+TEST(PermissionMonitor, FirstGrantRegistersTheLoginItemOnce) {
+    const struct Case {
+        const char* name;
+        std::optional<bool> keyBefore;
+        LoginItemStatus statusBefore;
+        std::optional<LoginItemError> registerError;
+        std::vector<bool> accessPerRefresh;
+        int expectedRegistrations;
+        bool expectedLaunchAtLogin;
+        std::optional<bool> expectedKey;
+    } cases[] = {
+        {"trusted at launch, no login item",
+         std::nullopt,
+         LoginItemStatus::notRegistered,
+         std::nullopt,
+         {true},
+         1,
+         true,
+         true},
+        {"trusted at launch, item already enabled",
+         std::nullopt,
+         LoginItemStatus::enabled,
+         std::nullopt,
+         {true},
+         0,
+         true,
+         true},
+        {"key already true", true, LoginItemStatus::notRegistered, std::nullopt, {false, true}, 0, false, true},
+        {"key false counts as absent", false, LoginItemStatus::notRegistered, std::nullopt, {true}, 1, true, true},
+        {"grant during the run",
+         std::nullopt,
+         LoginItemStatus::notRegistered,
+         std::nullopt,
+         {false, false, true},
+         1,
+         true,
+         true},
+        {"never granted",
+         std::nullopt,
+         LoginItemStatus::notRegistered,
+         std::nullopt,
+         {false, false},
+         0,
+         false,
+         std::nullopt},
+        {"failed registration, later grants",
+         std::nullopt,
+         LoginItemStatus::notRegistered,
+         LoginItemError::cannotWrite,
+         {true, false, true},
+         1,
+         false,
+         true},
+        {"waiting for approval", std::nullopt, LoginItemStatus::disabled, std::nullopt, {true}, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        if (c.keyBefore) f.preferences.setBool(PermissionMonitor::kAutoLoginConfiguredKey, *c.keyBefore);
+        f.loginItem.setStatus(c.statusBefore);
+        f.loginItem.failRegistrationWith(c.registerError);
+
+        for (const bool granted : c.accessPerRefresh) {
+            f.access.set(HostAccess{.inputInjection = granted});
+            f.monitor->refresh();
+        }
+
+        EXPECT_EQ(f.loginItem.registerCalls(), c.expectedRegistrations) << c.name;
+        EXPECT_EQ(f.monitor->launchAtLoginEnabled(), c.expectedLaunchAtLogin) << c.name;
+        EXPECT_EQ(f.configuredKey(), c.expectedKey) << c.name;
+    }
+}
+
+TEST(PermissionMonitor, OnlyAFalseToTrueChangeRunsTheRule) {
+    Fixture f;
+    f.access.set(kGranted);
+    f.monitor->refresh();
+    ASSERT_EQ(f.loginItem.registerCalls(), 1);
+
+    // Forget the key and the item: staying granted, or losing the grant, must not register.
+    f.preferences.remove(PermissionMonitor::kAutoLoginConfiguredKey);
+    f.loginItem.setStatus(LoginItemStatus::notRegistered);
+    f.monitor->refresh();
+    f.access.set(kNothing);
+    f.monitor->refresh();
+    EXPECT_EQ(f.loginItem.registerCalls(), 1);
+    EXPECT_EQ(f.configuredKey(), std::nullopt);
+
+    f.access.set(kGranted);
+    f.monitor->refresh();
+    EXPECT_EQ(f.loginItem.registerCalls(), 2);
+}
+
+TEST(PermissionMonitor, NotifiesOnlyOnChange) {
+    Fixture f;
+    int accessibility = 0, screen = 0, launch = 0;
+    QObject::connect(&*f.monitor, &PermissionMonitor::accessibilityGrantedChanged, [&] { ++accessibility; });
+    QObject::connect(&*f.monitor, &PermissionMonitor::screenRecordingGrantedChanged, [&] { ++screen; });
+    QObject::connect(&*f.monitor, &PermissionMonitor::launchAtLoginEnabledChanged, [&] { ++launch; });
+
+    f.monitor->refresh();  // all still false
+    EXPECT_EQ(accessibility + screen + launch, 0);
+
+    f.access.set(kGranted);
+    f.monitor->refresh();
+    f.monitor->refresh();
+    EXPECT_EQ(accessibility, 1);
+    EXPECT_EQ(screen, 1);
+    EXPECT_EQ(launch, 1) << "the first grant enabled the login item";
+}
+
+TEST(PermissionMonitor, ToggleFollowsTheLastRefreshedFlag) {
+    Fixture f;
+    f.preferences.setBool(PermissionMonitor::kAutoLoginConfiguredKey, true);
+    f.loginItem.setStatus(LoginItemStatus::enabled);
+
+    // Not refreshed yet: the flag says off, so the toggle registers, though the item is enabled.
+    f.monitor->toggleLaunchAtLogin();
+    EXPECT_EQ(f.loginItem.registerCalls(), 1);
+    EXPECT_EQ(f.loginItem.unregisterCalls(), 0);
+    EXPECT_TRUE(f.monitor->launchAtLoginEnabled());
+
+    f.monitor->toggleLaunchAtLogin();
+    EXPECT_EQ(f.loginItem.unregisterCalls(), 1);
+    EXPECT_FALSE(f.monitor->launchAtLoginEnabled());
+
+    // A failed registration shows as still off.
+    f.loginItem.failRegistrationWith(LoginItemError::cannotWrite);
+    f.monitor->toggleLaunchAtLogin();
+    EXPECT_EQ(f.loginItem.registerCalls(), 2);
+    EXPECT_FALSE(f.monitor->launchAtLoginEnabled());
+}
+
+TEST(PermissionMonitor, PromptsLookAgain) {
+    Fixture f;
+    f.access.set(kGranted);
+    f.monitor->promptAccessibility();
+    EXPECT_TRUE(f.monitor->accessibilityGranted());
+    f.access.set(kInputOnly);
+    f.monitor->promptScreenRecording();
+    EXPECT_FALSE(f.monitor->screenRecordingGranted());
+    EXPECT_EQ(f.access.probes(), 2);
+}
+
+TEST(PermissionMonitor, PollingPicksUpAGrant) {
+    Fixture f(10ms);
+    f.monitor->refresh();
+    f.monitor->startPolling();
+    f.access.set(kGranted);
+    EXPECT_TRUE(waitUntil([&] { return f.monitor->accessibilityGranted(); }));
+    EXPECT_TRUE(f.monitor->screenRecordingGranted());
+}
+
+// Two live loops would refresh twice per interval; one loop needs at least three intervals for
+// three refreshes, however slow the machine.
+TEST(PermissionMonitor, StartingTwiceLeavesOnePoll) {
+    Fixture f(100ms);
+    QElapsedTimer clock;
+    clock.start();
+    f.monitor->startPolling();
+    f.monitor->startPolling();
+
+    ASSERT_TRUE(waitUntil([&] { return f.access.probes() >= 3; }));
+    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_EQ(f.access.probes(), 3);
+}
+
+}  // namespace
+}  // namespace ravu

@@ -1,0 +1,76 @@
+#pragma once
+
+// An Xvfb of the test process's own, for tests whose X state (the clipboard's owner, the window
+// manager's place) must not be shared with tests running in parallel on the runner's display.
+// Xvfb picks a free display number itself and reports it through a pipe.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace ravu::testing {
+
+class PrivateXServer {
+public:
+    // Starts the server and points DISPLAY at it; `started()` says whether that worked.
+    PrivateXServer() {
+        int report[2];
+        if (::pipe(report) != 0) return;
+        ::fcntl(report[0], F_SETFD, FD_CLOEXEC);
+        const std::string reportFd = std::to_string(report[1]);
+        std::vector<std::string> arguments = {"Xvfb",       "-displayfd",   reportFd,     "-screen",
+                                              "0",          "1920x1080x24", "-nolisten",  "tcp",
+                                              "+extension", "XTEST",        "+extension", "MIT-SHM"};
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const bool spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(report[1]);
+        if (spawned) readDisplayNumber(report[0]);
+        ::close(report[0]);
+    }
+    ~PrivateXServer() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    bool started() const { return !m_display.empty(); }
+
+private:
+    void readDisplayNumber(int fd) {
+        std::string number;
+        for (;;) {
+            pollfd readable{fd, POLLIN, 0};
+            if (::poll(&readable, 1, 20000) <= 0) return;
+            char c = 0;
+            if (::read(fd, &c, 1) != 1) return;
+            if (c == '\n') break;
+            number += c;
+        }
+        if (number.empty()) return;
+        m_display = ":" + number;
+        ::setenv("DISPLAY", m_display.c_str(), 1);
+    }
+
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+}  // namespace ravu::testing
