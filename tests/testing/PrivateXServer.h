@@ -21,8 +21,9 @@ namespace ravu::testing {
 
 class PrivateXServer {
 public:
-    // Starts the server and points DISPLAY at it; `started()` says whether that worked.
-    PrivateXServer() {
+    // Starts the server with the usual extensions, and `extraArguments` after them (for example
+    // "-extension", "XTEST" to take one away).
+    explicit PrivateXServer(const std::vector<std::string>& extraArguments = {}) {
         int report[2];
         if (::pipe(report) != 0) return;
         ::fcntl(report[0], F_SETFD, FD_CLOEXEC);
@@ -30,6 +31,7 @@ public:
         std::vector<std::string> arguments = {"Xvfb",       "-displayfd",   reportFd,     "-screen",
                                               "0",          "1920x1080x24", "-nolisten",  "tcp",
                                               "+extension", "XTEST",        "+extension", "MIT-SHM"};
+        arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
@@ -52,6 +54,10 @@ public:
     PrivateXServer& operator=(const PrivateXServer&) = delete;
 
     bool started() const { return !m_display.empty(); }
+    // The display name, such as ":5"; empty when the server did not come up.
+    const std::string& name() const { return m_display; }
+    // Points DISPLAY at this server, for the code that reads it.
+    void exportDisplay() const { ::setenv("DISPLAY", m_display.c_str(), 1); }
 
 private:
     void readDisplayNumber(int fd) {
@@ -66,7 +72,6 @@ private:
         }
         if (number.empty()) return;
         m_display = ":" + number;
-        ::setenv("DISPLAY", m_display.c_str(), 1);
     }
 
     pid_t m_pid = -1;

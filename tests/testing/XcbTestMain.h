@@ -23,6 +23,7 @@ inline int runXcbTests(int argc, char** argv) {
         std::fprintf(stderr, "could not start a private Xvfb\n");
         return 1;
     }
+    server.exportDisplay();
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

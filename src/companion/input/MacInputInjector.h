@@ -13,13 +13,18 @@
 #include <vector>
 
 #include "companion/input/InputClock.h"
+#include "core/protocol/ControlEnums.h"
 #include "core/protocol/ControlPayloads.h"
 #include "core/protocol/MacControlSettings.h"
 #include "core/protocol/PointerMath.h"
 #include "core/protocol/RavuDatagram.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/displays/DisplayList.h"
 #include "platform/events/EventSink.h"
 #include "platform/power/UserActivity.h"
+#include "platform/preferences/SystemPreferences.h"
+#include "platform/screenshot/ScreenshotTool.h"
+#include "platform/workspace/Workspace.h"
 
 namespace ravu {
 
@@ -38,6 +43,10 @@ public:
         platform::DisplayList& displays;
         platform::UserActivity& userActivity;
         InputClock& clock;
+        platform::Clipboard& clipboard;
+        platform::ScreenshotTool& screenshots;
+        platform::Workspace& workspace;
+        const platform::SystemPreferences& systemPreferences;
     };
 
     // One step of a paced sequence; returning false ends the sequence.
@@ -90,6 +99,11 @@ public:
     void startLocalScrollMomentum(double vxPointsPerSecond, double vyPointsPerSecond);
     void stepLocalScrollMomentum();
 
+    // System actions and gestures. Taps and dictation-key events happen before they return;
+    // chords, the approve sequence and screenshots go on afterwards.
+    void performRailAction(RailAction action, const std::string& owner);
+    void performTrackpadGesture(RavuTrackpadGestureAction action);
+
     // Read-only views of the state, for callers that show or check it.
     const std::map<std::string, std::set<std::string>, std::less<>>& heldKeyOwners() const { return m_heldKeyOwners; }
     std::uint64_t chordEpoch() const { return m_chordEpoch; }
@@ -116,6 +130,10 @@ private:
     std::uint64_t heldModifierFlags() const;
     // The pointer now, or the origin when it cannot be read.
     PointerMath::Point pointerLocation() const;
+
+    // Starts a stepped chord as a task of its own on the main thread.
+    void startChord(std::string_view key, std::string_view modifier);
+    void captureScreenshot(bool interactive);
 
     struct ScrollSample {
         double dx = 0;

@@ -60,7 +60,8 @@ struct RavuFrameCodec {
     static constexpr std::size_t kHeaderLength = 4;
 
     // The frame of one message: its JSON text, sealed. A message without a JSON form (a double
-    // that is not finite) throws the encoder's EncodingError and nothing is sealed.
+    // that is not finite) throws the encoder's EncodingError and nothing is sealed; one whose
+    // box would exceed maxFrameBytes throws invalidFrameLength.
     static Bytes encode(const RavuControlMessage& message, const RavuCipher& cipher);
 
     // Opens the L bytes that followed a header and decodes the message. A body that does not open

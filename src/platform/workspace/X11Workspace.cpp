@@ -1,9 +1,8 @@
 #include "platform/workspace/X11Workspace.h"
 
-#include <memory>
-
 // Qt before Xlib: Xlib's macros (Status, Bool, None) break Qt's headers.
 #include "platform/Logging.h"
+#include "platform/X11Connection.h"
 // clang-format off
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -12,11 +11,6 @@
 namespace ravu::platform {
 
 namespace {
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
 // What the window manager last published in the root window's _NET_SHOWING_DESKTOP.
 bool isShowingDesktop(Display* display, Atom showingDesktop) {
@@ -50,7 +44,7 @@ void X11Workspace::openApplicationLauncher() {
 }
 
 void X11Workspace::toggleShowDesktop() {
-    const DisplayPtr display(XOpenDisplay(m_displayName.empty() ? nullptr : m_displayName.c_str()));
+    const X11Connection display = openX11Connection(m_displayName.empty() ? nullptr : m_displayName.c_str());
     if (!display) {
         qCWarning(lcInput, "show desktop: no X display");
         return;

@@ -9,9 +9,13 @@
 #include <ostream>
 
 #include "companion/input/MacInputInjector.h"
+#include "platform/clipboard/InMemoryClipboard.h"
 #include "platform/displays/FixedDisplayList.h"
 #include "platform/events/RecordingEventSink.h"
 #include "platform/power/RecordingUserActivity.h"
+#include "platform/preferences/InMemorySystemPreferences.h"
+#include "platform/screenshot/RecordingScreenshotTool.h"
+#include "platform/workspace/RecordingWorkspace.h"
 #include "testing/ManualInputClock.h"
 #include "testing/TemporaryFolder.h"
 
@@ -66,10 +70,12 @@ protected:
     // A fresh injector; `dryRun` sets "RAVU_DRY_RUN" to "1" while it is made.
     void rebuild(MacControlSettings settings = {}, bool dryRun = false) {
         ScopedEnvironment environment("RAVU_DRY_RUN", dryRun ? std::optional<std::string>("1") : std::nullopt);
-        injector = std::make_unique<MacInputInjector>(
-            std::move(settings), MacInputInjector::Backends{events, displays, userActivity, clock});
+        injector = std::make_unique<MacInputInjector>(std::move(settings), backends());
     }
 
+    MacInputInjector::Backends backends() {
+        return {events, displays, userActivity, clock, clipboard, screenshots, workspace, systemPreferences};
+    }
     std::vector<platform::KeyStroke> keys() const { return events.eventsOf<platform::KeyStroke>(); }
     std::vector<platform::MouseEvent> mice() const { return events.eventsOf<platform::MouseEvent>(); }
     std::vector<platform::ScrollWheel> scrolls() const { return events.eventsOf<platform::ScrollWheel>(); }
@@ -81,6 +87,10 @@ protected:
     platform::FixedDisplayList displays{{{0, 0, 1920, 1080}}};
     platform::RecordingUserActivity userActivity;
     ManualInputClock clock;
+    platform::InMemoryClipboard clipboard;
+    platform::RecordingScreenshotTool screenshots{clipboard};
+    platform::RecordingWorkspace workspace;
+    platform::InMemorySystemPreferences systemPreferences;
     std::unique_ptr<MacInputInjector> injector;
 };
 

@@ -226,7 +226,7 @@ TEST_F(InjectorTest, DryRunKeepsStateButPostsNothing) {
 TEST_F(InjectorTest, DryRunNeedsExactlyOne) {
     for (const char* value : {"0", "true", "", "11"}) {
         ScopedEnvironment environment("RAVU_DRY_RUN", std::string(value));
-        MacInputInjector other({}, {events, displays, userActivity, clock});
+        MacInputInjector other({}, backends());
         EXPECT_FALSE(other.dryRun()) << value;
     }
 }

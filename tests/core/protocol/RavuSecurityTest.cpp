@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "core/protocol/RavuControlMessage.h"
 #include "core/protocol/RavuDatagram.h"
@@ -83,6 +86,28 @@ TEST(RavuCipher, EveryFailureToOpenIsAuthenticationFailed) {
     EXPECT_EQ(protocolFailure([&] { (void)other.open(box); }), Code::authenticationFailed);
     EXPECT_EQ(protocolFailure([&] { (void)cipher.open(Bytes(box.begin(), box.end() - 1)); }),
               Code::authenticationFailed);
+}
+
+TEST(RavuCipher, OneCipherServesManyThreadsAtOnce) {
+    const RavuCipher cipher(kSecret);
+    const Bytes foreignBox = RavuCipher(RavuCipher::generateSecret()).seal(Bytes(40, 1));
+    std::atomic<int> mismatches = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                const Bytes plaintext(static_cast<std::size_t>(i + t), static_cast<std::uint8_t>(t));
+                if (cipher.open(cipher.seal(plaintext)) != plaintext) ++mismatches;
+                try {
+                    (void)cipher.open(foreignBox);  // failures leave nothing behind for the next call
+                    ++mismatches;
+                } catch (const RavuProtocolError&) {
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(RavuFrameCodec, ReadFrameLengthBounds) {

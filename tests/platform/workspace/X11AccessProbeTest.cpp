@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
 #include "platform/workspace/X11AccessProbe.h"
+#include "testing/PrivateXServer.h"
 
 namespace ravu::platform {
 namespace {
 
-// The test display is an Xvfb with XTEST.
-TEST(X11AccessProbe, TheTestDisplayAllowsInjectionAndCapture) {
-    X11AccessProbe probe;
+TEST(X11AccessProbe, AnXServerWithXTestAllowsInjectionAndCapture) {
+    X11AccessProbe probe;  // the test's own display, which has XTEST
     EXPECT_EQ(probe.probe(), (HostAccess{.inputInjection = true, .screenCapture = true}));
+}
+
+TEST(X11AccessProbe, WithoutXTestInputCannotBeInjected) {
+    const ravu::testing::PrivateXServer server({"-extension", "XTEST"});
+    ASSERT_TRUE(server.started());
+    X11AccessProbe probe(server.name());
+    EXPECT_EQ(probe.probe(), (HostAccess{.inputInjection = false, .screenCapture = true}));
 }
 
 TEST(X11AccessProbe, NoDisplayMeansNoAccess) {

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not start a private Xvfb\n");
         return 1;
     }
+    server.exportDisplay();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,144 @@
+// The one-tap host actions of the client's action rail, the trackpad gestures and screenshots.
+
+#include <QPointer>
+#include <string>
+
+#include "companion/input/KeyCodeMap.h"
+#include "companion/input/MacInputInjector.h"
+#include "platform/Logging.h"
+
+namespace ravu {
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace keys = platform::preference_keys;
+
+constexpr auto kApprovePause = 25ms;
+// The clipboard's count is read this long after the tool's exit.
+constexpr auto kScreenshotSettle = 90ms;
+constexpr int kMissionControlHotKey = 32;
+constexpr int kAppExposeHotKey = 33;
+
+// Whether the desktop's keyboard shortcut `id` is on; anything missing or unreadable counts as on.
+bool isSymbolicHotkeyEnabled(const platform::SystemPreferences& preferences, int id) {
+    const nlohmann::json domain = preferences.persistentDomain(keys::kSymbolicHotKeysDomain);
+    if (!domain.is_object()) return true;
+    const auto hotKeys = domain.find(keys::kSymbolicHotKeys);
+    if (hotKeys == domain.end() || !hotKeys->is_object()) return true;
+    const auto entry = hotKeys->find(std::to_string(id));
+    if (entry == hotKeys->end() || !entry->is_object()) return true;
+    const auto enabled = entry->find(keys::kHotKeyEnabled);
+    if (enabled == entry->end()) return true;
+    if (enabled->is_boolean()) return enabled->get<bool>();
+    if (enabled->is_number_float()) return enabled->get<double>() != 0.0;
+    if (enabled->is_number_unsigned()) return enabled->get<std::uint64_t>() != 0;
+    if (enabled->is_number_integer()) return enabled->get<std::int64_t>() != 0;
+    return true;
+}
+
+}  // namespace
+
+void MacInputInjector::startChord(std::string_view key, std::string_view modifier) {
+    m_backends.clock.callAfter(0ms, this, [this, key = std::string(key), modifier = std::string(modifier)] {
+        performSteppedChord(key, modifier);
+    });
+}
+
+void MacInputInjector::performRailAction(RailAction action, const std::string& owner) {
+    switch (action) {
+        case RailAction::escape:
+            return tapKey("esc", {});
+        case RailAction::returnKey:
+            return tapKey("return", {});
+        case RailAction::space:
+            return tapKey("space", {});
+        case RailAction::tab:
+            return tapKey("tab", {});
+        case RailAction::copy:
+            return startChord("c", "command");
+        case RailAction::paste:
+            return startChord("v", "command");
+        case RailAction::undo:
+            return startChord("z", "command");
+        case RailAction::switchApp:
+            return startChord("tab", "command");
+        case RailAction::missionControl:
+            return startChord("up", "control");
+        case RailAction::screenshot:
+        case RailAction::screenshotFull:
+            return captureScreenshot(false);
+        case RailAction::screenshotSelection:
+            return captureScreenshot(true);
+        case RailAction::approve:
+            m_backends.clock.callAfter(0ms, this, [this] {
+                typeText("y", false);
+                m_backends.clock.callAfter(kApprovePause, this, [this] { tapKey("return", {}); });
+            });
+            return;
+        case RailAction::dictateShortcutDown:
+        case RailAction::dictateShortcutUp: {
+            const std::string hotKey = KeyCodeMap::lowercased(m_settings.dictationShortcutKey);
+            const auto& modifiers = m_settings.dictationShortcutModifiers;
+            const bool isDown = action == RailAction::dictateShortcutDown;
+            if (m_settings.dictationShortcutBehavior == DictationShortcutBehavior::toggle) {
+                if (isDown) tapKey(hotKey, modifiers);
+                return;
+            }
+            // Its own owner, so that releasing the session's keys leaves dictation running.
+            handleKeyEvent(KeyEvent{hotKey, isDown, modifiers, false}, "dictate-" + owner);
+            return;
+        }
+    }
+}
+
+void MacInputInjector::performTrackpadGesture(RavuTrackpadGestureAction action) {
+    cancelLocalScrollMomentum(true);
+    wakeDisplayIfNeeded(false);
+    const auto& preferences = m_backends.systemPreferences;
+    switch (action) {
+        case RavuTrackpadGestureAction::off:
+            return;
+        case RavuTrackpadGestureAction::missionControl:
+            if (isSymbolicHotkeyEnabled(preferences, kMissionControlHotKey)) return startChord("up", "control");
+            return m_backends.workspace.showAllWindows();
+        case RavuTrackpadGestureAction::appExpose:
+            if (isSymbolicHotkeyEnabled(preferences, kAppExposeHotKey)) return startChord("down", "control");
+            return m_backends.workspace.showApplicationWindows();
+        case RavuTrackpadGestureAction::showDesktop:
+            return m_backends.workspace.toggleShowDesktop();
+        case RavuTrackpadGestureAction::switchSpaceLeft:
+            return startChord("left", "control");
+        case RavuTrackpadGestureAction::switchSpaceRight:
+            return startChord("right", "control");
+        case RavuTrackpadGestureAction::navigateBack:
+            return startChord("lbracket", "command");
+        case RavuTrackpadGestureAction::navigateForward:
+            return startChord("rbracket", "command");
+        case RavuTrackpadGestureAction::launchpad:
+            return m_backends.workspace.openApplicationLauncher();
+    }
+}
+
+void MacInputInjector::captureScreenshot(bool interactive) {
+    const bool autoPaste = m_settings.screenshotAutoPaste;
+    const std::int64_t countBefore = m_backends.clipboard.changeCount();
+    const auto area = interactive ? platform::ScreenshotArea::selection : platform::ScreenshotArea::fullScreen;
+    QPointer<MacInputInjector> self(this);
+    m_backends.screenshots.take(area, [self, autoPaste, countBefore](platform::ScreenshotOutcome outcome) {
+        if (const auto* failed = std::get_if<platform::ScreenshotToolFailedToStart>(&outcome)) {
+            qCCritical(lcInput, "screencapture failed: %s", failed->description.c_str());
+            return;
+        }
+        if (std::get<platform::ScreenshotToolExited>(outcome).status != 0 || !self) return;
+        self->m_backends.clock.callAfter(kScreenshotSettle, self, [self, autoPaste, countBefore] {
+            const std::int64_t count = self->m_backends.clipboard.changeCount();
+            if (count == countBefore) return;
+            if (self->onScreenshotCopiedToClipboard) self->onScreenshotCopiedToClipboard(count);
+            // Control and "v", not Command: the paste chord as the desktop knows it.
+            if (autoPaste && self) self->startChord("v", "control");
+        });
+    });
+}
+
+}  // namespace ravu

@@ -1,0 +1,403 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "InjectorTestFixture.h"
+
+namespace ravu::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::HostEvent;
+using platform::KeyStroke;
+using platform::ScreenshotArea;
+using platform::ScreenshotToolExited;
+using platform::ScreenshotToolFailedToStart;
+using platform::UnicodeText;
+using platform::WorkspaceRequest;
+namespace keys = platform::preference_keys;
+
+constexpr std::uint64_t kArrow = platform::EventFlags::kSecondaryFunction | platform::EventFlags::kNumericPad;
+constexpr std::uint64_t kFunctionKey = platform::EventFlags::kSecondaryFunction;
+
+// One posted event and when, in milliseconds after the action started.
+struct Timed {
+    double ms;
+    HostEvent event;
+    friend bool operator==(const Timed&, const Timed&) = default;
+};
+void PrintTo(const Timed& timed, std::ostream* os) {
+    *os << timed.ms << "ms ";
+    std::visit([os](const auto& event) { platform::PrintTo(event, os); }, timed.event);
+}
+
+// Forwards to the recording sink and notes the clock's time of every event.
+class TimedEventSink final : public platform::EventSink {
+public:
+    TimedEventSink(platform::RecordingEventSink& recorder, const InputClock& clock)
+        : m_recorder(recorder), m_clock(clock) {}
+    void post(const HostEvent& event) override {
+        m_recorder.post(event);
+        m_times.push_back(m_clock.monotonicNow());
+    }
+    std::optional<platform::ScreenPoint> pointerLocation() override { return m_recorder.pointerLocation(); }
+    const std::vector<std::chrono::nanoseconds>& times() const { return m_times; }
+
+private:
+    platform::RecordingEventSink& m_recorder;
+    const InputClock& m_clock;
+    std::vector<std::chrono::nanoseconds> m_times;
+};
+
+std::vector<Timed> chord(std::uint16_t modifierCode, std::uint64_t modifierFlag, std::uint16_t keyCode,
+                         std::uint64_t keyFlags = 0) {
+    return {{0, modifierDown(modifierCode, modifierFlag)},
+            {15, down(keyCode, modifierFlag | keyFlags)},
+            {30, up(keyCode, modifierFlag | keyFlags)},
+            {45, modifierUp(modifierCode, 0)}};
+}
+std::vector<Timed> commandChord(std::uint16_t keyCode) { return chord(55, kCommand, keyCode); }
+std::vector<Timed> controlChord(std::uint16_t keyCode, std::uint64_t keyFlags = 0) {
+    return chord(59, kControl, keyCode, keyFlags);
+}
+std::vector<Timed> tap(std::uint16_t keyCode, std::uint64_t flags = 0) {
+    return {{0, down(keyCode, flags)}, {0, up(keyCode, flags)}};
+}
+
+class SystemActionTest : public ::testing::Test {
+protected:
+    SystemActionTest() { rebuild(); }
+
+    void rebuild(MacControlSettings settings = {}) {
+        injector = std::make_unique<MacInputInjector>(
+            std::move(settings), MacInputInjector::Backends{timedEvents, displays, userActivity, clock, clipboard,
+                                                            screenshots, workspace, systemPreferences});
+    }
+
+    // Runs `action`, then lets 200 ms pass; `returned` counts the events posted before it returned.
+    template <class Action>
+    std::vector<Timed> timeline(Action action, std::size_t* returned = nullptr) {
+        const std::size_t before = events.events().size();
+        const auto start = clock.monotonicNow();
+        action();
+        if (returned) *returned = events.events().size() - before;
+        for (int step = 0; step <= 400; ++step) clock.advance(step == 0 ? 0us : 500us);
+        std::vector<Timed> result;
+        for (std::size_t i = before; i < events.events().size(); ++i) {
+            result.push_back({std::chrono::duration<double, std::milli>(timedEvents.times()[i] - start).count(),
+                              events.events()[i]});
+        }
+        return result;
+    }
+    std::vector<KeyStroke> keys() const { return events.eventsOf<KeyStroke>(); }
+    void setSymbolicHotKeys(nlohmann::json hotKeys) {
+        systemPreferences.setPersistentDomain(std::string(keys::kSymbolicHotKeysDomain),
+                                              {{keys::kSymbolicHotKeys, std::move(hotKeys)}});
+    }
+
+    platform::RecordingEventSink events;
+    ManualInputClock clock;
+    TimedEventSink timedEvents{events, clock};
+    platform::FixedDisplayList displays{{{0, 0, 1920, 1080}}};
+    platform::RecordingUserActivity userActivity;
+    platform::InMemoryClipboard clipboard;
+    platform::RecordingScreenshotTool screenshots{clipboard};
+    platform::RecordingWorkspace workspace;
+    platform::InMemorySystemPreferences systemPreferences;
+    std::unique_ptr<MacInputInjector> injector;
+};
+
+TEST_F(SystemActionTest, EveryRailActionPostsItsEventsAtItsTimes) {
+    const struct Case {
+        RailAction action;
+        std::vector<Timed> expected;
+        std::size_t beforeReturn;  // events posted before performRailAction returned
+        std::optional<ScreenshotArea> screenshot;
+    } cases[] = {
+        {RailAction::escape, tap(53), 2, {}},
+        {RailAction::returnKey, tap(36), 2, {}},
+        {RailAction::space, tap(49), 2, {}},
+        {RailAction::tab, tap(48), 2, {}},
+        {RailAction::copy, commandChord(8), 0, {}},
+        {RailAction::paste, commandChord(9), 0, {}},
+        {RailAction::undo, commandChord(6), 0, {}},
+        {RailAction::switchApp, commandChord(48), 0, {}},
+        {RailAction::missionControl, controlChord(126, kArrow), 0, {}},
+        {RailAction::screenshot, {}, 0, ScreenshotArea::fullScreen},
+        {RailAction::screenshotFull, {}, 0, ScreenshotArea::fullScreen},
+        {RailAction::screenshotSelection, {}, 0, ScreenshotArea::selection},
+        // Typing "y" takes its chunk pause of 1.5 ms before the 25 ms wait starts.
+        {RailAction::approve,
+         {{0, UnicodeText{u"y", true}}, {0, UnicodeText{u"y", false}}, {26.5, down(36)}, {26.5, up(36)}},
+         0,
+         {}},
+        {RailAction::dictateShortcutDown, {{0, down(105, kFunctionKey)}}, 1, {}},
+        {RailAction::dictateShortcutUp, {}, 0, {}},  // nothing is held
+    };
+    for (const Case& c : cases) {
+        rebuild();
+        const std::size_t requestsBefore = screenshots.requests().size();
+        std::size_t returned = 0;
+        const auto posted = timeline([&] { injector->performRailAction(c.action, "session-1"); }, &returned);
+        const auto name = rawValue(c.action);
+        EXPECT_EQ(posted, c.expected) << name;
+        EXPECT_EQ(returned, c.beforeReturn) << name;
+        if (c.screenshot) {
+            ASSERT_EQ(screenshots.requests().size(), requestsBefore + 1) << name;
+            EXPECT_EQ(screenshots.requests().back(), *c.screenshot) << name;
+            screenshots.finishOldest(ScreenshotToolExited{1});
+        } else {
+            EXPECT_EQ(screenshots.requests().size(), requestsBefore) << name;
+        }
+        EXPECT_TRUE(workspace.requests().empty()) << name;
+    }
+}
+
+TEST_F(SystemActionTest, EveryGestureStopsMomentumWakesTheDisplayAndActs) {
+    const struct Case {
+        RavuTrackpadGestureAction action;
+        std::vector<Timed> expected;
+        std::vector<WorkspaceRequest> requests;
+    } cases[] = {
+        {RavuTrackpadGestureAction::off, {}, {}},
+        {RavuTrackpadGestureAction::missionControl, controlChord(126, kArrow), {}},
+        {RavuTrackpadGestureAction::appExpose, controlChord(125, kArrow), {}},
+        {RavuTrackpadGestureAction::showDesktop, {}, {WorkspaceRequest::toggleShowDesktop}},
+        {RavuTrackpadGestureAction::switchSpaceLeft, controlChord(123, kArrow), {}},
+        {RavuTrackpadGestureAction::switchSpaceRight, controlChord(124, kArrow), {}},
+        {RavuTrackpadGestureAction::navigateBack, commandChord(33), {}},
+        {RavuTrackpadGestureAction::navigateForward, commandChord(30), {}},
+        {RavuTrackpadGestureAction::launchpad, {}, {WorkspaceRequest::openApplicationLauncher}},
+    };
+    for (const Case& c : cases) {
+        workspace = {};
+        rebuild();
+        // Scroll momentum under way: a phased scroll released with speed.
+        injector->scroll(0, 40, RavuDatagram::ScrollPhase::began);
+        clock.advance(10ms);
+        injector->scroll(0, 40, RavuDatagram::ScrollPhase::changed);
+        clock.advance(10ms);
+        injector->startLocalScrollMomentum(0, 900);
+        clock.advance(20ms);
+        ASSERT_TRUE(injector->momentumRunning());
+        const int wakesBefore = userActivity.declarations();
+
+        std::size_t returned = 0;
+        auto posted = timeline([&] { injector->performTrackpadGesture(c.action); }, &returned);
+
+        const auto name = rawValue(c.action);
+        EXPECT_FALSE(injector->momentumRunning()) << name;
+        ASSERT_FALSE(posted.empty()) << name;
+        const auto* end = std::get_if<platform::ScrollWheel>(&posted.front().event);
+        ASSERT_NE(end, nullptr) << name;
+        EXPECT_EQ(end->momentumPhase, platform::MomentumPhase::end) << name;
+        EXPECT_EQ(returned, 1u) << "only the momentum's end before returning: " << name;
+        EXPECT_EQ(userActivity.declarations(), wakesBefore + 1) << name;
+        posted.erase(posted.begin());
+        EXPECT_EQ(posted, c.expected) << name;
+        EXPECT_EQ(workspace.requests(), c.requests) << name;
+    }
+}
+
+// Each desktop shortcut that is switched off sends the overview request instead of its chord.
+TEST_F(SystemActionTest, SymbolicHotKeysDecideBetweenChordAndWorkspace) {
+    const struct Case {
+        const char* name;
+        nlohmann::json hotKeys;  // null: no such preferences at all
+        bool missionControlChord;
+        bool appExposeChord;
+    } cases[] = {
+        {"no preferences", nullptr, true, true},
+        {"both off", {{"32", {{"enabled", false}}}, {"33", {{"enabled", 0}}}}, false, false},
+        {"mission control off", {{"32", {{"enabled", false}}}}, false, true},
+        {"numbers", {{"32", {{"enabled", 2}}}, {"33", {{"enabled", 0.0}}}}, true, false},
+        {"unreadable values count as on", {{"32", {{"enabled", "no"}}}, {"33", {{"other", false}}}}, true, true},
+        {"entries of other types", {{"32", false}, {"33", nlohmann::json::array()}}, true, true},
+        {"hot keys not a dictionary", nlohmann::json::array({1}), true, true},
+    };
+    for (const Case& c : cases) {
+        systemPreferences = {};
+        workspace = {};
+        if (!c.hotKeys.is_null()) setSymbolicHotKeys(c.hotKeys);
+        rebuild();
+        const auto missionControl =
+            timeline([&] { injector->performTrackpadGesture(RavuTrackpadGestureAction::missionControl); });
+        const auto appExpose =
+            timeline([&] { injector->performTrackpadGesture(RavuTrackpadGestureAction::appExpose); });
+
+        EXPECT_EQ(missionControl, c.missionControlChord ? controlChord(126, kArrow) : std::vector<Timed>{}) << c.name;
+        EXPECT_EQ(appExpose, c.appExposeChord ? controlChord(125, kArrow) : std::vector<Timed>{}) << c.name;
+        std::vector<WorkspaceRequest> requests;
+        if (!c.missionControlChord) requests.push_back(WorkspaceRequest::showAllWindows);
+        if (!c.appExposeChord) requests.push_back(WorkspaceRequest::showApplicationWindows);
+        EXPECT_EQ(workspace.requests(), requests) << c.name;
+    }
+}
+
+TEST_F(SystemActionTest, DictationHotKeyInToggleModeTapsOnDownOnly) {
+    MacControlSettings settings;
+    settings.dictationShortcutBehavior = DictationShortcutBehavior::toggle;
+    settings.dictationShortcutKey = "F5";
+    settings.dictationShortcutModifiers = {KeyModifier::option, KeyModifier::shift};
+    rebuild(settings);
+
+    std::size_t returned = 0;
+    EXPECT_EQ(timeline([&] { injector->performRailAction(RailAction::dictateShortcutDown, "s"); }, &returned),
+              tap(96, kFunctionKey | kOption | kShift));
+    EXPECT_EQ(returned, 2u);
+    EXPECT_EQ(timeline([&] { injector->performRailAction(RailAction::dictateShortcutUp, "s"); }), std::vector<Timed>{});
+    EXPECT_TRUE(injector->heldKeyOwners().empty());
+}
+
+TEST_F(SystemActionTest, DictationHotKeyInHoldModeHasItsOwnOwner) {
+    MacControlSettings settings;
+    settings.dictationShortcutModifiers = {KeyModifier::control};
+    rebuild(settings);
+
+    injector->performRailAction(RailAction::dictateShortcutDown, "session-1");
+    EXPECT_EQ(keys(), std::vector<KeyStroke>{down(105, kFunctionKey | kControl)});
+    ASSERT_EQ(injector->heldKeyOwners().count("f13"), 1u);
+    EXPECT_EQ(*injector->heldKeyOwners().at("f13").begin(), "dictate-session-1");
+
+    injector->releaseOwner("session-1");
+    EXPECT_EQ(keys().size(), 1u) << "the session's own release leaves dictation held";
+
+    injector->performRailAction(RailAction::dictateShortcutUp, "session-1");
+    EXPECT_EQ(keys().back(), up(105, kFunctionKey | kControl));
+    EXPECT_TRUE(injector->heldKeyOwners().empty());
+
+    // The settings are read at the moment of each call.
+    injector->performRailAction(RailAction::dictateShortcutDown, "session-1");
+    settings.dictationShortcutBehavior = DictationShortcutBehavior::toggle;
+    injector->setSettings(settings);
+    injector->performRailAction(RailAction::dictateShortcutUp, "session-1");
+    EXPECT_EQ(injector->heldKeyOwners().count("f13"), 1u) << "in toggle mode up does nothing";
+    injector->releaseAll();
+    EXPECT_TRUE(injector->heldKeyOwners().empty());
+}
+
+TEST_F(SystemActionTest, UnknownDictationHotKeyDoesNothing) {
+    for (const auto behavior : {DictationShortcutBehavior::hold, DictationShortcutBehavior::toggle}) {
+        MacControlSettings settings;
+        settings.dictationShortcutKey = "hyperspace";
+        settings.dictationShortcutBehavior = behavior;
+        rebuild(settings);
+        injector->performRailAction(RailAction::dictateShortcutDown, "s");
+        injector->performRailAction(RailAction::dictateShortcutUp, "s");
+        EXPECT_TRUE(events.events().empty());
+        EXPECT_TRUE(injector->heldKeyOwners().empty());
+    }
+}
+
+TEST_F(SystemActionTest, ReleaseAllStopsAStartedChord) {
+    injector->performRailAction(RailAction::copy, "s");
+    clock.advance(0ms);
+    injector->releaseAll();
+    clock.advance(100ms);
+    EXPECT_EQ(keys(), (std::vector<KeyStroke>{modifierDown(55, kCommand), modifierUp(55, 0)}));
+}
+
+// The screenshot flow: the tool's outcome, then 90 ms later the clipboard's count decides.
+class ScreenshotTest : public SystemActionTest {
+protected:
+    ScreenshotTest() {
+        injector->onScreenshotCopiedToClipboard = [this](std::int64_t count) { hookCounts.push_back(count); };
+    }
+    void enableAutoPaste() {
+        MacControlSettings settings;
+        settings.screenshotAutoPaste = true;
+        rebuild(settings);
+        injector->onScreenshotCopiedToClipboard = [this](std::int64_t count) { hookCounts.push_back(count); };
+    }
+    std::vector<std::int64_t> hookCounts;
+};
+
+TEST_F(ScreenshotTest, SuccessCallsTheHookWithTheNewCountAfterTheSettlePause) {
+    injector->performRailAction(RailAction::screenshotSelection, "s");
+    screenshots.finishOldest(ScreenshotToolExited{0}, {0x89, 'P', 'N', 'G'});
+    clock.advance(89ms);
+    EXPECT_TRUE(hookCounts.empty());
+    clock.advance(1ms);
+    EXPECT_EQ(hookCounts, std::vector<std::int64_t>{1});
+    clock.advance(200ms);
+    EXPECT_TRUE(events.events().empty()) << "no paste without auto-paste";
+}
+
+TEST_F(ScreenshotTest, AutoPastePressesControlAndVAfterTheHook) {
+    enableAutoPaste();
+    const auto posted = timeline([&] {
+        injector->performRailAction(RailAction::screenshot, "s");
+        screenshots.finishOldest(ScreenshotToolExited{0}, {1, 2, 3});
+    });
+    EXPECT_EQ(hookCounts, std::vector<std::int64_t>{1});
+    std::vector<Timed> expected = controlChord(9);
+    for (auto& step : expected) step.ms += 90;
+    EXPECT_EQ(posted, expected);
+}
+
+// Auto-paste is read when the screenshot starts, not when it ends.
+TEST_F(ScreenshotTest, AutoPasteIsReadAtTheStart) {
+    enableAutoPaste();
+    injector->performRailAction(RailAction::screenshot, "s");
+    MacControlSettings off;
+    injector->setSettings(off);
+    screenshots.finishOldest(ScreenshotToolExited{0}, {1});
+    clock.advance(200ms);
+    EXPECT_EQ(keys().size(), 4u);
+}
+
+TEST_F(ScreenshotTest, NothingFollowsAFailureOrAnUnchangedClipboard) {
+    const struct Case {
+        const char* name;
+        platform::ScreenshotOutcome outcome;
+        std::vector<std::uint8_t> picture;
+    } cases[] = {
+        {"exit status 1", ScreenshotToolExited{1}, {1, 2}},
+        {"crashed", ScreenshotToolExited{-1}, {}},
+        {"could not start", ScreenshotToolFailedToStart{"No such file or directory"}, {}},
+        {"cancelled selection", ScreenshotToolExited{0}, {}},
+    };
+    for (const Case& c : cases) {
+        enableAutoPaste();
+        hookCounts.clear();
+        events.clear();
+        injector->performRailAction(RailAction::screenshotSelection, "s");
+        screenshots.finishOldest(c.outcome, c.picture);
+        clock.advance(500ms);
+        EXPECT_TRUE(hookCounts.empty()) << c.name;
+        EXPECT_TRUE(events.events().empty()) << c.name;
+        EXPECT_EQ(clock.pendingTimers(), 0u) << c.name;
+    }
+}
+
+TEST_F(ScreenshotTest, ACountChangedByAnotherCopyStillCounts) {
+    injector->performRailAction(RailAction::screenshot, "s");
+    screenshots.finishOldest(ScreenshotToolExited{0});
+    clipboard.setPngImage({7});  // someone copied during the settle pause
+    clock.advance(90ms);
+    EXPECT_EQ(hookCounts, std::vector<std::int64_t>{1});
+}
+
+TEST_F(ScreenshotTest, AGoneInjectorIgnoresTheOutcome) {
+    enableAutoPaste();
+    injector->performRailAction(RailAction::screenshot, "s");
+    injector.reset();
+    screenshots.finishOldest(ScreenshotToolExited{0}, {1});
+    clock.advance(500ms);
+    EXPECT_TRUE(hookCounts.empty());
+    EXPECT_TRUE(events.events().empty());
+}
+
+TEST_F(ScreenshotTest, WithoutAHookAutoPasteStillPastes) {
+    enableAutoPaste();
+    injector->onScreenshotCopiedToClipboard = nullptr;
+    injector->performRailAction(RailAction::screenshot, "s");
+    screenshots.finishOldest(ScreenshotToolExited{0}, {1});
+    clock.advance(200ms);
+    EXPECT_EQ(keys().size(), 4u);
+}
+
+}  // namespace
+}  // namespace ravu::testing
