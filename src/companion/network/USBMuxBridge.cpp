@@ -62,7 +62,7 @@ private:
     void handleDeviceDetached(std::int64_t deviceID, std::uint64_t generation);
     void attemptConnectOrScheduleRetry(std::int64_t deviceID);
     void adoptTunnel(std::int64_t deviceID, int fd);
-    void handleTunnelClosed(std::int64_t deviceID);
+    void handleTunnelClosed(std::int64_t deviceID, std::uint64_t tunnel);
     void scheduleRetry(std::int64_t deviceID, std::chrono::milliseconds delay);
     void cancelRetryTimer(std::int64_t deviceID);
     void forgetDevices();
@@ -97,7 +97,10 @@ private:
     int m_listenerFD = -1;
     std::uint32_t m_nextTag = 1;
     std::set<std::int64_t> m_attachedDeviceIDs;
-    std::set<std::int64_t> m_activeTunnelDeviceIDs;
+    // Device ID to the tunnel opened for it: the close report of a tunnel left over from a lost
+    // daemon connection must not unmark the device's newer tunnel.
+    std::map<std::int64_t, std::uint64_t> m_activeTunnels;
+    std::uint64_t m_nextTunnel = 1;
     std::map<std::int64_t, PollQueue::TimerId> m_retryTimers;
     AttachedCountChanged m_onAttachedCountChanged;
     ChannelOpened m_onUSBChannelOpened;
@@ -144,14 +147,14 @@ void USBMuxBridge::Impl::handleDeviceAttached(std::int64_t deviceID, std::uint64
 void USBMuxBridge::Impl::handleDeviceDetached(std::int64_t deviceID, std::uint64_t generation) {
     if (generation != m_generation) return;
     m_attachedDeviceIDs.erase(deviceID);
-    m_activeTunnelDeviceIDs.erase(deviceID);
+    m_activeTunnels.erase(deviceID);
     cancelRetryTimer(deviceID);
     qCInfo(lcUsb, "USB device detached (DeviceID %lld)", static_cast<long long>(deviceID));
     reportAttachedCount();
 }
 
 void USBMuxBridge::Impl::attemptConnectOrScheduleRetry(std::int64_t deviceID) {
-    if (!m_isRunning || !m_attachedDeviceIDs.contains(deviceID) || m_activeTunnelDeviceIDs.contains(deviceID)) return;
+    if (!m_isRunning || !m_attachedDeviceIDs.contains(deviceID) || m_activeTunnels.contains(deviceID)) return;
     cancelRetryTimer(deviceID);
     spawn("usbmux.connect", [this, deviceID] {
         const std::optional<int> fd = connectToDevice(deviceID);
@@ -170,30 +173,35 @@ void USBMuxBridge::Impl::attemptConnectOrScheduleRetry(std::int64_t deviceID) {
 
 // A second attempt for the same device may succeed after the first: only one tunnel is kept.
 void USBMuxBridge::Impl::adoptTunnel(std::int64_t deviceID, int fd) {
-    if (!m_isRunning || !m_attachedDeviceIDs.contains(deviceID) || m_activeTunnelDeviceIDs.contains(deviceID) ||
+    if (!m_isRunning || !m_attachedDeviceIDs.contains(deviceID) || m_activeTunnels.contains(deviceID) ||
         !m_onUSBChannelOpened) {
         ::close(fd);
         return;
     }
-    m_activeTunnelDeviceIDs.insert(deviceID);
+    const std::uint64_t tunnel = m_nextTunnel++;
+    m_activeTunnels[deviceID] = tunnel;
     cancelRetryTimer(deviceID);
     qCInfo(lcUsb, "Opened wired USB tunnel to DeviceID %lld on port %hu", static_cast<long long>(deviceID),
            m_targetPort);
-    auto channel = USBFileDescriptorChannel::create(fd, deviceID, [weak = weak_from_this(), deviceID] {
+    auto channel = USBFileDescriptorChannel::create(fd, deviceID, [weak = weak_from_this(), deviceID, tunnel] {
         if (const auto self = weak.lock())
-            self->onState([deviceID](Impl& bridge) { bridge.handleTunnelClosed(deviceID); });
+            self->onState([deviceID, tunnel](Impl& bridge) { bridge.handleTunnelClosed(deviceID, tunnel); });
     });
     m_onUSBChannelOpened(std::move(channel));
 }
 
-void USBMuxBridge::Impl::handleTunnelClosed(std::int64_t deviceID) {
-    m_activeTunnelDeviceIDs.erase(deviceID);
+void USBMuxBridge::Impl::handleTunnelClosed(std::int64_t deviceID, std::uint64_t tunnel) {
+    const auto active = m_activeTunnels.find(deviceID);
+    if (active != m_activeTunnels.end()) {
+        if (active->second != tunnel) return;  // an older tunnel; the device's current one lives on
+        m_activeTunnels.erase(active);
+    }
     if (m_isRunning && m_attachedDeviceIDs.contains(deviceID))
         scheduleRetry(deviceID, m_timings.retryAfterTunnelClosed);
 }
 
 void USBMuxBridge::Impl::scheduleRetry(std::int64_t deviceID, std::chrono::milliseconds delay) {
-    if (!m_isRunning || !m_attachedDeviceIDs.contains(deviceID) || m_activeTunnelDeviceIDs.contains(deviceID)) return;
+    if (!m_isRunning || !m_attachedDeviceIDs.contains(deviceID) || m_activeTunnels.contains(deviceID)) return;
     cancelRetryTimer(deviceID);
     m_retryTimers[deviceID] = m_stateQueue.postAfter(delay, [weak = weak_from_this(), deviceID] {
         if (const auto self = weak.lock()) {
@@ -214,7 +222,7 @@ void USBMuxBridge::Impl::forgetDevices() {
     for (const auto& [deviceID, timer] : m_retryTimers) m_stateQueue.cancelTimer(timer);
     m_retryTimers.clear();
     m_attachedDeviceIDs.clear();
-    m_activeTunnelDeviceIDs.clear();
+    m_activeTunnels.clear();
 }
 
 void USBMuxBridge::Impl::reportAttachedCount() const {

@@ -85,9 +85,10 @@ void FakeUsbMuxDaemon::serve(int fd) {
     if (type == "Listen") {
         if (m_listenAnswer == Answer::Never) return;
         const bool yes = m_listenAnswer == Answer::Yes;
-        if (yes) m_listeners.push_back(fd);
         lock.unlock();
-        reply(fd, tag, yes ? 0 : 1);
+        reply(fd, tag, yes ? 0 : 1);  // before any event can be sent on the connection
+        lock.lock();
+        if (yes) m_listeners.push_back(fd);
     } else if (type == "Connect") {
         if (m_refusalsLeft > 0) {
             --m_refusalsLeft;

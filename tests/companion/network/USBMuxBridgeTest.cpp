@@ -101,7 +101,8 @@ TEST_F(USBMuxBridgeTest, AttachedDeviceGetsATunnelThatCarriesBytesBothWays) {
 }
 
 // Each event is followed by a plain attach of another device: once that one is counted, the
-// event before it has been handled (events are handled in order).
+// event before it has been handled (events are handled in order) and the count shows whether it
+// was taken as an attachment.
 TEST_F(USBMuxBridgeTest, AttachedEventsOpenTunnelsOnlyForUsbDevices) {
     struct Case {
         const char* name;
@@ -142,8 +143,13 @@ TEST_F(USBMuxBridgeTest, AttachedEventsOpenTunnelsOnlyForUsbDevices) {
         }
         m_daemon.attach(1000 + deviceID);
         EXPECT_EQ(m_counts->next(), ++attached);
+        // Attempts run side by side: the sentinel's may reach the daemon first.
         ASSERT_TRUE(waitUntil([&] { return connectsFor(1000 + deviceID) == 1; }));
-        EXPECT_EQ(connectsFor(deviceID), testCase.opensTunnel ? 1u : 0u);
+        if (testCase.opensTunnel) {
+            EXPECT_TRUE(waitUntil([&] { return connectsFor(deviceID) == 1; }));
+        } else {
+            EXPECT_EQ(connectsFor(deviceID), 0u);  // never counted as attached, so never tried
+        }
     }
 }
 
@@ -238,6 +244,27 @@ TEST_F(USBMuxBridgeTest, DaemonRestartForgetsDevicesAndReconnects) {
     EXPECT_EQ(m_counts->next(), 1);
     EXPECT_EQ(m_daemon.requestsOfType("Listen").size(), 2u);
     ::close(reopened);
+}
+
+// After a lost daemon connection the device is attached anew while its first tunnel still runs;
+// that tunnel ending later must not send the bridge after a third one.
+TEST_F(USBMuxBridgeTest, TunnelLeftFromALostConnectionDoesNotUnmarkTheNewOne) {
+    startBridge();
+    auto [first, firstDevice] = attachAndOpen(20);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(m_counts->next(), 1);
+    m_daemon.dropListeners();
+    EXPECT_EQ(m_counts->next(), 0);
+    ASSERT_TRUE(waitUntil([&] { return m_daemon.listenerCount() == 1; }));
+    auto [second, secondDevice] = attachAndOpen(20);
+    ASSERT_TRUE(second);
+    ::close(firstDevice);
+    const auto ended = std::make_shared<Mailbox<ReceiveOutcome>>();
+    first->receiveExact(1, [ended](ReceiveOutcome outcome) { ended->push(std::move(outcome)); });
+    EXPECT_EQ(ended->next(), std::optional<ReceiveOutcome>(ReceiveOutcome{}));
+    waitUntil([] { return false; }, 3 * fastTimings().retryAfterTunnelClosed);  // a reopening would come by now
+    EXPECT_EQ(connectsFor(20), 2u);
+    ::close(secondDevice);
 }
 
 TEST_F(USBMuxBridgeTest, MalformedPacketEndsTheListeningConnection) {
