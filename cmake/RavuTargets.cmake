@@ -1,5 +1,9 @@
 # Shared target settings: one place for warnings and sanitizers.
 
+if(RAVU_SANITIZE AND RAVU_TSAN)
+  message(FATAL_ERROR "RAVU_SANITIZE and RAVU_TSAN cannot be combined: ThreadSanitizer runs alone")
+endif()
+
 function(ravu_target_defaults target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
@@ -10,6 +14,10 @@ function(ravu_target_defaults target)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                                              -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  if(RAVU_TSAN)
+    target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer -O1)
+    target_link_options(${target} PRIVATE -fsanitize=thread)
   endif()
 endfunction()
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/protocol/RavuProtocolError.h"
+#include "core/protocol/RavuSecurity.h"
 #include "core/support/Base64.h"
 #include "core/support/UriComponents.h"
 
@@ -11,7 +12,6 @@ namespace ravu {
 namespace {
 
 constexpr std::string_view kUriPrefix = "ravu://pair?d=";
-constexpr std::size_t kSecretLength = 32;
 
 [[noreturn]] void invalidUri() { throw RavuProtocolError(RavuProtocolError::Code::invalidPairingURI); }
 
@@ -55,7 +55,7 @@ RavuPairingPayload RavuPairingPayload::fromURIString(std::string_view text) {
     const Bytes json = decodeUrlBase64(pairingValue(text));
     auto payload = decodeJsonText<RavuPairingPayload>(asText(json));
     const auto secret = payload.secretData();
-    if (!secret || secret->size() != kSecretLength) invalidUri();
+    if (!secret || secret->size() != RavuCipher::kSecretLength) invalidUri();
     return payload;
 }
 

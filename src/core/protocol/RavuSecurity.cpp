@@ -1,9 +1,10 @@
 #include "core/protocol/RavuSecurity.h"
 
+#include <exception>
+
 #include "core/protocol/RavuControlMessage.h"
 #include "core/protocol/RavuProtocolError.h"
 #include "core/support/ChaChaPoly.h"
-#include "core/support/CryptoError.h"
 #include "core/support/SystemRandom.h"
 
 namespace ravu {
@@ -34,7 +35,7 @@ Bytes RavuCipher::seal(ByteView plaintext) const { return chacha_poly::seal(m_ke
 Bytes RavuCipher::open(ByteView box) const {
     try {
         return chacha_poly::open(m_key, box);
-    } catch (const CryptoError&) {
+    } catch (const std::exception&) {  // whatever went wrong, the box did not open
         fail(RavuProtocolError::Code::authenticationFailed);
     }
 }

@@ -48,9 +48,13 @@ void syncFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
-                                    std::optional<mode_t> mode) {
+                                    std::optional<mode_t> mode, Durability durability) {
+    const bool synced = durability == Durability::synced;
     const std::filesystem::path folder = path.parent_path();
-    std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string temporaryName = ".";
+    temporaryName += path.filename().string();
+    temporaryName += ".XXXXXX";
+    std::string temporary = (folder / temporaryName).string();
     // mkstemp creates the file 0600, so nothing readable by others exists at any point.
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return lastError();
@@ -61,14 +65,14 @@ std::error_code writeFileAtomically(const std::filesystem::path& path, std::stri
         const mode_t bits = mode ? *mode : (0666 & ~currentUmask());
         if (::fchmod(fd, bits) != 0) error = lastError();
     }
-    if (!error && ::fsync(fd) != 0) error = lastError();
+    if (!error && synced && ::fsync(fd) != 0) error = lastError();
     if (::close(fd) != 0 && !error) error = lastError();
     if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = lastError();
     if (error) {
         ::unlink(temporary.c_str());
         return error;
     }
-    syncFolder(folder);
+    if (synced) syncFolder(folder);
     return {};
 }
 

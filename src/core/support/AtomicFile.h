@@ -10,13 +10,19 @@
 
 namespace ravu {
 
+enum class Durability {
+    synced,     // on disk before the call returns: survives a power loss
+    cacheOnly,  // not flushed: still all-or-nothing for readers, but a power loss may lose it
+};
+
 // Replaces `path` with `contents` so that readers see either the old file or the whole new one:
 // a temporary file in the same folder is written, flushed to disk and renamed over the target.
 // With `mode`, the file is created with exactly those permission bits (for example 0600), never
 // wider for a moment. The folder must exist. Returns an empty error code on success; on failure
 // the old file is left as it was and no temporary file remains.
 std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
-                                    std::optional<mode_t> mode = std::nullopt);
+                                    std::optional<mode_t> mode = std::nullopt,
+                                    Durability durability = Durability::synced);
 
 // The whole content of a regular file; absent when it is missing or cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);

@@ -119,6 +119,19 @@ std::size_t firstGraphemeLength(std::string_view text) {
     return length;
 }
 
+std::string_view graphemePrefix(std::string_view text, std::size_t count) {
+    if (text.size() <= count) return text;  // every grapheme takes at least one byte
+    std::size_t length = 0;
+    std::size_t taken = 0;
+    forEachGraphemeEnd(text, [&](std::size_t end) {
+        if (taken == count) return false;
+        length = end;
+        ++taken;
+        return true;
+    });
+    return text.substr(0, length);
+}
+
 std::string lowercased(std::string_view text) { return toUtf8(fromUtf8(text).toLower(icu::Locale::getRoot())); }
 
 std::string uppercased(std::string_view text) { return toUtf8(fromUtf8(text).toUpper(icu::Locale::getRoot())); }

@@ -20,6 +20,9 @@ std::string repairedUtf8(std::string_view text);
 std::size_t graphemeCount(std::string_view text);
 // Byte length of the first grapheme cluster (0 for the empty text).
 std::size_t firstGraphemeLength(std::string_view text);
+// The first `count` grapheme clusters (all of the text when it has fewer): a cut by characters as
+// a reader counts them, which never splits one.
+std::string_view graphemePrefix(std::string_view text, std::size_t count);
 
 // Full Unicode case mappings without language rules ("ß" upper-cases to "SS").
 std::string lowercased(std::string_view text);

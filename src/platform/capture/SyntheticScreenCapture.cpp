@@ -14,6 +14,7 @@ public:
         std::lock_guard lock(m_owner.m_mutex);
         if (m_owner.m_updateError) return m_owner.m_updateError;
         m_owner.m_updates.push_back(settings);
+        m_owner.m_changed.notify_all();
         for (Running& running : m_owner.m_running) {
             if (running.stream == this) running.settings = settings;
         }
@@ -126,6 +127,12 @@ std::vector<CaptureSettings> SyntheticScreenCapture::startedCaptures() const {
 
 std::vector<CaptureSettings> SyntheticScreenCapture::updates() const {
     std::lock_guard lock(m_mutex);
+    return m_updates;
+}
+
+std::vector<CaptureSettings> SyntheticScreenCapture::waitForUpdates(std::size_t count) const {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_updates.size() >= count; });
     return m_updates;
 }
 

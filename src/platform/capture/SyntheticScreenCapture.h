@@ -40,6 +40,8 @@ public:
 
     std::vector<CaptureSettings> startedCaptures() const;
     std::vector<CaptureSettings> updates() const;
+    // The updates once there are `count` of them, or those that came within the time allowed.
+    std::vector<CaptureSettings> waitForUpdates(std::size_t count) const;
     int liveCaptures() const;
     int mostLiveCaptures() const;
 
@@ -65,7 +67,7 @@ private:
     // Held while a handler runs, so that no handler runs once a capture's stop() has returned.
     std::mutex m_deliveryMutex;
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
+    mutable std::condition_variable m_changed;
     bool m_access = true;
     std::vector<DisplayBounds> m_displays;
     std::optional<PlatformError> m_displaysError;

@@ -11,7 +11,7 @@ namespace ravu::platform {
 // Reads the touchpad settings of the desktop ("org.gnome.desktop.peripherals.touchpad") through
 // GSettings, and offers what maps honestly: natural scrolling in the global domain, tap to click
 // and the two-finger secondary click in the built-in trackpad domain. A desktop without that
-// schema yields empty domains. Any thread.
+// schema yields empty domains. Use it on the thread that made it.
 class GSettingsSystemPreferences final : public SystemPreferences {
 public:
     // Looks the schema up in the system's schema source, or in the compiled schemas of

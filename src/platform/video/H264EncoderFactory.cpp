@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <climits>
+#include <mutex>
 #include <system_error>
 
 #include "platform/Logging.h"
@@ -8,6 +9,7 @@
 
 extern "C" {
 #include <libavutil/hwcontext.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -105,6 +107,9 @@ std::vector<std::filesystem::path> renderNodes(const std::filesystem::path& dire
 
 Result<std::unique_ptr<H264Encoder>> createH264Encoder(const H264EncoderSettings& settings,
                                                        const H264EncoderOptions& options) {
+    // libavcodec prints every stream's statistics at info level on stderr; keep its warnings.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_WARNING); });
     for (const auto& node : renderNodes(options.renderNodeDirectory)) {
         auto hardware = openVaapi(settings, node);
         if (hardware) {

@@ -73,6 +73,14 @@ protected:
         injector = std::make_unique<MacInputInjector>(std::move(settings), backends());
     }
 
+    // A fresh injector with the default settings as `change` leaves them.
+    template <class Change>
+    void rebuildWith(Change change) {
+        MacControlSettings settings;
+        change(settings);
+        rebuild(std::move(settings));
+    }
+
     MacInputInjector::Backends backends() {
         return {events, displays, userActivity, clock, clipboard, screenshots, workspace, systemPreferences};
     }

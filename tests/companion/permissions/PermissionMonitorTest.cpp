@@ -167,9 +167,10 @@ TEST(PermissionMonitor, OnlyAFalseToTrueChangeRunsTheRule) {
 TEST(PermissionMonitor, NotifiesOnlyOnChange) {
     Fixture f;
     int accessibility = 0, screen = 0, launch = 0;
-    QObject::connect(&*f.monitor, &PermissionMonitor::accessibilityGrantedChanged, [&] { ++accessibility; });
-    QObject::connect(&*f.monitor, &PermissionMonitor::screenRecordingGrantedChanged, [&] { ++screen; });
-    QObject::connect(&*f.monitor, &PermissionMonitor::launchAtLoginEnabledChanged, [&] { ++launch; });
+    QObject::connect(&*f.monitor, &PermissionMonitor::accessibilityGrantedChanged, &*f.monitor,
+                     [&] { ++accessibility; });
+    QObject::connect(&*f.monitor, &PermissionMonitor::screenRecordingGrantedChanged, &*f.monitor, [&] { ++screen; });
+    QObject::connect(&*f.monitor, &PermissionMonitor::launchAtLoginEnabledChanged, &*f.monitor, [&] { ++launch; });
 
     f.monitor->refresh();  // all still false
     EXPECT_EQ(accessibility + screen + launch, 0);

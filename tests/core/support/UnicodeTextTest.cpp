@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "core/support/UnicodeText.h"
 
@@ -43,6 +44,20 @@ TEST(UnicodeText, CountsGraphemeClusters) {
         EXPECT_EQ(graphemeCount(c.text), c.count) << c.text;
         EXPECT_EQ(firstGraphemeLength(c.text), c.firstLength) << c.text;
     }
+}
+
+TEST(UnicodeText, PrefixCutsBetweenGraphemeClusters) {
+    const std::tuple<std::string, std::size_t, std::string> cases[] = {
+        {"abc", 2, "ab"},
+        {"abc", 0, ""},
+        {"abc", 9, "abc"},
+        {"", 3, ""},
+        {"e\u0301e\u0301x", 2, "e\u0301e\u0301"},
+        {"🇩🇪🇫🇷!", 1, "🇩🇪"},
+        {"👩‍👩‍👧ab", 2, "👩‍👩‍👧a"},
+        {"\r\nx", 1, "\r\n"},
+    };
+    for (const auto& [text, count, prefix] : cases) EXPECT_EQ(graphemePrefix(text, count), prefix) << text << count;
 }
 
 TEST(UnicodeText, MapsCaseFully) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include "PrivateXServer.h"
+#include "testing/PrivateXServer.h"
 #include "TestWindow.h"
 #include <X11/keysym.h>
 // clang-format on
@@ -21,24 +21,24 @@ constexpr std::uint16_t kMacCommand = 55;
 constexpr std::uint16_t kMacShift = 56;
 constexpr std::uint16_t kMacF13 = 105;
 
-class X11EventSinkTest : public testing::Test {
+class X11EventSinkTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_server = new PrivateXServer; }
+    static void SetUpTestSuite() { s_server = new ravu::testing::PrivateXServer; }
     static void TearDownTestSuite() {
         delete s_server;
         s_server = nullptr;
     }
 
     void SetUp() override {
-        ASSERT_FALSE(s_server->displayName().empty()) << s_server->error();
-        window = std::make_unique<TestWindow>(s_server->displayName());
+        ASSERT_TRUE(s_server->started());
+        window = std::make_unique<TestWindow>(s_server->name());
         ASSERT_TRUE(window->ready());
         sink = openSink();
         ASSERT_NE(sink, nullptr);
     }
 
     std::unique_ptr<X11EventSink> openSink(X11EventSink::Options options = {}) {
-        auto opened = X11EventSink::open(s_server->displayName().c_str(), options);
+        auto opened = X11EventSink::open(s_server->name().c_str(), options);
         if (auto* made = std::get_if<std::unique_ptr<X11EventSink>>(&opened)) return std::move(*made);
         ADD_FAILURE() << std::get<std::string>(opened);
         return nullptr;
@@ -70,12 +70,12 @@ protected:
         return buttons;
     }
 
-    static PrivateXServer* s_server;
+    static ravu::testing::PrivateXServer* s_server;
     std::unique_ptr<TestWindow> window;
     std::unique_ptr<X11EventSink> sink;
 };
 
-PrivateXServer* X11EventSinkTest::s_server = nullptr;
+ravu::testing::PrivateXServer* X11EventSinkTest::s_server = nullptr;
 
 TEST_F(X11EventSinkTest, PointerMoveIsSeenByQueryPointer) {
     sink->post(MouseEvent{.type = MouseEventType::moved, .location = {321.4, 456.6}});

@@ -2,7 +2,7 @@
 // gtest and Qt before the X11 headers, whose macros (None, Bool, Status) break theirs.
 #include "platform/power/X11UserActivity.h"
 #include <gtest/gtest.h>
-#include "PrivateXServer.h"
+#include "testing/PrivateXServer.h"
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
 // clang-format on
@@ -11,9 +11,9 @@ namespace ravu::platform {
 namespace {
 
 TEST(X11UserActivity, DeclaringActivityPowersBlankedMonitorsOn) {
-    PrivateXServer server;
-    ASSERT_FALSE(server.displayName().empty()) << server.error();
-    Display* observer = XOpenDisplay(server.displayName().c_str());
+    ravu::testing::PrivateXServer server;
+    ASSERT_TRUE(server.started());
+    Display* observer = XOpenDisplay(server.name().c_str());
     ASSERT_NE(observer, nullptr);
     int eventBase = 0;
     int errorBase = 0;
@@ -25,7 +25,7 @@ TEST(X11UserActivity, DeclaringActivityPowersBlankedMonitorsOn) {
     DPMSForceLevel(observer, DPMSModeOff);
     XSync(observer, False);
 
-    auto opened = X11UserActivity::open(server.displayName().c_str());
+    auto opened = X11UserActivity::open(server.name().c_str());
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<X11UserActivity>>(opened));
     std::get<std::unique_ptr<X11UserActivity>>(opened)->declareUserActivity();
 
@@ -40,12 +40,12 @@ TEST(X11UserActivity, DeclaringActivityPowersBlankedMonitorsOn) {
 TEST(X11UserActivity, WorksOnAServerWithoutDpms) {
     // Xvfb has the screen saver but no DPMS: the wake must not touch DPMS there (a request to an
     // absent extension is an X error, which ends the process).
-    PrivateXServer server;
-    ASSERT_FALSE(server.displayName().empty()) << server.error();
-    auto opened = X11UserActivity::open(server.displayName().c_str());
+    ravu::testing::PrivateXServer server;
+    ASSERT_TRUE(server.started());
+    auto opened = X11UserActivity::open(server.name().c_str());
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<X11UserActivity>>(opened));
     auto& activity = *std::get<std::unique_ptr<X11UserActivity>>(opened);
-    Display* observer = XOpenDisplay(server.displayName().c_str());
+    Display* observer = XOpenDisplay(server.name().c_str());
     ASSERT_NE(observer, nullptr);
     XForceScreenSaver(observer, ScreenSaverActive);
     XSync(observer, False);

@@ -1,0 +1,284 @@
+#include "telemetry/RavuTelemetryWorker.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <unordered_set>
+
+#include "core/support/AtomicFile.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/XdgFolders.h"
+#include "telemetry/RavuTelemetryDefaults.h"
+
+namespace ravu {
+namespace {
+
+constexpr const char* kQueueFile = "posthog_queue.json";
+constexpr const char* kRingFile = "diagnostics_ring.json";
+constexpr const char* kLibraryIdentifier = "ravu-telemetry-cpp";
+
+// Compact JSON as the files and uploads use it. Text that is not UTF-8 is written with
+// replacement characters rather than failing the whole file.
+std::string dumpCompact(const JsonValue& value) {
+    return value.dump(-1, ' ', false, JsonValue::error_handler_t::replace);
+}
+
+template <class T>
+std::deque<T> loadList(const std::optional<std::filesystem::path>& folder, const char* name, std::size_t capacity) {
+    if (!folder) return {};
+    const auto text = readWholeFile(*folder / name);
+    if (!text) return {};
+    std::vector<T> decoded;
+    try {
+        decoded = decodeJsonText<std::vector<T>>(*text);
+    } catch (const DecodingError&) {
+        return {};
+    }
+    const std::size_t skipped = decoded.size() > capacity ? decoded.size() - capacity : 0;
+    return std::deque<T>(std::make_move_iterator(decoded.begin() + static_cast<std::ptrdiff_t>(skipped)),
+                         std::make_move_iterator(decoded.end()));
+}
+
+void writeList(const std::optional<std::filesystem::path>& folder, const char* name, const JsonValue& list) {
+    if (!folder) return;
+    // Errors are ignored: memory stays as it is and the file keeps its previous content. These are
+    // caches rewritten at every event; a file lost to a power cut loads as an empty list.
+    createFolders(*folder, 0700);
+    writeFileAtomically(*folder / name, dumpCompact(list), 0600, Durability::cacheOnly);
+}
+
+// Lets the periodic loop wait for the flush it started, or for its own stop.
+struct CompletionSignal {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    bool done = false;
+
+    void notify() {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        changed.notify_all();
+    }
+    bool wait(std::stop_token stop) {
+        std::unique_lock lock(mutex);
+        return changed.wait(lock, stop, [this] { return done; });
+    }
+};
+
+}  // namespace
+
+std::optional<std::filesystem::path> defaultTelemetryCacheDirectory() {
+    if (auto cache = cacheHome()) return *cache / "RavuTelemetry";
+    if (auto fallback = privateFallbackFolder()) return *fallback / "RavuTelemetry";
+    return std::nullopt;
+}
+
+RavuTelemetryWorker::RavuTelemetryWorker(Options options)
+    : m_options(std::move(options)), m_hostURL(RavuTelemetryDefaults::postHogHost()), m_executor("ravu-telemetry") {
+    // Loaded on the worker thread, so later jobs find the lists in place.
+    m_executor.submit([this] { load(); });
+}
+
+RavuTelemetryWorker::~RavuTelemetryWorker() {
+    m_shuttingDown = true;
+    m_executor.stop();  // runs what was submitted; starts no new upload or periodic loop
+    m_flushTask.request_stop();
+    if (m_flushTask.joinable()) m_flushTask.join();
+    m_upload.reset();  // aborts the transfer; its answer would find the executor stopped
+}
+
+void RavuTelemetryWorker::load() {
+    const auto queued = loadList<QueuedPostHogEvent>(m_options.cacheDirectory, kQueueFile, kMaxQueueEntries);
+    for (const auto& event : queued) m_queue.push_back({m_nextIdentity++, event});
+    m_ringBuffer = loadList<RavuDiagnosticEntry>(m_options.cacheDirectory, kRingFile, kMaxRingEntries);
+}
+
+void RavuTelemetryWorker::submit(std::function<void()> job) {
+    ++m_pendingJobs;
+    m_executor.submit([this, job = std::move(job)] {
+        struct Finished {
+            std::atomic<int>& pending;
+            ~Finished() { --pending; }
+        } finished{m_pendingJobs};
+        job();
+    });
+}
+
+void RavuTelemetryWorker::applyConfiguration(std::string apiKey, std::string host, std::string appVersion,
+                                             std::string buildNumber, std::string platform) {
+    submit([this, apiKey = std::move(apiKey), host = std::move(host), appVersion = std::move(appVersion),
+            buildNumber = std::move(buildNumber), platform = std::move(platform)]() mutable {
+        configure(std::move(apiKey), std::move(host), std::move(appVersion), std::move(buildNumber),
+                  std::move(platform));
+    });
+}
+
+void RavuTelemetryWorker::enqueue(TelemetryEventRecord event) {
+    submit([this, event = std::move(event)]() mutable { record(std::move(event)); });
+}
+
+void RavuTelemetryWorker::flush() {
+    submit([this] { startFlush({}); });
+}
+
+void RavuTelemetryWorker::clearQueue() {
+    submit([this] { emptyQueue(); });
+}
+
+void RavuTelemetryWorker::recentEntries(int limit, std::function<void(std::vector<RavuDiagnosticEntry>)> reply) {
+    submit([this, limit, reply = std::move(reply)] {
+        const std::size_t wanted = static_cast<std::size_t>(std::max(1, limit));
+        const std::size_t first = m_ringBuffer.size() > wanted ? m_ringBuffer.size() - wanted : 0;
+        reply(std::vector<RavuDiagnosticEntry>(m_ringBuffer.begin() + static_cast<std::ptrdiff_t>(first),
+                                               m_ringBuffer.end()));
+    });
+}
+
+void RavuTelemetryWorker::afterPendingWork(std::function<void()> done) {
+    m_executor.submit([this, done = std::move(done)]() mutable { callWhenSettled(std::move(done)); });
+}
+
+void RavuTelemetryWorker::callWhenSettled(std::function<void()> done) {
+    // Jobs may submit further jobs (an event starts a flush), and an upload ends in a job of its
+    // own: look again after those until no work is left. Waiters do not count as work, so two of
+    // them never wait for each other.
+    const auto again = [this](std::function<void()> waiting) {
+        m_executor.submit([this, waiting = std::move(waiting)]() mutable { callWhenSettled(std::move(waiting)); });
+    };
+    if (m_isFlushing) {
+        m_uploadWaiters.push_back([again, done = std::move(done)]() mutable { again(std::move(done)); });
+    } else if (m_pendingJobs > 0) {
+        again(std::move(done));
+    } else {
+        done();
+    }
+}
+
+void RavuTelemetryWorker::configure(std::string apiKey, std::string host, std::string appVersion,
+                                    std::string buildNumber, std::string platform) {
+    m_apiKey = std::string(trimmedBy(apiKey, isWhiteSpaceOrNewline));
+    const std::string trimmedHost(trimmedBy(host, isWhiteSpaceOrNewline));
+    if (isAbsoluteUrl(trimmedHost)) m_hostURL = trimmedHost;
+    m_appVersion = std::move(appVersion);
+    m_buildNumber = std::move(buildNumber);
+    m_platform = std::move(platform);
+    startPeriodicFlushIfNeeded();
+}
+
+void RavuTelemetryWorker::record(TelemetryEventRecord event) {
+    const TelemetryDate now = TelemetryDate::from(m_options.clock->now());
+
+    m_ringBuffer.push_back({now, event.level, event.domain, event.event, event.detail});
+    while (m_ringBuffer.size() > kMaxRingEntries) m_ringBuffer.pop_front();
+    persistRingBuffer();
+
+    if (!event.sendToPostHog || m_apiKey.empty()) return;
+
+    m_queue.push_back(
+        {m_nextIdentity++, {event.event, event.distinctID, formatIso8601(now, true), analyticsProperties(event)}});
+    while (m_queue.size() > kMaxQueueEntries) m_queue.pop_front();
+    persistQueue();
+
+    if (event.level == RavuDiagnosticEntry::Level::error || m_queue.size() >= kFlushThreshold) flush();
+}
+
+RavuTelemetryProperties RavuTelemetryWorker::analyticsProperties(const TelemetryEventRecord& event) const {
+    RavuTelemetryProperties properties = event.properties;
+    // A number without a JSON form would make the whole queue unwritable and unsendable.
+    std::erase_if(properties, [](const auto& entry) {
+        const auto* number = std::get_if<double>(&entry.second.value);
+        return number != nullptr && !std::isfinite(*number);
+    });
+    properties.insert_or_assign("$lib", kLibraryIdentifier);
+    properties.insert_or_assign("$os", m_platform);
+    properties.insert_or_assign("$os_version", event.osVersion);
+    properties.insert_or_assign("$device_model", event.deviceModel);
+    properties.insert_or_assign("app_version", m_appVersion);
+    properties.insert_or_assign("app_build", m_buildNumber);
+    properties.insert_or_assign("ravu_platform", m_platform);
+    properties.insert_or_assign("domain", event.domain);
+    properties.insert_or_assign("level", std::string(rawValue(event.level)));
+    if (event.detail && !event.detail->empty()) {
+        properties.insert_or_assign("detail", std::string(graphemePrefix(*event.detail, kDetailLimit)));
+    }
+    return properties;
+}
+
+void RavuTelemetryWorker::startFlush(std::function<void()> done) {
+    const auto finishNow = [&done] {
+        if (done) done();
+    };
+    // One upload at a time; a flush that finds one in flight is not remembered for later.
+    if (m_isFlushing || m_apiKey.empty() || m_queue.empty() || m_shuttingDown) return finishNow();
+    const auto url = appendingPathComponent(m_hostURL, "batch/");
+    if (!url) return finishNow();
+
+    m_isFlushing = true;
+    const std::size_t count = std::min(kBatchSize, m_queue.size());
+    std::vector<QueuedPostHogEvent> batch;
+    std::vector<std::uint64_t> sent;
+    for (std::size_t i = 0; i < count; ++i) {
+        batch.push_back(m_queue[i].event);
+        sent.push_back(m_queue[i].identity);
+    }
+    if (done) m_uploadWaiters.push_back(std::move(done));
+    m_upload =
+        std::make_unique<HttpPost>(*url, dumpCompact(encodePostHogBatchRequest(m_apiKey, batch)),
+                                   m_options.uploadTimeout, [this, sent = std::move(sent)](std::optional<long> status) {
+                                       submit([this, sent, status] { finishUpload(sent, status); });
+                                   });
+}
+
+void RavuTelemetryWorker::finishUpload(const std::vector<std::uint64_t>& sent, std::optional<long> status) {
+    m_upload.reset();
+    if (status && *status >= 200 && *status <= 299) {
+        // Exactly the events sent: the queue may have been trimmed or cleared meanwhile.
+        const std::unordered_set<std::uint64_t> sentSet(sent.begin(), sent.end());
+        const auto before = m_queue.size();
+        std::erase_if(m_queue, [&sentSet](const QueuedEvent& queued) { return sentSet.contains(queued.identity); });
+        if (m_queue.size() != before) persistQueue();
+    }
+    m_isFlushing = false;
+    auto waiters = std::move(m_uploadWaiters);
+    m_uploadWaiters.clear();
+    for (auto& waiter : waiters) waiter();
+}
+
+void RavuTelemetryWorker::emptyQueue() {
+    m_queue.clear();
+    persistQueue();
+    // Nothing may leave once the user said no; the answer comes back as a failure.
+    if (m_upload) m_upload->abort();
+}
+
+void RavuTelemetryWorker::startPeriodicFlushIfNeeded() {
+    if (m_flushTask.joinable() || m_shuttingDown) return;
+    m_flushTask = std::jthread([this](std::stop_token stop) { periodicFlushLoop(stop); });
+}
+
+void RavuTelemetryWorker::periodicFlushLoop(std::stop_token stop) {
+    pthread_setname_np(pthread_self(), "ravu-tele-timer");
+    while (m_options.clock->sleepFor(kFlushInterval, stop)) {
+        auto finished = std::make_shared<CompletionSignal>();
+        submit([this, finished] { startFlush([finished] { finished->notify(); }); });
+        if (!finished->wait(stop)) return;
+    }
+}
+
+void RavuTelemetryWorker::persistQueue() const {
+    JsonValue list = JsonValue::array();
+    for (const auto& queued : m_queue) list.push_back(JsonCoder<QueuedPostHogEvent>::encode(queued.event));
+    writeList(m_options.cacheDirectory, kQueueFile, list);
+}
+
+void RavuTelemetryWorker::persistRingBuffer() const {
+    JsonValue list = JsonValue::array();
+    for (const auto& entry : m_ringBuffer) list.push_back(JsonCoder<RavuDiagnosticEntry>::encode(entry));
+    writeList(m_options.cacheDirectory, kRingFile, list);
+}
+
+}  // namespace ravu

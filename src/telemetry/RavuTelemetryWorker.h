@@ -1,0 +1,127 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "telemetry/HttpPost.h"
+#include "telemetry/QueuedPostHogEvent.h"
+#include "telemetry/RavuDiagnosticEntry.h"
+#include "telemetry/SerialExecutor.h"
+#include "telemetry/TelemetryClock.h"
+
+namespace ravu {
+
+// The arguments of one recorded event.
+struct TelemetryEventRecord {
+    std::string event;
+    std::string distinctID;
+    std::string domain;
+    RavuDiagnosticEntry::Level level = RavuDiagnosticEntry::Level::info;
+    std::optional<std::string> detail;
+    RavuTelemetryProperties properties;
+    bool sendToPostHog = false;  // the user's opt-in when the event was recorded
+    std::string deviceModel;
+    std::string osVersion;
+};
+
+// "RavuTelemetry" in the user's cache folder, else in a private per-user folder.
+std::optional<std::filesystem::path> defaultTelemetryCacheDirectory();
+
+struct TelemetryWorkerOptions {
+    // Absent: nothing is read or written.
+    std::optional<std::filesystem::path> cacheDirectory = defaultTelemetryCacheDirectory();
+    TelemetryClock* clock = &systemTelemetryClock();
+    std::chrono::milliseconds uploadTimeout{12000};
+};
+
+// Owns the telemetry state of the process: the diagnostics ring, the analytics queue, both
+// persisted after every change, and their upload. Every operation is a job on the worker's own
+// thread, run one at a time in submission order; callers never wait. The upload runs on a thread
+// of its own and its answer returns as a job, so recording goes on while it is in flight.
+class RavuTelemetryWorker {
+public:
+    static constexpr std::size_t kMaxRingEntries = 200;
+    static constexpr std::size_t kMaxQueueEntries = 250;
+    static constexpr std::size_t kBatchSize = 50;
+    static constexpr std::size_t kFlushThreshold = 10;
+    static constexpr std::chrono::seconds kFlushInterval{15};
+    static constexpr std::size_t kDetailLimit = 240;
+
+    using Options = TelemetryWorkerOptions;
+
+    // Loads the queue file, then the ring file.
+    explicit RavuTelemetryWorker(Options options = {});
+    // Runs the jobs already submitted, aborts an upload in flight and returns promptly.
+    ~RavuTelemetryWorker();
+
+    RavuTelemetryWorker(const RavuTelemetryWorker&) = delete;
+    RavuTelemetryWorker& operator=(const RavuTelemetryWorker&) = delete;
+
+    void applyConfiguration(std::string apiKey, std::string host, std::string appVersion, std::string buildNumber,
+                            std::string platform);
+    void enqueue(TelemetryEventRecord record);
+    // Uploads at most one batch; does nothing while an upload is in flight.
+    void flush();
+    // Empties the analytics queue and its file and aborts an upload in flight; the ring stays.
+    void clearQueue();
+    // The last max(1, limit) ring entries, oldest first, handed to `reply` on the worker thread.
+    void recentEntries(int limit, std::function<void(std::vector<RavuDiagnosticEntry>)> reply);
+
+    // Runs `job` on the worker thread after every job submitted before it.
+    void submit(std::function<void()> job);
+    // Calls `done` on the worker thread once every job submitted before has run, with the jobs
+    // those submitted in turn, and no upload is in flight.
+    void afterPendingWork(std::function<void()> done);
+
+private:
+    struct QueuedEvent {
+        std::uint64_t identity;  // in memory only: says which events an upload sent
+        QueuedPostHogEvent event;
+    };
+
+    // Job bodies; they run on the worker thread only.
+    void configure(std::string apiKey, std::string host, std::string appVersion, std::string buildNumber,
+                   std::string platform);
+    void record(TelemetryEventRecord record);
+    RavuTelemetryProperties analyticsProperties(const TelemetryEventRecord& record) const;
+    void startFlush(std::function<void()> done);
+    void finishUpload(const std::vector<std::uint64_t>& sent, std::optional<long> status);
+    void emptyQueue();
+    void callWhenSettled(std::function<void()> done);
+    void startPeriodicFlushIfNeeded();
+    void periodicFlushLoop(std::stop_token stop);
+    void persistQueue() const;
+    void persistRingBuffer() const;
+    void load();
+
+    const Options m_options;
+
+    // Worker-thread state.
+    std::string m_apiKey;
+    std::string m_hostURL;
+    std::string m_appVersion = "1.0.0";
+    std::string m_buildNumber = "1";
+    std::string m_platform = "Linux";
+    std::deque<QueuedEvent> m_queue;
+    std::deque<RavuDiagnosticEntry> m_ringBuffer;
+    std::uint64_t m_nextIdentity = 1;
+    bool m_isFlushing = false;
+    std::unique_ptr<HttpPost> m_upload;
+    std::vector<std::function<void()>> m_uploadWaiters;  // called when the upload in flight ends
+
+    std::atomic<bool> m_shuttingDown{false};
+    std::atomic<int> m_pendingJobs{0};  // submitted work not yet finished; waiters excluded
+    std::jthread m_flushTask;           // the periodic flush; started once, by the first configuration
+    SerialExecutor m_executor;          // last: its thread starts after the state above exists
+};
+
+}  // namespace ravu

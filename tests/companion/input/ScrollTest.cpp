@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "InjectorTestFixture.h"
+
+namespace ravu::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::MomentumPhase;
+using platform::ScrollWheel;
+using Phase = RavuDatagram::ScrollPhase;
+using EventPhase = platform::ScrollPhase;
+
+ScrollWheel wheel(std::int32_t vertical, std::int32_t horizontal, std::int64_t fixedVertical,
+                  std::int64_t fixedHorizontal, EventPhase phase = EventPhase::none,
+                  MomentumPhase momentum = MomentumPhase::none, std::uint64_t flags = 0) {
+    return ScrollWheel{.verticalSteps = vertical,
+                       .horizontalSteps = horizontal,
+                       .fixedPointVertical = fixedVertical,
+                       .fixedPointHorizontal = fixedHorizontal,
+                       .phase = phase,
+                       .momentumPhase = momentum,
+                       .flags = flags};
+}
+
+ScrollWheel marker(EventPhase phase, MomentumPhase momentum = MomentumPhase::none) {
+    return wheel(0, 0, 0, 0, phase, momentum);
+}
+
+std::vector<MomentumPhase> momentumPhases(const std::vector<ScrollWheel>& wheels) {
+    std::vector<MomentumPhase> phases;
+    for (const auto& w : wheels) phases.push_back(w.momentumPhase);
+    return phases;
+}
+
+class ScrollTest : public InjectorTest {
+protected:
+    void useSettings(double scrollSpeed, bool natural, bool momentum = true) {
+        rebuildWith([&](MacControlSettings& s) {
+            s.scrollSpeed = scrollSpeed;
+            s.naturalScrolling = natural;
+            s.scrollMomentumEnabled = momentum;
+        });
+    }
+    // A phased gesture: began, then changed samples of (0, dy) every 10 ms.
+    void gesture(int samples, double dy) {
+        injector->scroll(0, 0, Phase::began);
+        for (int i = 0; i < samples; ++i) {
+            clock.advance(10ms);
+            injector->scroll(0, dy, Phase::changed);
+        }
+    }
+};
+
+TEST_F(ScrollTest, WholeStepsArePostedAndFractionsCarried) {
+    useSettings(1, false);
+    injector->scroll(0, 2.5, Phase::none);
+    EXPECT_EQ(scrolls(), std::vector<ScrollWheel>{wheel(-2, 0, -163840, 0)});
+    EXPECT_EQ(injector->scrollRemainder().dy, -0.5);
+    injector->scroll(0, 2.5, Phase::none);
+    EXPECT_EQ(scrolls().back(), wheel(-3, 0, -163840, 0));
+    EXPECT_EQ(injector->scrollRemainder().dy, 0);
+
+    events.clear();
+    injector->scroll(0.4, 0, Phase::none);  // less than a step: nothing, but carried
+    EXPECT_TRUE(scrolls().empty());
+    injector->scroll(0.7, 0, Phase::none);
+    EXPECT_EQ(scrolls(), std::vector<ScrollWheel>{wheel(0, -1, 0, -45875)});
+}
+
+TEST_F(ScrollTest, NaturalScrollingKeepsTheSignAndSpeedScales) {
+    useSettings(2, true);
+    injector->handleKeyEvent(keyEvent("shift", true), "A");
+    injector->scroll(-1.5, 3.25, Phase::none);
+    EXPECT_EQ(scrolls(),
+              std::vector<ScrollWheel>{wheel(6, -3, 425984, -196608, EventPhase::none, MomentumPhase::none, kShift)});
+}
+
+TEST_F(ScrollTest, APhasedGesturePostsBeganChangedAndEnded) {
+    useSettings(1, true, false);
+    injector->scroll(5, 5, Phase::began);  // the deltas of a began are not scrolled
+    clock.advance(10ms);
+    injector->scroll(0, 2, Phase::changed);
+    clock.advance(10ms);
+    injector->scroll(0, 0, Phase::ended);
+    EXPECT_EQ(scrolls(),
+              (std::vector<ScrollWheel>{marker(EventPhase::began), wheel(2, 0, 131072, 0, EventPhase::changed),
+                                        marker(EventPhase::ended)}));
+    // An ended without a gesture posts nothing; a scroll after it is not part of a gesture.
+    events.clear();
+    injector->scroll(0, 0, Phase::ended);
+    injector->scroll(0, 1, Phase::changed);
+    EXPECT_EQ(scrolls(), std::vector<ScrollWheel>{wheel(1, 0, 65536, 0, EventPhase::none)});
+}
+
+TEST_F(ScrollTest, AGestureWithoutSamplesForASecondGoesStale) {
+    useSettings(1, true);
+    injector->scroll(0, 0, Phase::began);
+    clock.advance(1100ms);
+    injector->scroll(0, 1, Phase::changed);
+    injector->scroll(0, 0, Phase::ended);  // no ended event: the gesture was dropped
+    EXPECT_EQ(scrolls(), (std::vector<ScrollWheel>{marker(EventPhase::began), wheel(1, 0, 65536, 0)}));
+    EXPECT_FALSE(injector->momentumRunning());
+}
+
+TEST_F(ScrollTest, ReleaseVelocityIsBoostedAndCapped) {
+    struct Case {
+        double vx, vy;
+        std::optional<MacInputInjector::Velocity> expected;
+    };
+    const Case cases[] = {
+        {0, 3000, MacInputInjector::Velocity{0, 4200}},
+        {0, -500, MacInputInjector::Velocity{0, -510}},
+        {300, 400, MacInputInjector::Velocity{306, 408}},
+        {0, 1000, MacInputInjector::Velocity{0, 1000 * (1.08 + 0.42 * 400.0 / 1400.0)}},
+        {0, 80, std::nullopt},
+        {std::nan(""), 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto velocity = injector->resolveScrollReleaseVelocity(c.vx, c.vy, clock.uptimeSeconds());
+        ASSERT_EQ(velocity.has_value(), c.expected.has_value()) << c.vx << "," << c.vy;
+        if (!velocity) continue;
+        EXPECT_NEAR(velocity->vx, c.expected->vx, 1e-9);
+        EXPECT_NEAR(velocity->vy, c.expected->vy, 1e-9);
+    }
+}
+
+TEST_F(ScrollTest, ReleaseVelocityComesFromRecentSamplesWhenNoneIsSupplied) {
+    useSettings(1, true);
+    gesture(5, 4);  // samples at 10..50 ms
+    // The samples of the last 0.11 s: 5 × 4 points over 40 ms = 500 points per second.
+    const auto velocity = injector->resolveScrollReleaseVelocity(0, 0.5, clock.uptimeSeconds());
+    ASSERT_TRUE(velocity);
+    EXPECT_NEAR(velocity->vy, 510, 1e-6);
+    // With the newest sample 0.1 s old there is none.
+    EXPECT_FALSE(injector->resolveScrollReleaseVelocity(0, 0, clock.uptimeSeconds() + 0.1));
+    // Samples closer together than 28 ms count as spread over 28 ms: 8 points / 0.028 s.
+    gesture(2, 4);
+    EXPECT_NEAR(injector->resolveScrollReleaseVelocity(0, 0, clock.uptimeSeconds())->vy, 8 / 0.028 * 1.02, 1e-6);
+}
+
+TEST_F(ScrollTest, AGestureReleasedAfterAPauseHasNoMomentum) {
+    useSettings(1, true);
+    gesture(5, 4);
+    clock.advance(100ms);
+    injector->scroll(0, 0, Phase::ended);
+    EXPECT_FALSE(injector->momentumRunning());
+    EXPECT_EQ(scrolls().back(), marker(EventPhase::ended));
+}
+
+TEST_F(ScrollTest, ReleasingAGestureStartsMomentumThatDecaysToOneEnd) {
+    useSettings(1, true);
+    gesture(5, 4);
+    events.clear();
+    clock.advance(10ms);
+    injector->scroll(0, 0, Phase::ended);
+    EXPECT_EQ(scrolls(), std::vector<ScrollWheel>{marker(EventPhase::ended)});
+    ASSERT_TRUE(injector->momentumRunning());
+    clock.advance(10s);
+    EXPECT_FALSE(injector->momentumRunning());
+    const auto wheels = scrolls();
+    ASSERT_GT(wheels.size(), 3u);
+    EXPECT_EQ(wheels[1].momentumPhase, MomentumPhase::begin);
+    EXPECT_EQ(wheels.back(), marker(EventPhase::none, MomentumPhase::end));
+    int ends = 0;
+    for (std::size_t i = 1; i + 1 < wheels.size(); ++i) {
+        EXPECT_EQ(wheels[i].phase, EventPhase::none);
+        if (i > 1) {
+            EXPECT_EQ(wheels[i].momentumPhase, MomentumPhase::continuing);
+        }
+        EXPECT_GT(wheels[i].verticalSteps, 0);
+        ends += wheels[i].momentumPhase == MomentumPhase::end;
+    }
+    EXPECT_EQ(ends, 0);
+}
+
+TEST_F(ScrollTest, MomentumStepsUseTheMeasuredTimeWithinTwoToFortyMilliseconds) {
+    useSettings(1, true);
+    injector->startLocalScrollMomentum(0, 1000);
+    clock.advance(8333us);  // one tick: 8.333 ms at 1000 × 0.9982^8.333 points per second
+    const double firstStep = 0.008333 * 1000 * std::pow(0.9982, 8.333);
+    ASSERT_EQ(scrolls().size(), 1u);
+    EXPECT_EQ(scrolls()[0].verticalSteps, static_cast<std::int32_t>(firstStep));
+    EXPECT_EQ(scrolls()[0].fixedPointVertical, std::llround(firstStep * 65536));
+    EXPECT_EQ(scrolls()[0].momentumPhase, MomentumPhase::begin);
+
+    // A tick that comes 0.5 s late moves as if 40 ms had passed.
+    injector->stepLocalScrollMomentum();  // 0 s since the last: counts as 2 ms
+    clock.block(500ms);
+    const double velocity = 1000 * std::pow(0.9982, 8.333) * std::pow(0.9982, 2.0) * std::pow(0.9982, 40.0);
+    events.clear();
+    injector->stepLocalScrollMomentum();
+    ASSERT_EQ(scrolls().size(), 1u);
+    EXPECT_EQ(scrolls()[0].fixedPointVertical, std::llround(0.04 * velocity * 65536));
+}
+
+TEST_F(ScrollTest, InputInterruptingMomentumEndsItWithOneEndEvent) {
+    useSettings(1, true);
+    injector->startLocalScrollMomentum(0, 2000);
+    clock.advance(50ms);
+    events.clear();
+    injector->handleDatagram(RavuDatagram::pointerMove(1, 1));
+    EXPECT_FALSE(injector->momentumRunning());
+    EXPECT_EQ(scrolls(), std::vector<ScrollWheel>{marker(EventPhase::none, MomentumPhase::end)});
+    clock.advance(1s);
+    EXPECT_EQ(scrolls().size(), 1u);
+}
+
+TEST_F(ScrollTest, MomentumThatNeverPostedAStepEndsSilently) {
+    useSettings(0.001, true);
+    injector->startLocalScrollMomentum(0, 100);
+    clock.advance(10s);
+    EXPECT_FALSE(injector->momentumRunning());
+    EXPECT_TRUE(scrolls().empty());
+}
+
+TEST_F(ScrollTest, MomentumIsOffWhenTheSettingIsOff) {
+    useSettings(1, true, false);
+    gesture(5, 4);
+    injector->scroll(0, 3000, Phase::ended);
+    EXPECT_FALSE(injector->momentumRunning());
+}
+
+TEST_F(ScrollTest, ClientMomentumBeginsContinuesAndEndsBeforeTheNextScroll) {
+    useSettings(1, true);
+    injector->scroll(0, 2, Phase::momentum);
+    injector->scroll(0, 3, Phase::momentum);
+    injector->scroll(0, 1, Phase::none);
+    EXPECT_EQ(scrolls(),
+              (std::vector<ScrollWheel>{wheel(2, 0, 131072, 0, EventPhase::none, MomentumPhase::begin),
+                                        wheel(3, 0, 196608, 0, EventPhase::none, MomentumPhase::continuing),
+                                        marker(EventPhase::none, MomentumPhase::end), wheel(1, 0, 65536, 0)}));
+    // A momentum datagram without motion only ends the run.
+    events.clear();
+    injector->scroll(0, 2, Phase::momentum);
+    injector->scroll(0, 0, Phase::momentum);
+    injector->scroll(0, 0, Phase::momentum);
+    EXPECT_EQ(momentumPhases(scrolls()), (std::vector<MomentumPhase>{MomentumPhase::begin, MomentumPhase::end}));
+}
+
+TEST_F(ScrollTest, ReleaseAllEndsMomentumAndTheGesture) {
+    useSettings(1, true);
+    gesture(2, 4);
+    injector->startLocalScrollMomentum(0, 3000);
+    clock.advance(20ms);
+    events.clear();
+    injector->releaseAll();
+    EXPECT_EQ(scrolls(), std::vector<ScrollWheel>{marker(EventPhase::none, MomentumPhase::end)});
+    injector->scroll(0, 1, Phase::changed);
+    EXPECT_EQ(scrolls().back().phase, EventPhase::none);
+}
+
+TEST_F(ScrollTest, MomentumDiesWithTheInjector) {
+    injector->startLocalScrollMomentum(0, 3000);
+    injector.reset();
+    events.clear();
+    clock.advance(1s);
+    EXPECT_TRUE(events.events().empty());
+}
+
+TEST_F(ScrollTest, ScrollBeyondTheStepRangeSaturatesWithoutCarryingTheExcess) {
+    useSettings(1e30, true);
+    injector->scroll(1, -1, Phase::none);
+    EXPECT_EQ(scrolls().back().verticalSteps, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(scrolls().back().horizontalSteps, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(scrolls().back().fixedPointHorizontal, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(injector->scrollRemainder(), (PointerMath::Delta{0, 0}));
+}
+
+TEST_F(InjectorTest, PinchStartsOneZoomChordPerStepAndCarriesTheRest) {
+    struct Case {
+        double delta;
+        std::uint16_t key;
+        int chords;
+        double kept;
+    };
+    const Case cases[] = {{0.25, 24, 2, 0.03}, {-0.25, 27, 2, -0.03}, {0.1, 24, 0, 0.1}};
+    for (const auto& c : cases) {
+        rebuild();
+        events.clear();
+        injector->handlePinch(c.delta);
+        EXPECT_NEAR(injector->pinchAccumulator(), c.kept, 1e-9);
+        clock.advance(100ms);
+        int presses = 0;
+        for (const auto& key : keys()) presses += key.isDown && key.macKeyCode == c.key;
+        EXPECT_EQ(presses, c.chords > 0 ? 1 : 0) << c.delta;  // overlapping chords share one press
+        EXPECT_TRUE(injector->heldKeyOwners().empty());
+    }
+    // The carried change counts toward the next pinch: 0.1 + 0.02 makes a step.
+    injector->handlePinch(0.02);
+    EXPECT_NEAR(injector->pinchAccumulator(), 0.01, 1e-9);
+}
+
+TEST_F(InjectorTest, PinchAChordAtATime) {
+    injector->handlePinch(0.12);
+    clock.advance(100ms);
+    injector->handlePinch(-0.12);
+    clock.advance(100ms);
+    EXPECT_EQ(keys(), (std::vector<platform::KeyStroke>{modifierDown(55, kCommand), down(24, kCommand),
+                                                        up(24, kCommand), modifierUp(55, 0), modifierDown(55, kCommand),
+                                                        down(27, kCommand), up(27, kCommand), modifierUp(55, 0)}));
+}
+
+TEST_F(InjectorTest, PinchIsIgnoredWhenOffAndBoundedWhenHuge) {
+    rebuildWith([](MacControlSettings& s) { s.pinchToZoomEnabled = false; });
+    injector->handlePinch(5);
+    EXPECT_EQ(injector->pinchAccumulator(), 0);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+
+    rebuild();
+    injector->handlePinch(1e12);
+    EXPECT_EQ(clock.pendingTimers(), static_cast<std::size_t>(MacInputInjector::kMaxZoomStepsPerPinch));
+    EXPECT_LT(std::fabs(injector->pinchAccumulator()), 0.11);
+    clock.advance(100ms);
+    EXPECT_TRUE(injector->heldKeyOwners().empty());
+}
+
+}  // namespace
+}  // namespace ravu::testing

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "telemetry/TelemetryClock.h"
+
+namespace ravu::testing {
+
+// A clock that moves only when the test says so. The periodic flush sleeps on it; the test waits
+// until the sleep has begun, then advances time past it.
+class ManualTelemetryClock final : public TelemetryClock {
+public:
+    std::chrono::system_clock::time_point now() const override {
+        std::lock_guard lock(m_mutex);
+        return m_now;
+    }
+
+    bool sleepFor(std::chrono::steady_clock::duration duration, std::stop_token stop) override {
+        std::unique_lock lock(m_mutex);
+        const auto deadline = m_elapsed + duration;
+        ++m_sleepCalls;
+        m_changed.notify_all();
+        m_changed.wait(lock, stop, [&] { return m_elapsed >= deadline; });
+        return !stop.stop_requested();
+    }
+
+    void setNow(std::chrono::system_clock::time_point now) {
+        std::lock_guard lock(m_mutex);
+        m_now = now;
+    }
+
+    void advance(std::chrono::steady_clock::duration by) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_elapsed += by;
+            m_now += std::chrono::duration_cast<std::chrono::system_clock::duration>(by);
+        }
+        m_changed.notify_all();
+    }
+
+    // Waits (for real, bounded) until sleepFor has been entered `count` times in all.
+    void waitForSleepCalls(int count) {
+        std::unique_lock lock(m_mutex);
+        const bool reached = m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_sleepCalls >= count; });
+        ASSERT_TRUE(reached) << "the periodic flush never slept " << count << " times";
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    std::chrono::system_clock::time_point m_now{std::chrono::system_clock::now()};
+    std::chrono::steady_clock::duration m_elapsed{};
+    int m_sleepCalls = 0;
+};
+
+}  // namespace ravu::testing
