@@ -60,12 +60,14 @@ RavuPairingPayload RavuPairingPayload::fromURIString(std::string_view text) {
 }
 
 JsonValue JsonCoder<RavuPairingPayload>::encode(const RavuPairingPayload& payload) {
-    return {{"hostID", encodeJson(payload.hostID)},
-            {"hostName", encodeJson(payload.hostName)},
-            {"secretBase64", encodeJson(payload.secretBase64)},
-            {"tcpPort", encodeJson(payload.tcpPort)},
-            {"udpPort", encodeJson(payload.udpPort)},
-            {"endpoints", encodeJson(payload.endpoints)}};
+    return JsonObjectWriter()
+        .field("hostID", payload.hostID)
+        .field("hostName", payload.hostName)
+        .field("secretBase64", payload.secretBase64)
+        .field("tcpPort", payload.tcpPort)
+        .field("udpPort", payload.udpPort)
+        .field("endpoints", payload.endpoints)
+        .take();
 }
 
 RavuPairingPayload JsonCoder<RavuPairingPayload>::decode(const JsonValue& value, const CodingPath& path) {

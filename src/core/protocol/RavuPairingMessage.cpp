@@ -44,10 +44,12 @@ PairApproved PairApproved::make(Uuid requestID, ByteView hostPublicKey, ByteView
 }
 
 JsonValue JsonCoder<PairRequest>::encode(const PairRequest& request) {
-    return {{"requestID", encodeJson(request.requestID)},
-            {"deviceName", encodeJson(request.deviceName)},
-            {"platform", encodeJson(request.platform)},
-            {"clientPublicKeyBase64", encodeJson(request.clientPublicKeyBase64)}};
+    return JsonObjectWriter()
+        .field("requestID", request.requestID)
+        .field("deviceName", request.deviceName)
+        .field("platform", request.platform)
+        .field("clientPublicKeyBase64", request.clientPublicKeyBase64)
+        .take();
 }
 
 PairRequest JsonCoder<PairRequest>::decode(const JsonValue& value, const CodingPath& path) {
@@ -59,9 +61,11 @@ PairRequest JsonCoder<PairRequest>::decode(const JsonValue& value, const CodingP
 }
 
 JsonValue JsonCoder<PairApproved>::encode(const PairApproved& approval) {
-    return {{"requestID", encodeJson(approval.requestID)},
-            {"hostPublicKeyBase64", encodeJson(approval.hostPublicKeyBase64)},
-            {"encryptedPayloadBase64", encodeJson(approval.encryptedPayloadBase64)}};
+    return JsonObjectWriter()
+        .field("requestID", approval.requestID)
+        .field("hostPublicKeyBase64", approval.hostPublicKeyBase64)
+        .field("encryptedPayloadBase64", approval.encryptedPayloadBase64)
+        .take();
 }
 
 PairApproved JsonCoder<PairApproved>::decode(const JsonValue& value, const CodingPath& path) {
@@ -75,7 +79,7 @@ JsonValue JsonCoder<RavuPairingMessage>::encode(const RavuPairingMessage& messag
     return std::visit(
         [](const auto& payload) {
             using Case = std::remove_cvref_t<decltype(payload)>;
-            return encodeUnionCase(Case::kName, {{"_0", encodeJson(payload.payload)}});
+            return encodeUnionCase(Case::kName, JsonObjectWriter().field("_0", payload.payload).take());
         },
         message.asVariant());
 }

@@ -205,6 +205,17 @@ TEST_F(WorkerTest, ShutdownDuringAnUploadIsPromptAndKeepsTheQueue) {
     EXPECT_EQ(queueFile().size(), 6u);  // the event submitted before shutdown was still written
 }
 
+TEST_F(WorkerTest, AnAnswerThatTakesTooLongCountsAsAFailure) {
+    writeQueueFile(3);
+    server.pushReply({Behaviour::hold});
+    start(std::chrono::milliseconds(200));
+    configure(server.url());
+    worker->flush();
+    EXPECT_TRUE(server.waitForHangUp());
+    settle();
+    EXPECT_EQ(queueFile().size(), 3u);
+}
+
 TEST_F(WorkerTest, AHostThatIsNotAUrlKeepsThePreviousOne) {
     start();
     configure(server.url("/first"));
@@ -238,6 +249,16 @@ TEST_F(WorkerTest, RefusedUrlFailsWithoutSending) {
     worker->flush();
     settle();
     EXPECT_EQ(queueFile().size(), 2u);
+}
+
+TEST(TelemetryCacheDirectory, LiesInTheUsersCacheFolder) {
+    {
+        ScopedEnvironment cacheHome("XDG_CACHE_HOME", "/base/cache");
+        EXPECT_EQ(defaultTelemetryCacheDirectory(), std::filesystem::path("/base/cache/RavuTelemetry"));
+    }
+    ScopedEnvironment cacheHome("XDG_CACHE_HOME", std::nullopt);
+    ScopedEnvironment home("HOME", "/home/tester");
+    EXPECT_EQ(defaultTelemetryCacheDirectory(), std::filesystem::path("/home/tester/.cache/RavuTelemetry"));
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ class WorkerTest : public ::testing::Test {
 protected:
     WorkerTest() { clock.setNow(kFixedNow); }
 
-    void start() {
-        worker = std::make_unique<RavuTelemetryWorker>(TelemetryWorkerOptions{
-            .cacheDirectory = cache.path(), .clock = &clock, .uploadTimeout = std::chrono::seconds(10)});
+    void start(std::chrono::milliseconds uploadTimeout = std::chrono::seconds(10)) {
+        worker = std::make_unique<RavuTelemetryWorker>(
+            TelemetryWorkerOptions{.cacheDirectory = cache.path(), .clock = &clock, .uploadTimeout = uploadTimeout});
     }
 
     void configure(const std::string& host, const std::string& key = "phc_test_key") {
