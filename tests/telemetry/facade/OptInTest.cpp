@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "FacadeFixture.h"
 
 namespace ravu::testing {
@@ -55,6 +57,27 @@ TEST_F(FacadeTest, BeforeConfigurationEventsReachOnlyTheRing) {
     EXPECT_EQ(recent(10).size(), 1u);
     EXPECT_TRUE(queueFile().is_null());
     EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(FacadeTest, CallsFromManyThreadsAllLand) {
+    server.setDefaultStatus(500);
+    auto& telemetry = start();
+    telemetry.configure("phc_key", server.url());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&telemetry, t] {
+            for (int i = 0; i < 25; ++i) {
+                telemetry.track("t" + std::to_string(t), "load", {{"i", i}});
+                telemetry.adoptSharedSupportID("RAVU-THRD-000" + std::to_string(t));
+                (void)telemetry.isEnabled();
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    settle();
+    EXPECT_EQ(recent(1000).size(), 100u);
+    EXPECT_EQ(queueFile().size(), 100u);
+    EXPECT_TRUE(RavuTelemetry::isValidSupportID(telemetry.supportID()));
 }
 
 }  // namespace
