@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include "testing/PrivateXServer.h"
-#include "TestWindow.h"
+#include "testing/X11TestWindow.h"
 #include <X11/keysym.h>
 // clang-format on
 
@@ -31,7 +31,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(s_server->started());
-        window = std::make_unique<TestWindow>(s_server->name());
+        window = std::make_unique<ravu::testing::TestWindow>(s_server->name());
         ASSERT_TRUE(window->ready());
         sink = openSink();
         ASSERT_NE(sink, nullptr);
@@ -71,7 +71,7 @@ protected:
     }
 
     static ravu::testing::PrivateXServer* s_server;
-    std::unique_ptr<TestWindow> window;
+    std::unique_ptr<ravu::testing::TestWindow> window;
     std::unique_ptr<X11EventSink> sink;
 };
 

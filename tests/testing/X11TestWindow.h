@@ -1,9 +1,50 @@
-#include "TestWindow.h"
+#pragma once
 
+// Include after gtest and Qt: the X11 headers' macros (None, Bool, Status) break theirs.
+
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
 
-TestWindow::TestWindow(const std::string& displayName) {
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ravu::testing {
+
+// A window of the test's own that covers the screen and holds the keyboard focus, on a connection
+// of its own, so that the events an X11 backend posts can be read back as a client sees them.
+class TestWindow {
+public:
+    explicit TestWindow(const std::string& displayName);
+    ~TestWindow();
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+
+    Display* display() const { return m_display; }
+    bool ready() const { return m_window != 0; }
+
+    // Reads events up to the first one that `isMarker` accepts (or until the timeout passes) and
+    // returns those before it that `wanted` accepts. Tests post a marker event after the events
+    // under test, so that "nothing more arrived" needs no waiting.
+    std::vector<XEvent> collectUntil(const std::function<bool(const XEvent&)>& isMarker,
+                                     const std::function<bool(const XEvent&)>& wanted,
+                                     std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    // The keysym that the server maps the event's keycode to now (level 0), as a client that
+    // reads the changed keymap sees it.
+    KeySym keysymOf(const XEvent& keyEvent) const;
+    // Whether the key with this keysym is down in the server now.
+    bool isKeyDown(KeySym keysym) const;
+    // The whole core keymap, for comparing before and after.
+    std::vector<KeySym> keymap() const;
+
+private:
+    Display* m_display = nullptr;
+    Window m_window = 0;
+};
+
+inline TestWindow::TestWindow(const std::string& displayName) {
     m_display = XOpenDisplay(displayName.c_str());
     if (m_display == nullptr) return;
     const int screen = DefaultScreen(m_display);
@@ -22,13 +63,13 @@ TestWindow::TestWindow(const std::string& displayName) {
     m_window = window;
 }
 
-TestWindow::~TestWindow() {
+inline TestWindow::~TestWindow() {
     if (m_display != nullptr) XCloseDisplay(m_display);
 }
 
-std::vector<XEvent> TestWindow::collectUntil(const std::function<bool(const XEvent&)>& isMarker,
-                                             const std::function<bool(const XEvent&)>& wanted,
-                                             std::chrono::milliseconds timeout) {
+inline std::vector<XEvent> TestWindow::collectUntil(const std::function<bool(const XEvent&)>& isMarker,
+                                                    const std::function<bool(const XEvent&)>& wanted,
+                                                    std::chrono::milliseconds timeout) {
     std::vector<XEvent> found;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -48,7 +89,7 @@ std::vector<XEvent> TestWindow::collectUntil(const std::function<bool(const XEve
     return found;
 }
 
-KeySym TestWindow::keysymOf(const XEvent& keyEvent) const {
+inline KeySym TestWindow::keysymOf(const XEvent& keyEvent) const {
     int perKeycode = 0;
     KeySym* keysyms = XGetKeyboardMapping(m_display, static_cast<KeyCode>(keyEvent.xkey.keycode), 1, &perKeycode);
     const KeySym keysym = keysyms != nullptr && perKeycode > 0 ? keysyms[0] : NoSymbol;
@@ -56,14 +97,14 @@ KeySym TestWindow::keysymOf(const XEvent& keyEvent) const {
     return keysym;
 }
 
-bool TestWindow::isKeyDown(KeySym keysym) const {
+inline bool TestWindow::isKeyDown(KeySym keysym) const {
     char keys[32];
     XQueryKeymap(m_display, keys);
     const KeyCode code = XKeysymToKeycode(m_display, keysym);
     return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
 }
 
-std::vector<KeySym> TestWindow::keymap() const {
+inline std::vector<KeySym> TestWindow::keymap() const {
     int minKeycode = 0;
     int maxKeycode = 0;
     XDisplayKeycodes(m_display, &minKeycode, &maxKeycode);
@@ -74,3 +115,5 @@ std::vector<KeySym> TestWindow::keymap() const {
     XFree(keysyms);
     return copy;
 }
+
+}  // namespace ravu::testing

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include "companion/input/InputClock.h"
+
+namespace ravu {
+namespace {
+
+using namespace std::chrono_literals;
+
+void runFor(std::chrono::milliseconds duration) {
+    QDeadlineTimer deadline(duration);
+    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+TEST(SystemInputClock, ClocksMoveForwardAndBlockingTakesItsTime) {
+    SystemInputClock clock;
+    const auto monotonic = clock.monotonicNow();
+    const double uptime = clock.uptimeSeconds();
+    clock.block(2ms);
+    EXPECT_GE(clock.monotonicNow() - monotonic, 2ms);
+    EXPECT_GE(clock.uptimeSeconds() - uptime, 0.002);
+}
+
+TEST(SystemInputClock, TimersRunOnTheLoopAndStopWithTheirContextOrHandle) {
+    SystemInputClock clock;
+    int once = 0;
+    int repeats = 0;
+    int orphaned = 0;
+    auto context = std::make_unique<QObject>();
+    auto gone = std::make_unique<QObject>();
+    clock.callAfter(15ms, context.get(), [&] { ++once; });
+    clock.callAfter(15ms, gone.get(), [&] { ++orphaned; });
+    auto timer = clock.startRepeating(8333us, context.get(), [&] { ++repeats; });
+    gone.reset();
+    EXPECT_EQ(once, 0);  // nothing runs before the loop does
+    runFor(100ms);
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(orphaned, 0);
+    EXPECT_GE(repeats, 3);
+    timer.reset();
+    const int stoppedAt = repeats;
+    runFor(40ms);
+    EXPECT_EQ(repeats, stoppedAt);
+}
+
+}  // namespace
+}  // namespace ravu

@@ -1,0 +1,133 @@
+// The injector on the real X11 backend, against a private Xvfb: what a client window receives.
+
+// clang-format off
+// gtest and Qt before the X11 headers, whose macros (None, Bool, Status) break theirs.
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include "companion/input/MacInputInjector.h"
+#include "platform/clipboard/InMemoryClipboard.h"
+#include "platform/displays/FixedDisplayList.h"
+#include "platform/events/X11EventSink.h"
+#include "platform/power/RecordingUserActivity.h"
+#include "platform/preferences/InMemorySystemPreferences.h"
+#include "platform/screenshot/RecordingScreenshotTool.h"
+#include "platform/workspace/RecordingWorkspace.h"
+#include "testing/PrivateXServer.h"
+#include "testing/X11TestWindow.h"
+#include <X11/keysym.h>
+// clang-format on
+
+namespace ravu {
+namespace {
+
+class InjectorOnX11Test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_server = new testing::PrivateXServer; }
+    static void TearDownTestSuite() {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(s_server->started());
+        window = std::make_unique<testing::TestWindow>(s_server->name());
+        ASSERT_TRUE(window->ready());
+        auto opened = platform::X11EventSink::open(s_server->name().c_str());
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<platform::X11EventSink>>(opened));
+        sink = std::move(std::get<std::unique_ptr<platform::X11EventSink>>(opened));
+        injector = std::make_unique<MacInputInjector>(
+            MacControlSettings{}, MacInputInjector::Backends{*sink, displays, userActivity, clock, clipboard,
+                                                             screenshots, workspace, systemPreferences});
+    }
+
+    // Key presses up to an Escape tapped as a marker.
+    std::vector<XEvent> keyPressesUpToMarker() {
+        injector->tapKey("escape", {});
+        return window->collectUntil(
+            [this](const XEvent& e) { return e.type == KeyPress && window->keysymOf(e) == XK_Escape; },
+            [](const XEvent& e) { return e.type == KeyPress; });
+    }
+
+    // Runs the main loop until `done` holds or 3 s pass.
+    template <class Condition>
+    static void runUntil(Condition done) {
+        QDeadlineTimer deadline(3000);
+        while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+
+    static testing::PrivateXServer* s_server;
+    std::unique_ptr<testing::TestWindow> window;
+    std::unique_ptr<platform::X11EventSink> sink;
+    platform::FixedDisplayList displays{{{0, 0, 1920, 1080}}};
+    platform::RecordingUserActivity userActivity;
+    SystemInputClock clock;
+    platform::InMemoryClipboard clipboard;
+    platform::RecordingScreenshotTool screenshots{clipboard};
+    platform::RecordingWorkspace workspace;
+    platform::InMemorySystemPreferences systemPreferences;
+    std::unique_ptr<MacInputInjector> injector;
+};
+
+testing::PrivateXServer* InjectorOnX11Test::s_server = nullptr;
+
+TEST_F(InjectorOnX11Test, PointerDatagramMovesTheXPointer) {
+    injector->performAbsolutePointer({0.5, 0.5, 0, AbsolutePointerAction::Action::move});
+    injector->handleDatagram(RavuDatagram::pointerMove(8, -4));  // × the default speed 1.25
+    Window root = 0;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    int wx = 0;
+    int wy = 0;
+    unsigned mask = 0;
+    ASSERT_TRUE(
+        XQueryPointer(window->display(), DefaultRootWindow(window->display()), &root, &child, &x, &y, &wx, &wy, &mask));
+    EXPECT_EQ(x, 970);
+    EXPECT_EQ(y, 535);
+}
+
+TEST_F(InjectorOnX11Test, TappedKeyAndSessionKeyArriveWithTheirModifiers) {
+    injector->tapKey("A", {KeyModifier::shift});
+    injector->handleKeyEvent(KeyEvent{"option", true, {}, false}, "S");
+    injector->handleKeyEvent(KeyEvent{"b", true, {KeyModifier::option}, false}, "S");
+    injector->releaseOwner("S");
+    const auto presses = keyPressesUpToMarker();
+    std::vector<std::pair<KeySym, unsigned>> seen;
+    for (const auto& press : presses) {
+        const KeySym keysym = window->keysymOf(press);
+        if (keysym == XK_a || keysym == XK_b) seen.emplace_back(keysym, press.xkey.state & (ShiftMask | Mod1Mask));
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<KeySym, unsigned>>{{XK_a, ShiftMask}, {XK_b, Mod1Mask}}));
+    EXPECT_FALSE(window->isKeyDown(XK_Alt_L));
+}
+
+TEST_F(InjectorOnX11Test, CommandChordArrivesAsControlChord) {
+    injector->performCustomChord(CustomChord{"c", {KeyModifier::command}});
+    runUntil([this] { return injector->heldKeyOwners().empty(); });
+    const auto presses = keyPressesUpToMarker();
+    ASSERT_EQ(presses.size(), 2u);
+    EXPECT_EQ(window->keysymOf(presses[1]), static_cast<KeySym>(XK_c));
+    EXPECT_EQ(presses[1].xkey.state & (ControlMask | ShiftMask | Mod1Mask), static_cast<unsigned>(ControlMask));
+    EXPECT_FALSE(window->isKeyDown(XK_Control_L));
+}
+
+TEST_F(InjectorOnX11Test, TypedUnicodeTextArrivesAndTheKeymapComesBack) {
+    const auto keymapBefore = window->keymap();
+    injector->typeText(
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xE2\x9C\x93 \xF0\x9F\x99\x82",
+        false);
+    std::u32string typed;
+    for (const auto& press : keyPressesUpToMarker()) {
+        const KeySym keysym = window->keysymOf(press);
+        typed.push_back(keysym >= 0x01000000 ? static_cast<char32_t>(keysym & 0xFFFFFF)
+                                             : static_cast<char32_t>(keysym));
+    }
+    EXPECT_EQ(typed, U"Gr\u00fc\u00dfe \u2713 \U0001F642");
+    runUntil([&] { return window->keymap() == keymapBefore; });
+    EXPECT_EQ(window->keymap(), keymapBefore);
+}
+
+}  // namespace
+}  // namespace ravu
