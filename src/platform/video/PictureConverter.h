@@ -23,6 +23,8 @@ public:
     bool convert(const std::uint8_t* bgrx, int width, int height, int stride, Nv12Picture& out);
 
 private:
+    bool prepare(int width, int height, const Nv12Picture& out);
+
     SwsContext* m_context = nullptr;
     int m_sourceWidth = 0;
     int m_sourceHeight = 0;
