@@ -31,7 +31,10 @@ struct TechTerm {
 
 std::string alternation(std::span<const std::string_view> words) {
     std::string joined;
-    for (const auto word : words) joined += (joined.empty() ? "" : "|") + std::string(word);
+    for (const auto word : words) {
+        if (!joined.empty()) joined += '|';
+        joined += word;
+    }
     return joined;
 }
 

@@ -77,6 +77,7 @@ X11EventSink::X11EventSink(X11Connection display, Options options)
 }
 
 X11EventSink::~X11EventSink() {
+    for (const auto& [macKeyCode, keycode] : m_downKeycodes) pressKeycode(keycode, false);
     setModifierGroups(0);
     XFlush(m_display.get());
 }
@@ -116,18 +117,33 @@ void X11EventSink::postKey(const KeyStroke& key) {
         setModifierGroups(m_heldGroups);
         return;
     }
-    const auto keysym = x11::keysymForMacKeyCode(key.macKeyCode);
-    if (!keysym) return;
-    std::optional<std::uint8_t> keycode = XKeysymToKeycode(m_display.get(), *keysym);
-    if (*keycode == 0) keycode = m_spareKeycodes.lend(*keysym);
-    if (!keycode) return;
     if (!key.isDown) {
-        pressKeycode(*keycode, false);  // clients read modifiers from presses only
+        // The release goes to the keycode that was pressed, whatever the keymap says now.
+        // Clients read modifiers from presses only.
+        const auto down = m_downKeycodes.find(key.macKeyCode);
+        if (down == m_downKeycodes.end()) return;
+        pressKeycode(down->second, false);
+        m_spareKeycodes.letGo(down->second);
+        m_downKeycodes.erase(down);
         return;
     }
+    std::optional<std::uint8_t> keycode = m_downKeycodes.contains(key.macKeyCode)
+                                              ? std::optional(m_downKeycodes.at(key.macKeyCode))
+                                              : keycodeFor(key.macKeyCode);
+    if (!keycode) return;
+    m_downKeycodes[key.macKeyCode] = *keycode;
+    m_spareKeycodes.hold(*keycode);
     setModifierGroups(x11::modifierGroupsForFlags(key.flags));
     pressKeycode(*keycode, true);
     setModifierGroups(m_heldGroups);
+}
+
+std::optional<std::uint8_t> X11EventSink::keycodeFor(std::uint16_t macKeyCode) {
+    const auto keysym = x11::keysymForMacKeyCode(macKeyCode);
+    if (!keysym) return std::nullopt;
+    const std::uint8_t keycode = XKeysymToKeycode(m_display.get(), *keysym);
+    if (keycode != 0) return keycode;
+    return m_spareKeycodes.lend(*keysym);  // a key this keyboard lacks
 }
 
 void X11EventSink::postText(const UnicodeText& text) {
@@ -160,11 +176,13 @@ void X11EventSink::postMouse(const MouseEvent& mouse) {
         case MouseEventType::leftDown:
         case MouseEventType::rightDown:
         case MouseEventType::otherDown: {
-            // X clients count clicks themselves: a press that continues the series is one more
-            // click; one that starts a series at state N first needs the N - 1 clicks before it.
-            // Click states never exceed 255 (a wire byte).
+            // X clients count clicks themselves: a press that continues the series (the next
+            // state, or the same state once the series holds at its cap of 3) is one more click;
+            // one that starts a series at state N first needs the N - 1 clicks before it. Click
+            // states never exceed 255 (a wire byte).
             const std::int64_t state = std::clamp<std::int64_t>(mouse.clickState, 1, 255);
-            if (state != lastClickState + 1) clickButton(xButton, static_cast<int>(state - 1));
+            const bool continues = state == lastClickState + 1 || (state >= 3 && state == lastClickState);
+            if (!continues) clickButton(xButton, static_cast<int>(state - 1));
             XTestFakeButtonEvent(m_display.get(), xButton, True, CurrentTime);
             break;
         }

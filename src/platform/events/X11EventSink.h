@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <variant>
@@ -47,6 +48,7 @@ private:
     void postMouse(const MouseEvent& mouse);
     void postScroll(const ScrollWheel& scroll);
 
+    std::optional<std::uint8_t> keycodeFor(std::uint16_t macKeyCode);
     void pressKeycode(std::uint8_t keycode, bool isDown);
     // Brings Control, Alt and Shift to the given groups (x11::ModifierGroup bits).
     void setModifierGroups(unsigned groups);
@@ -58,10 +60,11 @@ private:
     X11Connection m_display;
     Options m_options;
     x11::X11SpareKeycodes m_spareKeycodes;
-    std::array<std::uint8_t, 3> m_modifierKeycodes{};  // Control, Alt, Shift
-    unsigned m_downGroups = 0;                         // what is pressed in the server now
-    unsigned m_heldGroups = 0;                         // what the last modifier change left held
-    std::array<std::int64_t, 3> m_lastClickState{};    // per X button 1 to 3
+    std::array<std::uint8_t, 3> m_modifierKeycodes{};      // Control, Alt, Shift
+    unsigned m_downGroups = 0;                             // what is pressed in the server now
+    unsigned m_heldGroups = 0;                             // what the last modifier change left held
+    std::map<std::uint16_t, std::uint8_t> m_downKeycodes;  // Mac key code to the keycode pressed
+    std::array<std::int64_t, 3> m_lastClickState{};        // per X button 1 to 3
     double m_verticalPixels = 0;
     double m_horizontalPixels = 0;
     bool m_warnedNoSpareKeycode = false;

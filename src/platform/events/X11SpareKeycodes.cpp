@@ -24,17 +24,22 @@ X11SpareKeycodes::X11SpareKeycodes(_XDisplay* display, std::chrono::milliseconds
     }
     m_restoreTimer.setSingleShot(true);
     m_restoreTimer.setInterval(restoreDelay);
-    QObject::connect(&m_restoreTimer, &QTimer::timeout, &m_restoreTimer, [this] { restoreAll(); });
+    QObject::connect(&m_restoreTimer, &QTimer::timeout, &m_restoreTimer, [this] { restoreIdle(); });
 }
 
-X11SpareKeycodes::~X11SpareKeycodes() { restoreAll(); }
+X11SpareKeycodes::~X11SpareKeycodes() {
+    for (Slot& slot : m_slots) slot.held = false;  // the owner has released its keys by now
+    restoreIdle();
+}
 
 std::optional<std::uint8_t> X11SpareKeycodes::lend(unsigned long keysym) {
     if (m_slots.empty()) return std::nullopt;
     auto slot = std::find_if(m_slots.begin(), m_slots.end(), [keysym](const Slot& s) { return s.keysym == keysym; });
     if (slot == m_slots.end()) {
-        slot = std::min_element(m_slots.begin(), m_slots.end(),
-                                [](const Slot& a, const Slot& b) { return a.lastUse < b.lastUse; });
+        slot = std::min_element(m_slots.begin(), m_slots.end(), [](const Slot& a, const Slot& b) {
+            return std::pair(a.held, a.lastUse) < std::pair(b.held, b.lastUse);
+        });
+        if (slot->held) return std::nullopt;
         map(slot->keycode, keysym);
         slot->keysym = keysym;
     }
@@ -43,11 +48,28 @@ std::optional<std::uint8_t> X11SpareKeycodes::lend(unsigned long keysym) {
     return slot->keycode;
 }
 
-void X11SpareKeycodes::restoreAll() {
+X11SpareKeycodes::Slot* X11SpareKeycodes::slotOf(std::uint8_t keycode) {
+    const auto slot =
+        std::find_if(m_slots.begin(), m_slots.end(), [keycode](const Slot& s) { return s.keycode == keycode; });
+    return slot == m_slots.end() || slot->keysym == 0 ? nullptr : &*slot;
+}
+
+void X11SpareKeycodes::hold(std::uint8_t keycode) {
+    if (Slot* slot = slotOf(keycode)) slot->held = true;
+}
+
+void X11SpareKeycodes::letGo(std::uint8_t keycode) {
+    if (Slot* slot = slotOf(keycode)) {
+        slot->held = false;
+        m_restoreTimer.start();
+    }
+}
+
+void X11SpareKeycodes::restoreIdle() {
     m_restoreTimer.stop();
     bool changed = false;
     for (Slot& slot : m_slots) {
-        if (slot.keysym == 0) continue;
+        if (slot.keysym == 0 || slot.held) continue;
         map(slot.keycode, NoSymbol);
         slot.keysym = 0;
         changed = true;

@@ -22,19 +22,26 @@ public:
     X11SpareKeycodes& operator=(const X11SpareKeycodes&) = delete;
 
     // A keycode that produces the keysym at every shift level, reusing the least recently used
-    // spare keycode when all are lent; none when the keymap has no empty keycode. Restarts the
-    // restore delay.
+    // spare keycode that is not held when all are lent; none when the keymap has no empty keycode
+    // or every one is held. Restarts the restore delay.
     std::optional<std::uint8_t> lend(unsigned long keysym);
+    // A held keycode (its key is down) keeps its keysym until it is let go, so that its release
+    // reaches the same key; other keycodes are ignored.
+    void hold(std::uint8_t keycode);
+    void letGo(std::uint8_t keycode);
     std::size_t capacity() const { return m_slots.size(); }
-    // Empties every lent keycode now.
-    void restoreAll();
+    // Empties every lent keycode that is not held.
+    void restoreIdle();
 
 private:
     struct Slot {
         std::uint8_t keycode = 0;
         unsigned long keysym = 0;  // 0: empty
         std::uint64_t lastUse = 0;
+        bool held = false;
     };
+
+    Slot* slotOf(std::uint8_t keycode);
 
     void map(std::uint8_t keycode, unsigned long keysym);
 

@@ -184,14 +184,38 @@ TEST_F(X11EventSinkTest, KeyWithoutAKeycodeIsTypedOnALentKeycode) {
     EXPECT_EQ(window->keysymOf(presses[0]), static_cast<KeySym>(XK_F13));
 }
 
+TEST_F(X11EventSinkTest, AHeldLentKeyKeepsItsKeycodeWhileTextBorrowsTheOthers) {
+    key(kMacF13, true);
+    std::u16string text;
+    for (char16_t c = u'\u0410'; c < u'\u0410' + 40; ++c) text.push_back(c);
+    sink->post(UnicodeText{text, true, 0});
+    key(kMacF13, false);
+    key(kMacEscape, true);
+    key(kMacEscape, false);
+    const auto events =
+        window->collectUntil([this](const XEvent& e) { return e.type == KeyPress && window->keysymOf(e) == XK_Escape; },
+                             [](const XEvent& e) { return e.type == KeyPress || e.type == KeyRelease; });
+    ASSERT_FALSE(events.empty());
+    const unsigned f13Keycode = events.front().xkey.keycode;
+    EXPECT_EQ(window->keysymOf(events.front()), static_cast<KeySym>(XK_F13));
+    std::size_t typed = 0;
+    for (const auto& e : events) {
+        if (e.type == KeyPress && e.xkey.keycode != f13Keycode) ++typed;
+    }
+    EXPECT_EQ(typed, text.size());
+    // The key's release came on its own keycode, so nothing is left down.
+    EXPECT_EQ(events.back().type, KeyRelease);
+    EXPECT_EQ(events.back().xkey.keycode, f13Keycode);
+}
+
 TEST_F(X11EventSinkTest, ClickStateBecomesRealClicks) {
     struct Case {
         std::vector<std::int64_t> states;  // one down/up pair per state
         std::size_t presses;
     };
-    // A series 1, 2, 3 is three clicks; a lone state 2 needs the click before it; state 2 right
-    // after a finished double click starts a new pair.
-    const Case cases[] = {{{1, 2, 3}, 3}, {{2}, 2}, {{2, 2}, 4}};
+    // A series 1, 2, 3 is three clicks, and a series held at 3 one more each; a lone state 2 needs
+    // the click before it; state 2 right after a finished double click starts a new pair.
+    const Case cases[] = {{{1, 2, 3}, 3}, {{1, 2, 3, 3, 3}, 5}, {{2}, 2}, {{2, 2}, 4}, {{3}, 3}};
     for (const auto& c : cases) {
         sink = openSink();
         for (const auto state : c.states) {
