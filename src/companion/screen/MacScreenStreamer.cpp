@@ -89,55 +89,21 @@ void MacScreenStreamer::runStart(const ScreenStreamConfig& config, std::uint64_t
         return;
     }
     runStop(false);
-
-    auto displays = m_capture.displays();
-    if (!displays) {
-        qCWarning(lcScreenStream, "Could not list the displays: %s", displays.error().description.c_str());
-        emitStatus(ScreenStreamStatus::State::failed, 1, 0, displays.error().description);
-        return;
-    }
-    const std::vector<platform::DisplayBounds>& list = displays.value();
-    if (list.empty()) {
-        emitStatus(ScreenStreamStatus::State::failed, 0, 0, kNoDisplaysText);
-        return;
-    }
-    const auto count = static_cast<std::int64_t>(list.size());
-    const std::int64_t index = std::min(std::max<std::int64_t>(config.displayIndex, 0), count - 1);
-    const platform::DisplayBounds display = list[static_cast<std::size_t>(index)];
-    const EncodedSize size = encodedSizeFor(display.width, display.height, config.maxWidth);
-    platform::CaptureSettings settings;
+    const std::optional<ChosenDisplay> chosen = chooseDisplay(config);
+    if (!chosen) return;
+    const EncodedSize size = encodedSizeFor(chosen->bounds.width, chosen->bounds.height, config.maxWidth);
     {
         std::lock_guard lock(m_mutex);
-        m_activeDisplay = display;
+        m_activeDisplay = chosen->bounds;
         m_activeConfig = config;
         m_encodedWidth = size.width;
         m_encodedHeight = size.height;
     }
     m_sequence.store(0);
     m_forceNextKeyFrame.store(true);
-
-    auto encoder = m_createEncoder(encoderSettingsFor(size.width, size.height, config.fps));
-    if (!encoder) {
-        qCWarning(lcScreenStream, "%s.video error %d: %s", kReverseDomainPrefix, encoder.error().code,
-                  encoder.error().description.c_str());
-        failStart(kEncoderText);
-        return;
-    }
-    m_encodeQueue.runAndWait([this, &encoder] { m_encoder = std::move(encoder.value()); });
-
-    {
-        std::lock_guard lock(m_mutex);
-        settings = makeStreamConfiguration(display, config, size.width, size.height);
-        m_lastAppliedSourceRect = settings.sourceRect;
-    }
-    auto stream = m_capture.startCapture(
-        settings, [this](platform::TimedPicture picture) { onCapturedPicture(std::move(picture)); },
-        [this](const platform::PlatformError& error) { onCaptureStopped(error); });
-    if (!stream) {
-        failStart(stream.error().description);
-        return;
-    }
-    std::shared_ptr<platform::CaptureStream> running = std::move(stream.value());
+    if (!createEncoder(size, config.fps)) return;
+    std::shared_ptr<platform::CaptureStream> running = startCapture(*chosen, config, size);
+    if (!running) return;
     if (m_stopRequests.load() != stopsBefore) {
         // A stop was asked for while this start was under way: it ends what the start brought up.
         running->stop();
@@ -148,9 +114,57 @@ void MacScreenStreamer::runStart(const ScreenStreamConfig& config, std::uint64_t
         m_stream = running;
     }
     m_isRunning.store(true);
-    emitStatus(ScreenStreamStatus::State::streaming, count, index);
+    emitStatus(ScreenStreamStatus::State::streaming, chosen->count, chosen->index);
     qCInfo(lcScreenStream, "Started hardware H.264 screen stream %ldx%ld @ %ldfps (zoom %fx)", long(size.width),
            long(size.height), long(config.fps), config.followCursorZoom);
+}
+
+std::optional<MacScreenStreamer::ChosenDisplay> MacScreenStreamer::chooseDisplay(const ScreenStreamConfig& config) {
+    auto displays = m_capture.displays();
+    if (!displays) {
+        qCWarning(lcScreenStream, "Could not list the displays: %s", displays.error().description.c_str());
+        emitStatus(ScreenStreamStatus::State::failed, 1, 0, displays.error().description);
+        return std::nullopt;
+    }
+    const std::vector<platform::DisplayBounds>& list = displays.value();
+    if (list.empty()) {
+        emitStatus(ScreenStreamStatus::State::failed, 0, 0, kNoDisplaysText);
+        return std::nullopt;
+    }
+    const auto count = static_cast<std::int64_t>(list.size());
+    const std::int64_t index = std::min(std::max<std::int64_t>(config.displayIndex, 0), count - 1);
+    return ChosenDisplay{list[static_cast<std::size_t>(index)], index, count};
+}
+
+bool MacScreenStreamer::createEncoder(const EncodedSize& size, std::int64_t fps) {
+    auto encoder = m_createEncoder(encoderSettingsFor(size.width, size.height, fps));
+    if (!encoder) {
+        qCWarning(lcScreenStream, "%s.video error %d: %s", kReverseDomainPrefix, encoder.error().code,
+                  encoder.error().description.c_str());
+        failStart(kEncoderText);
+        return false;
+    }
+    m_encodeQueue.runAndWait([this, &encoder] { m_encoder = std::move(encoder.value()); });
+    return true;
+}
+
+std::shared_ptr<platform::CaptureStream> MacScreenStreamer::startCapture(const ChosenDisplay& chosen,
+                                                                         const ScreenStreamConfig& config,
+                                                                         const EncodedSize& size) {
+    platform::CaptureSettings settings;
+    {
+        std::lock_guard lock(m_mutex);
+        settings = makeStreamConfiguration(chosen.bounds, config, size.width, size.height);
+        m_lastAppliedSourceRect = settings.sourceRect;
+    }
+    auto stream = m_capture.startCapture(
+        settings, [this](platform::TimedPicture picture) { onCapturedPicture(std::move(picture)); },
+        [this](const platform::PlatformError& error) { onCaptureStopped(error); });
+    if (!stream) {
+        failStart(stream.error().description);
+        return nullptr;
+    }
+    return std::move(stream.value());
 }
 
 void MacScreenStreamer::runStop(bool sendStoppedStatus) {

@@ -64,7 +64,18 @@ public:
     static MediaClock steadyClock();
 
 private:
+    struct ChosenDisplay {
+        platform::DisplayBounds bounds;
+        std::int64_t index = 0;
+        std::int64_t count = 0;
+    };
+
+    // Control thread. Each step that fails reports it and gives nothing back.
     void runStart(const ScreenStreamConfig& config, std::uint64_t stopsBefore);
+    std::optional<ChosenDisplay> chooseDisplay(const ScreenStreamConfig& config);
+    bool createEncoder(const EncodedSize& size, std::int64_t fps);
+    std::shared_ptr<platform::CaptureStream> startCapture(const ChosenDisplay& chosen, const ScreenStreamConfig& config,
+                                                          const EncodedSize& size);
     void runStop(bool sendStoppedStatus);
     std::optional<platform::PlatformError> runUpdate(const ScreenStreamConfig& config, std::uint64_t stopsBefore);
     void failStart(const std::string& description);
