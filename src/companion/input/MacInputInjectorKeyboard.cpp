@@ -80,7 +80,7 @@ void MacInputInjector::typeText(std::string_view text, bool autoPressReturn) {
     const QString unicode = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (m_dryRun) {
         // Typed text is what the user said or wrote; it stays out of the log.
-        qCInfo(lcInput, "DRY_RUN typeText: %lld characters", static_cast<long long>(unicode.size()));
+        qCInfo(lcInput, "DRY_RUN typeText: %lld characters", static_cast<long long>(unicode.toUcs4().size()));
         return;
     }
     for (const auto& chunk : utf16Chunks(unicode.toStdU16String(), kTextChunkUnits)) {

@@ -3,10 +3,10 @@
 
 #include "companion/screen/MacScreenStreamer.h"
 #include "companion/screen/StreamerProbe.h"
-#include "platform/capture/PrivateXServer.h"
 #include "platform/capture/TestPattern.h"
 #include "platform/capture/X11ScreenCapture.h"
 #include "platform/video/H264TestDecoder.h"
+#include "testing/PrivateXServer.h"
 
 namespace ravu {
 namespace {

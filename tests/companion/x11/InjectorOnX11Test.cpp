@@ -44,9 +44,11 @@ protected:
     // Key presses up to an Escape tapped as a marker.
     std::vector<XEvent> keyPressesUpToMarker() {
         injector->tapKey("escape", {});
-        return window->collectUntil(
+        auto presses = window->collectUntil(
             [this](const XEvent& e) { return e.type == KeyPress && window->keysymOf(e) == XK_Escape; },
             [](const XEvent& e) { return e.type == KeyPress; });
+        sink->pointerLocation();  // a round trip: the server has done all the backend sent
+        return presses;
     }
 
     // Runs the main loop until `done` holds or 3 s pass.
@@ -74,6 +76,7 @@ testing::PrivateXServer* InjectorOnX11Test::s_server = nullptr;
 TEST_F(InjectorOnX11Test, PointerDatagramMovesTheXPointer) {
     injector->performAbsolutePointer({0.5, 0.5, 0, AbsolutePointerAction::Action::move});
     injector->handleDatagram(RavuDatagram::pointerMove(8, -4));  // × the default speed 1.25
+    sink->pointerLocation();                                     // a round trip: the server has moved the pointer
     Window root = 0;
     Window child = 0;
     int x = 0;

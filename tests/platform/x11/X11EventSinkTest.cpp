@@ -48,13 +48,20 @@ protected:
         sink->post(KeyStroke{code, down, flags, flagsChanged, false});
     }
 
+    // The server handles each connection's requests in order, but not the two connections'
+    // requests in the order they were sent: a round trip on the backend's connection makes the
+    // server finish what the backend sent before the test looks at the server's state.
+    void syncSink() { sink->pointerLocation(); }
+
     // The key presses before an Escape tapped as a marker.
     std::vector<XEvent> keyPressesUpToMarker() {
         key(kMacEscape, true);
         key(kMacEscape, false);
-        return window->collectUntil(
+        auto presses = window->collectUntil(
             [this](const XEvent& e) { return e.type == KeyPress && window->keysymOf(e) == XK_Escape; },
             [](const XEvent& e) { return e.type == KeyPress; });
+        syncSink();
+        return presses;
     }
 
     // The button presses before a middle click posted as a marker.
@@ -79,6 +86,7 @@ ravu::testing::PrivateXServer* X11EventSinkTest::s_server = nullptr;
 
 TEST_F(X11EventSinkTest, PointerMoveIsSeenByQueryPointer) {
     sink->post(MouseEvent{.type = MouseEventType::moved, .location = {321.4, 456.6}});
+    EXPECT_EQ(sink->pointerLocation(), (ScreenPoint{321, 457}));
     Window root = 0;
     Window child = 0;
     int x = 0;
@@ -90,7 +98,6 @@ TEST_F(X11EventSinkTest, PointerMoveIsSeenByQueryPointer) {
         XQueryPointer(window->display(), DefaultRootWindow(window->display()), &root, &child, &x, &y, &wx, &wy, &mask));
     EXPECT_EQ(x, 321);
     EXPECT_EQ(y, 457);
-    EXPECT_EQ(sink->pointerLocation(), (ScreenPoint{321, 457}));
 }
 
 TEST_F(X11EventSinkTest, KeyPressReachesTheFocusedWindowWithoutModifiers) {
