@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
 #include <thread>
 
 #include "ChannelTestSupport.h"
@@ -39,6 +40,28 @@ TEST_F(TCPSocketChannelTest, PeerClosingTellsTheSocketsWatchers) {
                      [&disconnected] { disconnected = true; });
     ::shutdown(m_peer, SHUT_RDWR);
     EXPECT_TRUE(waitUntil([&] { return disconnected; }));
+}
+
+// The server's accept path: the socket starts as a child of the listening server, which may go
+// away before the session does.
+TEST(TCPSocketChannelAccept, ChannelKeepsAnAcceptedSocketAfterItsServerIsGone) {
+    auto server = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(server->listen(QHostAddress::LocalHost));
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(server->serverPort());
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(waitUntil([&] { return server->hasPendingConnections(); }));
+    const auto channel = TCPSocketChannel::create(std::unique_ptr<QTcpSocket>(server->nextPendingConnection()));
+    server.reset();
+
+    const auto box = std::make_shared<Mailbox<ReceiveOutcome>>();
+    channel->receiveExact(2, [box](ReceiveOutcome outcome) { box->push(std::move(outcome)); });
+    ASSERT_TRUE(writeAllTo(client, {'h', 'i'}));
+    EXPECT_EQ(box->next(), ReceiveOutcome(Bytes{'h', 'i'}));
+    ::close(client);
 }
 
 // The peer can push no more than one largest frame ahead of the reader into our memory; the rest
