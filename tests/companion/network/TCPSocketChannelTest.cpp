@@ -77,9 +77,9 @@ TEST_F(TCPSocketChannelTest, ReadAheadIsCappedAtOneLargestFrame) {
 
     const auto box = std::make_shared<Mailbox<ReceiveOutcome>>();
     Bytes received;
-    const std::size_t piece = TCPSocketChannel::defaultReadAheadLimit() + 1000;  // larger than the cap
+    const std::size_t chunk = TCPSocketChannel::defaultReadAheadLimit() + 1000;  // larger than the cap
     while (received.size() < kFlood) {
-        m_channel->receiveExact(std::min(piece, kFlood - received.size()),
+        m_channel->receiveExact(std::min(chunk, kFlood - received.size()),
                                 [box](ReceiveOutcome outcome) { box->push(std::move(outcome)); });
         const auto outcome = box->next();
         ASSERT_TRUE(outcome.has_value() && outcome->has_value());
