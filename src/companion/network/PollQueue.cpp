@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <deque>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
 
 #include "companion/ApplicationIdentifier.h"
+#include "core/support/RunAndWait.h"
 
 namespace ravu {
 
@@ -108,18 +108,7 @@ void PollQueue::post(Task task) {
     m_state->wake();
 }
 
-void PollQueue::sync(const Task& task) {
-    if (isCurrent()) {
-        task();
-        return;
-    }
-    std::promise<void> done;
-    post([&] {
-        task();
-        done.set_value();
-    });
-    done.get_future().wait();
-}
+void PollQueue::sync(const Task& task) { runOnQueueAndWait(*this, task); }
 
 PollQueue::TimerId PollQueue::postAfter(Clock::duration delay, Task task) {
     TimerId id = 0;

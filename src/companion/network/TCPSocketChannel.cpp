@@ -38,6 +38,7 @@ std::shared_ptr<TCPSocketChannel> TCPSocketChannel::create(std::unique_ptr<QTcpS
 }
 
 TCPSocketChannel::TCPSocketChannel(Passkey, std::unique_ptr<QTcpSocket> socket) : m_socket(socket.release()) {
+    m_socket->setParent(nullptr);  // an accepted socket starts as a child of its server; the channel owns it now
     m_socket->setReadBufferSize(kLargestFrameWithHeader);
 }
 

@@ -36,7 +36,7 @@ public:
     explicit USBMuxBridge(std::uint16_t targetPort, std::string daemonSocketPath = USBMuxProtocol::kDefaultSocketPath,
                           USBMuxBridgeTimings timings = {});
     // Stops, ends every thread of the bridge and waits for them. Tunnels already handed over stay
-    // open; they belong to their owner.
+    // open; they belong to their owner. Not to be called from the bridge's own callbacks.
     ~USBMuxBridge();
     USBMuxBridge(const USBMuxBridge&) = delete;
     USBMuxBridge& operator=(const USBMuxBridge&) = delete;

@@ -1,8 +1,9 @@
 #include "core/support/SerialQueue.h"
 
+#include "core/support/RunAndWait.h"
+
 #include <pthread.h>
 
-#include <future>
 
 namespace ravu {
 
@@ -25,18 +26,7 @@ void SerialQueue::post(Task task) {
     m_wake.notify_one();
 }
 
-void SerialQueue::runAndWait(Task task) {
-    if (isCurrent()) {
-        task();
-        return;
-    }
-    std::promise<void> done;
-    post([&] {
-        task();
-        done.set_value();
-    });
-    done.get_future().wait();
-}
+void SerialQueue::runAndWait(Task task) { runOnQueueAndWait(*this, task); }
 
 void SerialQueue::run(const std::string& threadName) {
     pthread_setname_np(pthread_self(), threadName.substr(0, 15).c_str());

@@ -93,7 +93,7 @@ void FakeUsbMuxDaemon::serve(int fd) {
         if (m_refusalsLeft > 0) {
             --m_refusalsLeft;
             lock.unlock();
-            reply(fd, tag, 3);
+            reply(fd, tag, 1);
             return;
         }
         if (m_connectAnswer != Answer::Yes) return;

@@ -32,7 +32,7 @@ public:
     void stop();
 
     void setListenAnswer(Answer answer);
-    // The first `count` Connects are refused with reply number 3.
+    // The first `count` Connects are refused with reply number 1.
     void refuseConnects(int count);
     void setConnectAnswer(Answer answer);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
 #include <thread>
 
 #include "ChannelTestSupport.h"
@@ -41,6 +42,28 @@ TEST_F(TCPSocketChannelTest, PeerClosingTellsTheSocketsWatchers) {
     EXPECT_TRUE(waitUntil([&] { return disconnected; }));
 }
 
+// The server's accept path: the socket starts as a child of the listening server, which may go
+// away before the session does.
+TEST(TCPSocketChannelAccept, ChannelKeepsAnAcceptedSocketAfterItsServerIsGone) {
+    auto server = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(server->listen(QHostAddress::LocalHost));
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(server->serverPort());
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(waitUntil([&] { return server->hasPendingConnections(); }));
+    const auto channel = TCPSocketChannel::create(std::unique_ptr<QTcpSocket>(server->nextPendingConnection()));
+    server.reset();
+
+    const auto box = std::make_shared<Mailbox<ReceiveOutcome>>();
+    channel->receiveExact(2, [box](ReceiveOutcome outcome) { box->push(std::move(outcome)); });
+    ASSERT_TRUE(writeAllTo(client, {'h', 'i'}));
+    EXPECT_EQ(box->next(), ReceiveOutcome(Bytes{'h', 'i'}));
+    ::close(client);
+}
+
 // The peer can push no more than one largest frame ahead of the reader into our memory; the rest
 // waits in the kernel and arrives intact once the reader catches up.
 TEST_F(TCPSocketChannelTest, ReadAheadIsCappedAtOneLargestFrame) {
@@ -54,9 +77,9 @@ TEST_F(TCPSocketChannelTest, ReadAheadIsCappedAtOneLargestFrame) {
 
     const auto box = std::make_shared<Mailbox<ReceiveOutcome>>();
     Bytes received;
-    const std::size_t piece = TCPSocketChannel::defaultReadAheadLimit() + 1000;  // larger than the cap
+    const std::size_t chunk = TCPSocketChannel::defaultReadAheadLimit() + 1000;  // larger than the cap
     while (received.size() < kFlood) {
-        m_channel->receiveExact(std::min(piece, kFlood - received.size()),
+        m_channel->receiveExact(std::min(chunk, kFlood - received.size()),
                                 [box](ReceiveOutcome outcome) { box->push(std::move(outcome)); });
         const auto outcome = box->next();
         ASSERT_TRUE(outcome.has_value() && outcome->has_value());

@@ -151,8 +151,8 @@ TEST_F(USBFileDescriptorChannelTest, FloodingPeerIsHeldAtTheBufferCapWithoutLoss
     });
     Bytes received;
     while (received.size() < kFlood) {
-        const std::size_t piece = std::min<std::size_t>(kLimit * 2 + 1, kFlood - received.size());  // above the cap too
-        receive(piece);
+        const std::size_t chunk = std::min<std::size_t>(kLimit * 2 + 1, kFlood - received.size());  // above the cap too
+        receive(chunk);
         const auto outcome = m_receives->next();
         ASSERT_TRUE(outcome.has_value() && outcome->has_value());
         received.insert(received.end(), (*outcome)->begin(), (*outcome)->end());

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "CodingTestSupport.h"
+#include "testing/CodingTestSupport.h"
 #include "core/protocol/ControlEnums.h"
 #include "core/protocol/ControlPayloads.h"
 #include "core/protocol/MacControlSettings.h"

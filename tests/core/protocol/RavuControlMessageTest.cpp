@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "CodingTestSupport.h"
+#include "testing/CodingTestSupport.h"
 #include "core/protocol/RavuControlMessage.h"
 
 namespace ravu {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "CodingTestSupport.h"
+#include "testing/CodingTestSupport.h"
 #include "core/protocol/ShortcutDeck.h"
 
 namespace ravu {

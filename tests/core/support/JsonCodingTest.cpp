@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/CodingTestSupport.h"
+
 namespace ravu {
 namespace {
 
@@ -13,16 +15,7 @@ struct EnumNames<Fruit> {
 };
 namespace {
 
-template <class T>
-DecodingError decodeFailure(std::string_view text) {
-    try {
-        (void)decodeJsonText<T>(text);
-    } catch (const DecodingError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "decoded: " << text;
-    return DecodingError(DecodingErrorKind::dataCorrupted, CodingPath{}, "");
-}
+using ravu::testing::decodeFailure;
 
 TEST(JsonCoding, IntegersRefuseOutOfRangeAndNonIntegralNumbers) {
     EXPECT_EQ(decodeJsonText<std::uint16_t>("65535"), 65535);
