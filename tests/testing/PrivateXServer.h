@@ -7,15 +7,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace ravu::testing {
 
@@ -35,11 +33,21 @@ public:
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const bool spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = ::getpid();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // The server must neither hold the test's output nor outlive the test: if the test
+            // dies before stopping it, the runner would wait for that output to close and report a
+            // timeout instead of the crash, and the server would be left running.
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, STDIN_FILENO);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() == parent) ::execvp("Xvfb", argv.data());
+            ::_exit(127);
+        }
+        const bool spawned = m_pid > 0;
         ::close(report[1]);
         if (spawned) readDisplayNumber(report[0]);
         ::close(report[0]);
