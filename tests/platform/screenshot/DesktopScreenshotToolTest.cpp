@@ -36,6 +36,16 @@ QImage clipboardImage() {
     return QImage::fromData(mime->data(QStringLiteral("image/png")), "PNG");
 }
 
+// ThreadSanitizer (as shipped with GCC 12) takes the vfork-style child that QProcess starts with
+// clone(CLONE_VM) for a fork of the whole process: run in the shared memory, its bookkeeping turns
+// off tracking for the spawning thread, so later reports are false, and the next thread started
+// kills the test. Tests that run a program are left to the other builds.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kCannotRunProgramsUnderThreadSanitizer = true;
+#else
+constexpr bool kCannotRunProgramsUnderThreadSanitizer = false;
+#endif
+
 int exitStatus(const std::optional<ScreenshotOutcome>& outcome) {
     const auto* exited = outcome ? std::get_if<ScreenshotToolExited>(&*outcome) : nullptr;
     return exited ? exited->status : -1000;
@@ -59,6 +69,7 @@ TEST(DesktopScreenshotTool, FullScreenLandsOnTheClipboardAsAnImageOfTheScreensSi
 // The selection tool waits for the user, so these run other programs in its place, through the
 // same path: a real tool that prints a PNG, tools that fail or print nothing, one that is missing.
 TEST(DesktopScreenshotTool, SelectionToolOutcomes) {
+    if (kCannotRunProgramsUnderThreadSanitizer) GTEST_SKIP() << "QProcess cannot be traced by ThreadSanitizer";
     const struct Case {
         const char* name;
         SelectionCommand command;
@@ -93,6 +104,7 @@ TEST(DesktopScreenshotTool, SelectionToolOutcomes) {
 }
 
 TEST(DesktopScreenshotTool, DestroyedToolReportsNothing) {
+    if (kCannotRunProgramsUnderThreadSanitizer) GTEST_SKIP() << "QProcess cannot be traced by ThreadSanitizer";
     QtClipboard clipboard;
     bool reported = false;
     {
