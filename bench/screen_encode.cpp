@@ -73,6 +73,26 @@ const std::vector<std::vector<std::uint8_t>>& pictures() {
 double g_oursSeconds = 0;
 double g_referenceSeconds = 0;
 
+// Converting and encoding time, summed over a loop's pictures.
+struct PhaseTimes {
+    double convertSeconds = 0;
+    double encodeSeconds = 0;
+
+    void add(Clock::time_point start, Clock::time_point converted, Clock::time_point done) {
+        convertSeconds += std::chrono::duration<double>(converted - start).count();
+        encodeSeconds += std::chrono::duration<double>(done - converted).count();
+    }
+
+    // Sets the counters both loops report; returns the seconds one picture took.
+    double report(benchmark::State& state) const {
+        const double n = double(state.iterations());
+        state.counters["convert_ms"] = 1000 * convertSeconds / n;
+        state.counters["encode_ms"] = 1000 * encodeSeconds / n;
+        state.counters["fps"] = n / (convertSeconds + encodeSeconds);
+        return (convertSeconds + encodeSeconds) / n;
+    }
+};
+
 void BM_CaptureToPacket(benchmark::State& state) {
     const auto settings = ravu::encoderSettingsFor(kWidth, kHeight, 30);
     auto encoder = ravu::platform::createH264Encoder(settings);
@@ -86,8 +106,7 @@ void BM_CaptureToPacket(benchmark::State& state) {
     std::condition_variable delivered;
     std::size_t frames = 0;
     std::size_t bytes = 0;
-    double convertSeconds = 0;
-    double encodeSeconds = 0;
+    PhaseTimes times;
     std::int64_t index = 0;
     for (auto _ : state) {
         const auto& source = pictures()[static_cast<std::size_t>(index % kPictures)];
@@ -107,17 +126,11 @@ void BM_CaptureToPacket(benchmark::State& state) {
             std::unique_lock lock(mutex);
             delivered.wait(lock, [&] { return frames > before; });
         }
-        const auto done = Clock::now();
-        convertSeconds += std::chrono::duration<double>(converted - start).count();
-        encodeSeconds += std::chrono::duration<double>(done - converted).count();
+        times.add(start, converted, Clock::now());
         ++index;
     }
-    const double n = double(state.iterations());
-    state.counters["convert_ms"] = 1000 * convertSeconds / n;
-    state.counters["encode_ms"] = 1000 * encodeSeconds / n;
-    state.counters["fps"] = n / (convertSeconds + encodeSeconds);
-    state.counters["kbit_per_s_at_30fps"] = double(bytes) * 8 * 30 / n / 1000;
-    g_oursSeconds = (convertSeconds + encodeSeconds) / n;
+    g_oursSeconds = times.report(state);
+    state.counters["kbit_per_s_at_30fps"] = double(bytes) * 8 * 30 / double(state.iterations()) / 1000;
 }
 BENCHMARK(BM_CaptureToPacket)->Unit(benchmark::kMillisecond)->Iterations(300);
 
@@ -149,8 +162,7 @@ void BM_PlainLibavcodecLoop(benchmark::State& state) {
     frame->height = kHeight;
     av_frame_get_buffer(frame, 64);
     AVPacket* packet = av_packet_alloc();
-    double convertSeconds = 0;
-    double encodeSeconds = 0;
+    PhaseTimes times;
     std::int64_t index = 0;
     for (auto _ : state) {
         const auto& source = pictures()[static_cast<std::size_t>(index % kPictures)];
@@ -166,16 +178,10 @@ void BM_PlainLibavcodecLoop(benchmark::State& state) {
             benchmark::DoNotOptimize(packet->data);
             av_packet_unref(packet);
         }
-        const auto done = Clock::now();
-        convertSeconds += std::chrono::duration<double>(converted - start).count();
-        encodeSeconds += std::chrono::duration<double>(done - converted).count();
+        times.add(start, converted, Clock::now());
         ++index;
     }
-    const double n = double(state.iterations());
-    state.counters["convert_ms"] = 1000 * convertSeconds / n;
-    state.counters["encode_ms"] = 1000 * encodeSeconds / n;
-    state.counters["fps"] = n / (convertSeconds + encodeSeconds);
-    g_referenceSeconds = (convertSeconds + encodeSeconds) / n;
+    g_referenceSeconds = times.report(state);
     av_packet_free(&packet);
     av_frame_free(&frame);
     sws_freeContext(scaler);

@@ -32,14 +32,21 @@ ravu::RavuTelemetryOptions optionsIn(const BenchFolder& folder) {
     return {.worker = {.cacheDirectory = folder.path / "cache"}, .host = {.deviceModel = "Bench", .osVersion = "12"}};
 }
 
-void BM_TrackOnCallerThread(benchmark::State& state) {
+// Telemetry in a folder of its own with a full ring, so the worker writes the largest file for
+// every event.
+struct FullRingTelemetry {
+    FullRingTelemetry() {
+        for (int i = 0; i < 200; ++i) telemetry.track("warm_up", "bench");
+        waitForWorker(telemetry);
+    }
     BenchFolder folder;
-    ravu::PreferencesStore preferences(folder.path / "defaults.json");
-    ravu::RavuTelemetry telemetry(preferences, optionsIn(folder));
-    // A full ring, so the worker writes the largest file for every event meanwhile.
-    for (int i = 0; i < 200; ++i) telemetry.track("warm_up", "bench");
-    waitForWorker(telemetry);
+    ravu::PreferencesStore preferences{folder.path / "defaults.json"};
+    ravu::RavuTelemetry telemetry{preferences, optionsIn(folder)};
+};
 
+void BM_TrackOnCallerThread(benchmark::State& state) {
+    FullRingTelemetry bench;
+    auto& telemetry = bench.telemetry;
     for (auto _ : state) {
         telemetry.track("mac_client_connected", "network",
                         {{"client_platform", "iPhone"}, {"transport", "wireless"}, {"accessibility_granted", true}});
@@ -50,12 +57,8 @@ void BM_TrackOnCallerThread(benchmark::State& state) {
 BENCHMARK(BM_TrackOnCallerThread)->Iterations(5000)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_WorkerRecordsOneEvent(benchmark::State& state) {
-    BenchFolder folder;
-    ravu::PreferencesStore preferences(folder.path / "defaults.json");
-    ravu::RavuTelemetry telemetry(preferences, optionsIn(folder));
-    for (int i = 0; i < 200; ++i) telemetry.track("warm_up", "bench");
-    waitForWorker(telemetry);
-
+    FullRingTelemetry bench;
+    auto& telemetry = bench.telemetry;
     for (auto _ : state) {
         telemetry.track("mac_client_connected", "network", {{"client_platform", "iPhone"}});
         waitForWorker(telemetry);

@@ -127,14 +127,20 @@ std::string KeyCodeMap::lowercased(std::string_view keyName) {
     return QString::fromUtf8(keyName.data(), static_cast<qsizetype>(keyName.size())).toLower().toStdString();
 }
 
-std::optional<std::uint64_t> KeyCodeMap::flag(std::string_view keyName) {
+std::optional<KeyModifier> KeyCodeMap::modifier(std::string_view keyName) {
     const std::string name = lowercased(keyName);
-    if (name == "command" || name == "right_command") return flagBits::kCommand;
-    if (name == "shift") return flagBits::kShift;
-    if (name == "option" || name == "right_option") return flagBits::kOption;
-    if (name == "control" || name == "right_control") return flagBits::kControl;
-    if (name == "fn") return flagBits::kSecondaryFunction;
+    if (name == "command" || name == "right_command") return KeyModifier::command;
+    if (name == "shift") return KeyModifier::shift;
+    if (name == "option" || name == "right_option") return KeyModifier::option;
+    if (name == "control" || name == "right_control") return KeyModifier::control;
+    if (name == "fn") return KeyModifier::fn;
     return std::nullopt;
+}
+
+std::optional<std::uint64_t> KeyCodeMap::flag(std::string_view keyName) {
+    const auto keyModifier = modifier(keyName);
+    if (!keyModifier) return std::nullopt;
+    return flag(*keyModifier);
 }
 
 std::optional<std::uint16_t> KeyCodeMap::code(std::string_view keyName) {

@@ -24,6 +24,8 @@ struct KeyCodeMap {
     // The names of the keys that change modifier flags (Caps Lock is not one of them).
     static const std::set<std::string, std::less<>>& modifierKeyNames();
 
+    // The modifier a modifier key name stands for, either side's; none for every other name.
+    static std::optional<KeyModifier> modifier(std::string_view keyName);
     // The flag a modifier key name sets; none for every other name.
     static std::optional<std::uint64_t> flag(std::string_view keyName);
     // The code of a key name in any letter case.

@@ -21,15 +21,6 @@ constexpr std::int64_t kDeletionsPerPause = 8;
 constexpr auto kDeletionPause = 800us;
 constexpr std::uint16_t kDeleteKeyCode = 51;
 
-std::optional<KeyModifier> modifierOfKeyName(std::string_view name) {
-    if (name == "command" || name == "right_command") return KeyModifier::command;
-    if (name == "shift") return KeyModifier::shift;
-    if (name == "option" || name == "right_option") return KeyModifier::option;
-    if (name == "control" || name == "right_control") return KeyModifier::control;
-    if (name == "fn") return KeyModifier::fn;
-    return std::nullopt;
-}
-
 bool isModifierKeyName(std::string_view name) { return KeyCodeMap::modifierKeyNames().contains(name); }
 
 // Chunks of at most `units` UTF-16 units that never split a surrogate pair.
@@ -124,7 +115,7 @@ void MacInputInjector::handleKeyEvent(const KeyEvent& event, const std::string& 
 std::vector<KeyModifier> MacInputInjector::currentHeldModifiers() const {
     std::vector<KeyModifier> modifiers;
     for (const auto& [name, owners] : m_heldKeyOwners) {
-        if (const auto modifier = modifierOfKeyName(name)) modifiers.push_back(*modifier);
+        if (const auto modifier = KeyCodeMap::modifier(name)) modifiers.push_back(*modifier);
     }
     return modifiers;
 }

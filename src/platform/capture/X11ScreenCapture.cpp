@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/X11Connection.h"
 #include "platform/capture/X11CaptureStream.h"
 
 namespace ravu::platform {
@@ -32,18 +33,9 @@ std::optional<PointerLocation> X11ScreenCapture::pointerLocation() {
     std::lock_guard lock(m_mutex);
     Display* display = connection();
     if (!display) return std::nullopt;
-    Window root = 0;
-    Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned int buttons = 0;
-    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY,
-                       &buttons)) {
-        return std::nullopt;  // the pointer is on another X screen
-    }
-    return PointerLocation{double(rootX), double(rootY)};
+    const auto pointer = queryRootPointer(display);
+    if (!pointer) return std::nullopt;  // the pointer is on another X screen
+    return PointerLocation{double(pointer->x), double(pointer->y)};
 }
 
 Result<std::unique_ptr<CaptureStream>> X11ScreenCapture::startCapture(const CaptureSettings& settings,

@@ -96,18 +96,9 @@ void X11EventSink::post(const HostEvent& event) {
 }
 
 std::optional<ScreenPoint> X11EventSink::pointerLocation() {
-    Window root = 0;
-    Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned mask = 0;
-    if (!XQueryPointer(m_display.get(), DefaultRootWindow(m_display.get()), &root, &child, &rootX, &rootY, &windowX,
-                       &windowY, &mask)) {
-        return std::nullopt;
-    }
-    return ScreenPoint{static_cast<double>(rootX), static_cast<double>(rootY)};
+    const auto pointer = queryRootPointer(m_display.get());
+    if (!pointer) return std::nullopt;
+    return ScreenPoint{static_cast<double>(pointer->x), static_cast<double>(pointer->y)};
 }
 
 void X11EventSink::postKey(const KeyStroke& key) {

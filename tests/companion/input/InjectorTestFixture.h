@@ -9,13 +9,8 @@
 #include <ostream>
 
 #include "companion/input/MacInputInjector.h"
-#include "platform/clipboard/InMemoryClipboard.h"
-#include "platform/displays/FixedDisplayList.h"
 #include "platform/events/RecordingEventSink.h"
-#include "platform/power/RecordingUserActivity.h"
-#include "platform/preferences/InMemorySystemPreferences.h"
-#include "platform/screenshot/RecordingScreenshotTool.h"
-#include "platform/workspace/RecordingWorkspace.h"
+#include "testing/InjectorStandIns.h"
 #include "testing/ManualInputClock.h"
 #include "testing/TemporaryFolder.h"
 
@@ -63,7 +58,7 @@ inline platform::KeyStroke modifierUp(std::uint16_t code, std::uint64_t flags) {
     return {code, false, flags, true, false};
 }
 
-class InjectorTest : public ::testing::Test {
+class InjectorTest : public ::testing::Test, protected InjectorStandIns {
 protected:
     InjectorTest() { rebuild(); }
 
@@ -81,9 +76,7 @@ protected:
         rebuild(std::move(settings));
     }
 
-    MacInputInjector::Backends backends() {
-        return {events, displays, userActivity, clock, clipboard, screenshots, workspace, systemPreferences};
-    }
+    MacInputInjector::Backends backends() { return backendsWith(events, clock); }
     std::vector<platform::KeyStroke> keys() const { return events.eventsOf<platform::KeyStroke>(); }
     std::vector<platform::MouseEvent> mice() const { return events.eventsOf<platform::MouseEvent>(); }
     std::vector<platform::ScrollWheel> scrolls() const { return events.eventsOf<platform::ScrollWheel>(); }
@@ -92,13 +85,7 @@ protected:
     }
 
     platform::RecordingEventSink events;
-    platform::FixedDisplayList displays{{{0, 0, 1920, 1080}}};
-    platform::RecordingUserActivity userActivity;
     ManualInputClock clock;
-    platform::InMemoryClipboard clipboard;
-    platform::RecordingScreenshotTool screenshots{clipboard};
-    platform::RecordingWorkspace workspace;
-    platform::InMemorySystemPreferences systemPreferences;
     std::unique_ptr<MacInputInjector> injector;
 };
 

@@ -64,6 +64,13 @@ TEST(KeyCodeMap, FlagsOfModifierKeyNamesAndModifiers) {
         {"right_shift", std::nullopt},
     };
     for (const auto& [name, flag] : cases) EXPECT_EQ(KeyCodeMap::flag(std::string_view(name)), flag) << name;
+    const std::pair<const char*, std::optional<KeyModifier>> modifiers[] = {
+        {"Command", KeyModifier::command}, {"right_command", KeyModifier::command},
+        {"shift", KeyModifier::shift},     {"right_option", KeyModifier::option},
+        {"CONTROL", KeyModifier::control}, {"fn", KeyModifier::fn},
+        {"right_shift", std::nullopt},     {"caps_lock", std::nullopt},
+    };
+    for (const auto& [name, modifier] : modifiers) EXPECT_EQ(KeyCodeMap::modifier(name), modifier) << name;
     EXPECT_EQ(KeyCodeMap::modifierKeyNames().size(), 8u);
     EXPECT_FALSE(KeyCodeMap::modifierKeyNames().contains("caps_lock"));
 

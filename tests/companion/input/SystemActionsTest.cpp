@@ -66,14 +66,12 @@ std::vector<Timed> tap(std::uint16_t keyCode, std::uint64_t flags = 0) {
     return {{0, down(keyCode, flags)}, {0, up(keyCode, flags)}};
 }
 
-class SystemActionTest : public ::testing::Test {
+class SystemActionTest : public ::testing::Test, protected InjectorStandIns {
 protected:
     SystemActionTest() { rebuild(); }
 
     void rebuild(MacControlSettings settings = {}) {
-        injector = std::make_unique<MacInputInjector>(
-            std::move(settings), MacInputInjector::Backends{timedEvents, displays, userActivity, clock, clipboard,
-                                                            screenshots, workspace, systemPreferences});
+        injector = std::make_unique<MacInputInjector>(std::move(settings), backendsWith(timedEvents, clock));
     }
 
     // Runs `action`, then lets 200 ms pass; `returned` counts the events posted before it returned.
@@ -100,12 +98,6 @@ protected:
     platform::RecordingEventSink events;
     ManualInputClock clock;
     TimedEventSink timedEvents{events, clock};
-    platform::FixedDisplayList displays{{{0, 0, 1920, 1080}}};
-    platform::RecordingUserActivity userActivity;
-    platform::InMemoryClipboard clipboard;
-    platform::RecordingScreenshotTool screenshots{clipboard};
-    platform::RecordingWorkspace workspace;
-    platform::InMemorySystemPreferences systemPreferences;
     std::unique_ptr<MacInputInjector> injector;
 };
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "ChannelTestSupport.h"
+#include "ChannelPairFixture.h"
 
 namespace ravu::test {
 namespace {
@@ -64,36 +64,15 @@ bool drainsToEnd(int fd) {
 }
 
 template <typename Kind>
-class TransportChannelTest : public testing::Test {
+class TransportChannelTest : public ChannelPairFixture<RavuTransportChannel> {
 protected:
-    void SetUp() override {
-        const ConnectedPair pair = Kind::pair();
-        m_channelSide = pair.channelSide;
-        m_peer = pair.peer;
-    }
-    void TearDown() override {
-        if (m_channel) m_channel->cancel();
-        m_channel.reset();
-        if (m_channelSide >= 0) ::close(m_channelSide);
-        ::close(m_peer);
-        m_peer = -1;
-    }
+    void SetUp() override { this->adopt(Kind::pair()); }
 
-    void open() {
-        m_channel = Kind::open(m_channelSide);
-        m_channelSide = -1;
-    }
-    void receive(std::size_t count) {
-        m_channel->receiveExact(count, [box = m_receives](ReceiveOutcome outcome) { box->push(std::move(outcome)); });
-    }
+    void open() { this->takeChannelSide(Kind::open(this->m_channelSide)); }
     void send(Bytes data) {
-        m_channel->send(std::move(data), [box = m_sends](SendOutcome outcome) { box->push(outcome); });
+        this->m_channel->send(std::move(data), [box = m_sends](SendOutcome outcome) { box->push(outcome); });
     }
 
-    int m_channelSide = -1;
-    int m_peer = -1;
-    std::shared_ptr<RavuTransportChannel> m_channel;
-    std::shared_ptr<Mailbox<ReceiveOutcome>> m_receives = std::make_shared<Mailbox<ReceiveOutcome>>();
     std::shared_ptr<Mailbox<SendOutcome>> m_sends = std::make_shared<Mailbox<SendOutcome>>();
 };
 

@@ -4,39 +4,21 @@
 #include <atomic>
 #include <thread>
 
-#include "ChannelTestSupport.h"
+#include "ChannelPairFixture.h"
 
 namespace ravu::test {
 namespace {
 
-class USBFileDescriptorChannelTest : public testing::Test {
+class USBFileDescriptorChannelTest : public ChannelPairFixture<USBFileDescriptorChannel> {
 protected:
-    void SetUp() override {
-        const ConnectedPair pair = unixSocketPair();
-        m_channelSide = pair.channelSide;
-        m_peer = pair.peer;
-    }
-    void TearDown() override {
-        if (m_channel) m_channel->cancel();
-        m_channel.reset();
-        if (m_channelSide >= 0) ::close(m_channelSide);
-        ::close(m_peer);
-    }
+    void SetUp() override { adopt(unixSocketPair()); }
 
     void open(std::size_t receiveBufferLimit = USBFileDescriptorChannel::defaultReceiveBufferLimit()) {
-        m_channel = USBFileDescriptorChannel::create(
-            m_channelSide, 42, [count = m_closedCount] { ++*count; }, receiveBufferLimit);
-        m_channelSide = -1;
-    }
-    void receive(std::size_t count) {
-        m_channel->receiveExact(count, [box = m_receives](ReceiveOutcome outcome) { box->push(std::move(outcome)); });
+        takeChannelSide(USBFileDescriptorChannel::create(
+            m_channelSide, 42, [count = m_closedCount] { ++*count; }, receiveBufferLimit));
     }
 
-    int m_channelSide = -1;
-    int m_peer = -1;
-    std::shared_ptr<USBFileDescriptorChannel> m_channel;
     std::shared_ptr<std::atomic<int>> m_closedCount = std::make_shared<std::atomic<int>>(0);
-    std::shared_ptr<Mailbox<ReceiveOutcome>> m_receives = std::make_shared<Mailbox<ReceiveOutcome>>();
 };
 
 TEST_F(USBFileDescriptorChannelTest, HeaderAndBodyInOneReadCompleteBothReceives) {

@@ -6,13 +6,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include "companion/input/MacInputInjector.h"
-#include "platform/clipboard/InMemoryClipboard.h"
-#include "platform/displays/FixedDisplayList.h"
+#include "platform/X11Connection.h"
 #include "platform/events/X11EventSink.h"
-#include "platform/power/RecordingUserActivity.h"
-#include "platform/preferences/InMemorySystemPreferences.h"
-#include "platform/screenshot/RecordingScreenshotTool.h"
-#include "platform/workspace/RecordingWorkspace.h"
+#include "testing/InjectorStandIns.h"
 #include "testing/PrivateXServer.h"
 #include "testing/X11TestWindow.h"
 #include <X11/keysym.h>
@@ -21,7 +17,7 @@
 namespace ravu {
 namespace {
 
-class InjectorOnX11Test : public ::testing::Test {
+class InjectorOnX11Test : public ::testing::Test, protected testing::InjectorStandIns {
 protected:
     static void SetUpTestSuite() { s_server = new testing::PrivateXServer; }
     static void TearDownTestSuite() {
@@ -36,9 +32,7 @@ protected:
         auto opened = platform::X11EventSink::open(s_server->name().c_str());
         ASSERT_TRUE(std::holds_alternative<std::unique_ptr<platform::X11EventSink>>(opened));
         sink = std::move(std::get<std::unique_ptr<platform::X11EventSink>>(opened));
-        injector = std::make_unique<MacInputInjector>(
-            MacControlSettings{}, MacInputInjector::Backends{*sink, displays, userActivity, clock, clipboard,
-                                                             screenshots, workspace, systemPreferences});
+        injector = std::make_unique<MacInputInjector>(MacControlSettings{}, backendsWith(*sink, clock));
     }
 
     // Key presses up to an Escape tapped as a marker.
@@ -61,13 +55,7 @@ protected:
     static testing::PrivateXServer* s_server;
     std::unique_ptr<testing::TestWindow> window;
     std::unique_ptr<platform::X11EventSink> sink;
-    platform::FixedDisplayList displays{{{0, 0, 1920, 1080}}};
-    platform::RecordingUserActivity userActivity;
     SystemInputClock clock;
-    platform::InMemoryClipboard clipboard;
-    platform::RecordingScreenshotTool screenshots{clipboard};
-    platform::RecordingWorkspace workspace;
-    platform::InMemorySystemPreferences systemPreferences;
     std::unique_ptr<MacInputInjector> injector;
 };
 
@@ -77,17 +65,10 @@ TEST_F(InjectorOnX11Test, PointerDatagramMovesTheXPointer) {
     injector->performAbsolutePointer({0.5, 0.5, 0, AbsolutePointerAction::Action::move});
     injector->handleDatagram(RavuDatagram::pointerMove(8, -4));  // × the default speed 1.25
     sink->pointerLocation();                                     // a round trip: the server has moved the pointer
-    Window root = 0;
-    Window child = 0;
-    int x = 0;
-    int y = 0;
-    int wx = 0;
-    int wy = 0;
-    unsigned mask = 0;
-    ASSERT_TRUE(
-        XQueryPointer(window->display(), DefaultRootWindow(window->display()), &root, &child, &x, &y, &wx, &wy, &mask));
-    EXPECT_EQ(x, 970);
-    EXPECT_EQ(y, 535);
+    const auto pointer = platform::queryRootPointer(window->display());
+    ASSERT_TRUE(pointer);
+    EXPECT_EQ(pointer->x, 970);
+    EXPECT_EQ(pointer->y, 535);
 }
 
 TEST_F(InjectorOnX11Test, TappedKeyAndSessionKeyArriveWithTheirModifiers) {

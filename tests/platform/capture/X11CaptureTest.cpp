@@ -60,6 +60,16 @@ protected:
         return stream ? std::move(stream.value()) : nullptr;
     }
 
+    // The first picture of a capture with `settings`, which then stops.
+    std::optional<SeenPicture> firstPicture(const CaptureSettings& settings) {
+        PictureCollector collector;
+        auto stream = start(settings, collector);
+        if (!stream) return std::nullopt;
+        auto picture = collector.waitFor(0);
+        stream->stop();
+        return picture;
+    }
+
     testing::PrivateXServer m_server;
     X11ScreenCapture m_capture{[] { return std::vector<DisplayBounds>{kScreen}; }, m_server.name()};
     Display* m_display = nullptr;
@@ -67,11 +77,7 @@ protected:
 };
 
 TEST_F(X11Capture, CapturesTheWholeDisplayAtItsOwnSize) {
-    PictureCollector collector;
-    auto stream = start(settings({0, 0, 1920, 1080}, 1920, 1080), collector);
-    ASSERT_TRUE(stream);
-    const auto picture = collector.waitFor(0);
-    stream->stop();
+    const auto picture = firstPicture(settings({0, 0, 1920, 1080}, 1920, 1080));
     ASSERT_TRUE(picture);
     ASSERT_EQ(picture->width, 1920);
     ASSERT_EQ(picture->height, 1080);
@@ -85,11 +91,7 @@ TEST_F(X11Capture, CapturesTheWholeDisplayAtItsOwnSize) {
 }
 
 TEST_F(X11Capture, ScalesThePartOfTheDisplayItIsGiven) {
-    PictureCollector collector;
-    auto stream = start(settings({320, 180, 960, 540}, 480, 270), collector);
-    ASSERT_TRUE(stream);
-    const auto picture = collector.waitFor(0);
-    stream->stop();
+    const auto picture = firstPicture(settings({320, 180, 960, 540}, 480, 270));
     ASSERT_TRUE(picture);
     ASSERT_EQ(picture->width, 480);
     // Each picture pixel covers two by two screen pixels; the pattern's wrap-arounds blur.

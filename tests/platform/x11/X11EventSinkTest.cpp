@@ -1,5 +1,6 @@
 // clang-format off
 // gtest and Qt before the X11 headers, whose macros (None, Bool, Status) break theirs.
+#include "platform/X11Connection.h"
 #include "platform/events/X11EventSink.h"
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -87,17 +88,10 @@ ravu::testing::PrivateXServer* X11EventSinkTest::s_server = nullptr;
 TEST_F(X11EventSinkTest, PointerMoveIsSeenByQueryPointer) {
     sink->post(MouseEvent{.type = MouseEventType::moved, .location = {321.4, 456.6}});
     EXPECT_EQ(sink->pointerLocation(), (ScreenPoint{321, 457}));
-    Window root = 0;
-    Window child = 0;
-    int x = 0;
-    int y = 0;
-    int wx = 0;
-    int wy = 0;
-    unsigned mask = 0;
-    ASSERT_TRUE(
-        XQueryPointer(window->display(), DefaultRootWindow(window->display()), &root, &child, &x, &y, &wx, &wy, &mask));
-    EXPECT_EQ(x, 321);
-    EXPECT_EQ(y, 457);
+    const auto pointer = queryRootPointer(window->display());
+    ASSERT_TRUE(pointer);
+    EXPECT_EQ(pointer->x, 321);
+    EXPECT_EQ(pointer->y, 457);
 }
 
 TEST_F(X11EventSinkTest, KeyPressReachesTheFocusedWindowWithoutModifiers) {

@@ -131,12 +131,7 @@ TEST_F(WorkerTest, OneUploadSendsAtMost50OldestFirst) {
 }
 
 TEST_F(WorkerTest, WhileAnUploadIsInFlightRecordingGoesOnAndNoSecondUploadStarts) {
-    writeQueueFile(5);
-    server.pushReply({Behaviour::hold});
-    start();
-    configure(server.url());
-    worker->flush();
-    server.waitForRequest(0);
+    startHeldUpload(5);
 
     worker->flush();
     record("during_1");
@@ -151,12 +146,8 @@ TEST_F(WorkerTest, WhileAnUploadIsInFlightRecordingGoesOnAndNoSecondUploadStarts
 }
 
 TEST_F(WorkerTest, SuccessRemovesExactlyTheSentEventsAfterATrimDuringTheUpload) {
-    writeQueueFile(250);
-    server.pushReply({Behaviour::hold});
-    start();
-    configure(server.url());
-    worker->flush();  // sends e0..e49
-    server.waitForRequest(0);
+    // Its upload sends e0..e49.
+    startHeldUpload(250);
     for (int i = 0; i < 10; ++i) record("n" + std::to_string(i));  // the queue is full: e0..e9 drop out
     EXPECT_EQ(recent(10).size(), 10u);
     server.release(200);
@@ -192,12 +183,7 @@ TEST_F(WorkerTest, ClearingTheQueueAbortsTheUploadInFlight) {
 }
 
 TEST_F(WorkerTest, ShutdownDuringAnUploadIsPromptAndKeepsTheQueue) {
-    writeQueueFile(5);
-    server.pushReply({Behaviour::hold});
-    start();
-    configure(server.url());
-    worker->flush();
-    server.waitForRequest(0);
+    startHeldUpload(5);
     record("last_words");
     worker.reset();  // must return without the answer
 

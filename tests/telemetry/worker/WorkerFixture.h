@@ -79,6 +79,16 @@ protected:
         ASSERT_FALSE(writeFileAtomically(cache / "posthog_queue.json", list.dump()));
     }
 
+    // A queue of `queued` old events whose upload (of the oldest 50) the server holds unanswered.
+    void startHeldUpload(int queued) {
+        writeQueueFile(queued);
+        server.pushReply({LoopbackHttpServer::Behaviour::hold});
+        start();
+        configure(server.url());
+        worker->flush();
+        server.waitForRequest(0);
+    }
+
     static std::vector<std::string> eventNames(const JsonValue& list) {
         std::vector<std::string> names;
         for (const auto& event : list) names.push_back(event.at("event").get<std::string>());

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "companion/input/MacInputInjector.h"
+#include "platform/clipboard/InMemoryClipboard.h"
+#include "platform/displays/FixedDisplayList.h"
+#include "platform/power/RecordingUserActivity.h"
+#include "platform/preferences/InMemorySystemPreferences.h"
+#include "platform/screenshot/RecordingScreenshotTool.h"
+#include "platform/workspace/RecordingWorkspace.h"
+
+namespace ravu::testing {
+
+// The host facilities an injector drives besides its event sink and clock: one 1920x1080 display
+// and in-memory or recording stand-ins for the rest.
+struct InjectorStandIns {
+    MacInputInjector::Backends backendsWith(platform::EventSink& events, InputClock& clock) {
+        return {events, displays, userActivity, clock, clipboard, screenshots, workspace, systemPreferences};
+    }
+
+    platform::FixedDisplayList displays{{{0, 0, 1920, 1080}}};
+    platform::RecordingUserActivity userActivity;
+    platform::InMemoryClipboard clipboard;
+    platform::RecordingScreenshotTool screenshots{clipboard};
+    platform::RecordingWorkspace workspace;
+    platform::InMemorySystemPreferences systemPreferences;
+};
+
+}  // namespace ravu::testing
