@@ -42,6 +42,8 @@ struct PollQueue::State {
     }
     ~State() { ::close(wakeFd); }
 
+    // Callers wake the thread before they release the mutex: once it is released, the queue may
+    // run a task that destroys the PollQueue, and with it the caller's way to this state.
     void wake() const {
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
@@ -104,8 +106,8 @@ void PollQueue::post(Task task) {
     {
         std::lock_guard lock(m_state->mutex);
         m_state->tasks.push_back(std::move(task));
+        m_state->wake();
     }
-    m_state->wake();
 }
 
 void PollQueue::sync(const Task& task) { runOnQueueAndWait(*this, task); }
@@ -116,8 +118,8 @@ PollQueue::TimerId PollQueue::postAfter(Clock::duration delay, Task task) {
         std::lock_guard lock(m_state->mutex);
         id = m_state->nextTimerId++;
         m_state->timers.push_back({id, Clock::now() + delay, std::move(task)});
+        m_state->wake();
     }
-    m_state->wake();
     return id;
 }
 
@@ -138,8 +140,8 @@ void PollQueue::watchReadable(int fd, Task handler) {
         m_state->watchPaused = false;
         m_state->watchHandler = std::make_shared<Task>(std::move(handler));
         ++m_state->watchGeneration;
+        m_state->wake();
     }
-    m_state->wake();
 }
 
 void PollQueue::setWatchPaused(bool paused) {
@@ -147,8 +149,8 @@ void PollQueue::setWatchPaused(bool paused) {
         std::lock_guard lock(m_state->mutex);
         if (m_state->watchPaused == paused) return;
         m_state->watchPaused = paused;
+        m_state->wake();
     }
-    m_state->wake();
 }
 
 void PollQueue::stopWatching() {
@@ -158,8 +160,8 @@ void PollQueue::stopWatching() {
         m_state->watchFd = -1;
         dropped.swap(m_state->watchHandler);
         ++m_state->watchGeneration;
+        m_state->wake();
     }
-    m_state->wake();
 }
 
 // One round: a posted task first, then a due timer, else wait for the wake descriptor, the

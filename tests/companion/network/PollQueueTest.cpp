@@ -34,14 +34,18 @@ TEST(PollQueue, DestructionRunsPostedTasksAndDropsTimers) {
     EXPECT_EQ(*ran, 10);
 }
 
+// The task may destroy the queue while post() is still returning, so post() must not touch the
+// queue once the task can run. That window is short: many rounds give it a chance to show.
 TEST(PollQueue, MayBeDestroyedFromOneOfItsOwnTasks) {
-    auto queue = std::make_shared<std::unique_ptr<PollQueue>>(std::make_unique<PollQueue>("test.self"));
-    auto done = std::make_shared<Mailbox<bool>>();
-    (*queue)->post([queue, done] {
-        queue->reset();
-        done->push(true);
-    });
-    EXPECT_EQ(done->next(), true);
+    for (int round = 0; round < 1000; ++round) {
+        auto queue = std::make_shared<std::unique_ptr<PollQueue>>(std::make_unique<PollQueue>("test.self"));
+        auto done = std::make_shared<Mailbox<bool>>();
+        (*queue)->post([queue, done] {
+            queue->reset();
+            done->push(true);
+        });
+        ASSERT_EQ(done->next(), true) << "round " << round;
+    }
 }
 
 TEST(PollQueue, WatchRunsWhileReadableAndNotWhilePaused) {
