@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/support/Bytes.h"
+#include "core/support/HexDigit.h"
 
 namespace ravu::testing {
 
@@ -16,10 +17,7 @@ inline Bytes fromHex(std::string_view text) {
     int high = -1;
     for (const char c : text) {
         if (std::isspace(static_cast<unsigned char>(c))) continue;
-        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                          : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
-                          : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
-                                                                      : -1;
+        const int digit = hexDigitValue(c);
         if (digit < 0) throw std::invalid_argument("not hexadecimal");
         if (high < 0) {
             high = digit;

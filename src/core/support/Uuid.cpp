@@ -1,5 +1,6 @@
 #include "core/support/Uuid.h"
 
+#include "core/support/HexDigit.h"
 #include "core/support/SystemRandom.h"
 
 namespace ravu {
@@ -7,13 +8,6 @@ namespace ravu {
 namespace {
 
 constexpr std::array<std::size_t, 4> kHyphenPositions = {8, 13, 18, 23};
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool isHyphenPosition(std::size_t index) {
     for (const auto position : kHyphenPositions) {
@@ -41,7 +35,7 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
             if (text[i] != '-') return std::nullopt;
             continue;
         }
-        const int value = hexValue(text[i]);
+        const int value = hexDigitValue(text[i]);
         if (value < 0) return std::nullopt;
         bytes[nibble / 2] = static_cast<std::uint8_t>(bytes[nibble / 2] | (value << (nibble % 2 == 0 ? 4 : 0)));
         ++nibble;
