@@ -1,38 +1,8 @@
-#include <array>
-#include <utility>
-
+#include "core/protocol/CaseUnionCoding.h"
 #include "core/protocol/RavuPairingHandshake.h"
 #include "core/support/Base64.h"
 
 namespace ravu {
-
-namespace {
-
-constexpr std::size_t kCaseCount = std::variant_size_v<RavuPairingMessageVariant>;
-
-template <std::size_t... I>
-constexpr std::array<std::string_view, kCaseCount> caseNamesOf(std::index_sequence<I...>) {
-    return {std::variant_alternative_t<I, RavuPairingMessageVariant>::kName...};
-}
-
-constexpr auto kCaseNames = caseNamesOf(std::make_index_sequence<kCaseCount>{});
-
-template <class Case>
-RavuPairingMessage decodeCase(const JsonValue& value, const CodingPath& path) {
-    const JsonObjectReader reader(value, path);
-    return Case{reader.required<decltype(Case::payload)>("_0")};
-}
-
-using CaseDecoder = RavuPairingMessage (*)(const JsonValue&, const CodingPath&);
-
-template <std::size_t... I>
-constexpr std::array<CaseDecoder, kCaseCount> caseDecodersOf(std::index_sequence<I...>) {
-    return {&decodeCase<std::variant_alternative_t<I, RavuPairingMessageVariant>>...};
-}
-
-constexpr auto kCaseDecoders = caseDecodersOf(std::make_index_sequence<kCaseCount>{});
-
-}  // namespace
 
 PairRequest PairRequest::make(Uuid requestID, std::string deviceName, ClientPlatform platform,
                               ByteView clientPublicKey) {
@@ -76,17 +46,11 @@ PairApproved JsonCoder<PairApproved>::decode(const JsonValue& value, const Codin
 }
 
 JsonValue JsonCoder<RavuPairingMessage>::encode(const RavuPairingMessage& message) {
-    return std::visit(
-        [](const auto& payload) {
-            using Case = std::remove_cvref_t<decltype(payload)>;
-            return encodeUnionCase(Case::kName, JsonObjectWriter().field("_0", payload.payload).take());
-        },
-        message.asVariant());
+    return case_union::encode(message.asVariant());
 }
 
 RavuPairingMessage JsonCoder<RavuPairingMessage>::decode(const JsonValue& value, const CodingPath& path) {
-    const auto member = readUnionMember(value, path, kCaseNames);
-    return kCaseDecoders[member.caseIndex](member.value, path.key(member.caseName));
+    return case_union::decode<RavuPairingMessage, RavuPairingMessageVariant>(value, path);
 }
 
 }  // namespace ravu
