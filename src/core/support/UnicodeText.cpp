@@ -13,30 +13,17 @@
 #include <stdexcept>
 
 namespace ravu {
-
 namespace {
 
-icu::UnicodeString toNfd(const icu::Normalizer2& normalizer, std::string_view text, UErrorCode& status) {
-    return normalizer.normalize(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size()))), status);
+icu::UnicodeString fromUtf8(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
 }
 
-}  // namespace
-
-bool canonicallyEquivalent(std::string_view lhs, std::string_view rhs) {
-    if (lhs == rhs) return true;
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFDInstance(status);
-    if (U_FAILURE(status)) return false;
-    const auto left = toNfd(*normalizer, lhs, status);
-    const auto right = toNfd(*normalizer, rhs, status);
-    return U_SUCCESS(status) && left == right;
+std::string toUtf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
 }
-
-}  // namespace ravu
-
-namespace ravu {
-namespace {
 
 struct BreakIteratorDeleter {
     void operator()(UBreakIterator* iterator) const { ubrk_close(iterator); }
@@ -72,17 +59,17 @@ void forEachGraphemeEnd(std::string_view text, Visitor visit) {
     utext_close(&utext);
 }
 
-icu::UnicodeString fromUtf8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-}
-
-std::string toUtf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
 }  // namespace
+
+bool canonicallyEquivalent(std::string_view lhs, std::string_view rhs) {
+    if (lhs == rhs) return true;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status)) return false;
+    const auto left = normalizer->normalize(fromUtf8(lhs), status);
+    const auto right = normalizer->normalize(fromUtf8(rhs), status);
+    return U_SUCCESS(status) && left == right;
+}
 
 std::string repairedUtf8(std::string_view text) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
