@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "core/protocol/ProtocolFailure.h"
 #include "core/protocol/RavuDatagram.h"
 #include "core/protocol/RavuProtocolError.h"
 
@@ -16,13 +17,7 @@ using Phase = RavuDatagram::ScrollPhase;
 using Code = RavuProtocolError::Code;
 
 Code decodeError(const Bytes& bytes) {
-    try {
-        (void)RavuDatagram::decode(bytes);
-    } catch (const RavuProtocolError& error) {
-        return error.code();
-    }
-    ADD_FAILURE() << "decoded without error";
-    return Code::invalidPairingURI;
+    return testing::protocolFailure([&] { (void)RavuDatagram::decode(bytes); });
 }
 
 TEST(RavuDatagram, EncodesTheDocumentedByteLayouts) {

@@ -4,6 +4,7 @@
 #include "core/protocol/RavuProtocolError.h"
 #include "core/support/Base64.h"
 #include "core/support/CryptoError.h"
+#include "core/protocol/ProtocolFailure.h"
 #include "testing/Hex.h"
 
 namespace ravu {
@@ -31,12 +32,7 @@ CryptoError::Kind cryptoFailure(F&& operation) {
 
 template <class F>
 bool failsAuthentication(F&& operation) {
-    try {
-        operation();
-    } catch (const RavuProtocolError& error) {
-        return error.code() == RavuProtocolError::Code::authenticationFailed;
-    }
-    return false;
+    return testing::protocolFailure(operation) == RavuProtocolError::Code::authenticationFailed;
 }
 
 struct Client {
@@ -156,12 +152,8 @@ TEST(RavuPairingHandshake, FrameJsonIsAtMost64KiB) {
     const std::size_t envelope = encodeJsonText(RavuPairingMessage(pairing::Rejected{""})).size();
     const std::string longest(Handshake::kMaxJsonBytes - envelope, 'x');
     EXPECT_EQ(Handshake::encodeFrame(pairing::Rejected{longest}).size(), 65'544u);
-    try {
-        (void)Handshake::encodeFrame(pairing::Rejected{longest + "x"});
-        ADD_FAILURE() << "framed";
-    } catch (const RavuProtocolError& error) {
-        EXPECT_EQ(error.code(), RavuProtocolError::Code::invalidFrameLength);
-    }
+    EXPECT_EQ(testing::protocolFailure([&] { (void)Handshake::encodeFrame(pairing::Rejected{longest + "x"}); }),
+              RavuProtocolError::Code::invalidFrameLength);
 }
 
 TEST(RavuPairingHandshake, EveryMessageRoundTrips) {

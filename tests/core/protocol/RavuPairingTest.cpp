@@ -3,6 +3,7 @@
 #include "core/protocol/RavuPairing.h"
 #include "core/protocol/RavuProtocolError.h"
 #include "core/support/Base64.h"
+#include "core/protocol/ProtocolFailure.h"
 #include "testing/Hex.h"
 
 namespace ravu {
@@ -25,12 +26,8 @@ std::string valueOf(const RavuPairingPayload& payload) {
 }
 
 bool isInvalidUri(std::string_view text) {
-    try {
-        (void)RavuPairingPayload::fromURIString(text);
-    } catch (const RavuProtocolError& error) {
-        return error.code() == RavuProtocolError::Code::invalidPairingURI;
-    }
-    return false;
+    return testing::protocolFailure([&] { (void)RavuPairingPayload::fromURIString(text); }) ==
+           RavuProtocolError::Code::invalidPairingURI;
 }
 
 DecodingError jsonFailure(std::string_view text) {

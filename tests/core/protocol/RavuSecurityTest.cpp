@@ -11,6 +11,7 @@
 #include "core/protocol/RavuProtocolError.h"
 #include "core/protocol/RavuSecurity.h"
 #include "core/support/ChaChaPoly.h"
+#include "core/protocol/ProtocolFailure.h"
 #include "testing/Hex.h"
 
 namespace ravu {
@@ -18,17 +19,7 @@ namespace {
 
 using Code = RavuProtocolError::Code;
 using testing::fromHex;
-
-template <class F>
-Code protocolFailure(F&& operation) {
-    try {
-        operation();
-    } catch (const RavuProtocolError& error) {
-        return error.code();
-    }
-    ADD_FAILURE() << "no RavuProtocolError";
-    return Code::invalidPairingURI;
-}
+using testing::protocolFailure;
 
 const Bytes kSecret = fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
 
