@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/audio/RavuAudioUtilities.h"
+#include "core/support/LittleEndian.h"
 
 namespace ravu::RavuAudioUtilities {
 namespace {
@@ -57,10 +58,6 @@ float softClip(float g) {
     return std::copysign(clipped, g);
 }
 
-void putLE(Bytes& out, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 void putTag(Bytes& out, std::string_view tag) { out.insert(out.end(), tag.begin(), tag.end()); }
 
 }  // namespace
@@ -70,7 +67,7 @@ std::vector<float> pcm16ToFloatSamples(ByteView pcm16) {
     std::vector<float> samples;
     samples.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const auto value = static_cast<std::int16_t>(pcm16[2 * i] | (pcm16[2 * i + 1] << 8));
+        const auto value = static_cast<std::int16_t>(readLittleEndian<std::uint16_t>(pcm16, 2 * i));
         samples.push_back(static_cast<float>(value) * (1.0f / 32768.0f));
     }
     return samples;
@@ -154,18 +151,18 @@ std::optional<Bytes> wrapPCM16AsWAV(ByteView pcm16, std::uint32_t sampleRate) {
     Bytes wav;
     wav.reserve(kWavHeaderSize + pcm16.size());
     putTag(wav, "RIFF");
-    putLE(wav, dataSize + 36, 4);
+    appendLittleEndian<std::uint32_t>(wav, dataSize + 36);
     putTag(wav, "WAVE");
     putTag(wav, "fmt ");
-    putLE(wav, 16, 4);  // format chunk size
-    putLE(wav, 1, 2);   // PCM
-    putLE(wav, 1, 2);   // one channel
-    putLE(wav, sampleRate, 4);
-    putLE(wav, sampleRate * 2, 4);  // byte rate
-    putLE(wav, 2, 2);               // bytes per sample frame
-    putLE(wav, 16, 2);              // bits per sample
+    appendLittleEndian<std::uint32_t>(wav, 16);  // format chunk size
+    appendLittleEndian<std::uint16_t>(wav, 1);   // PCM
+    appendLittleEndian<std::uint16_t>(wav, 1);   // one channel
+    appendLittleEndian<std::uint32_t>(wav, sampleRate);
+    appendLittleEndian<std::uint32_t>(wav, sampleRate * 2);  // byte rate
+    appendLittleEndian<std::uint16_t>(wav, 2);               // bytes per sample frame
+    appendLittleEndian<std::uint16_t>(wav, 16);              // bits per sample
     putTag(wav, "data");
-    putLE(wav, dataSize, 4);
+    appendLittleEndian<std::uint32_t>(wav, dataSize);
     wav.insert(wav.end(), pcm16.begin(), pcm16.end());
     return wav;
 }

@@ -1,5 +1,7 @@
 #include "core/audio/RavuADPCMCodec.h"
 
+#include "core/support/LittleEndian.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -61,13 +63,11 @@ int encodeSample(CoderState& state, int sample) {
 }
 
 std::int16_t readSample(ByteView bytes, std::size_t offset) {
-    return static_cast<std::int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+    return static_cast<std::int16_t>(readLittleEndian<std::uint16_t>(bytes, offset));
 }
 
 void appendSample(Bytes& out, int sample) {
-    const auto value = static_cast<std::uint16_t>(static_cast<std::int16_t>(sample));
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    appendLittleEndian(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(sample)));
 }
 
 }  // namespace

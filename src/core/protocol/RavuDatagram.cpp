@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "core/protocol/RavuProtocolError.h"
+#include "core/support/LittleEndian.h"
 
 namespace ravu {
 
@@ -21,29 +22,18 @@ public:
         m_bytes.push_back(static_cast<std::uint8_t>(tag));
     }
     void u8(std::uint8_t value) { m_bytes.push_back(value); }
-    void u64(std::uint64_t value) {
-        for (int shift = 0; shift < 64; shift += 8) m_bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
-    void f32(float value) {
-        const auto bits = std::bit_cast<std::uint32_t>(value);
-        for (int shift = 0; shift < 32; shift += 8) m_bytes.push_back(static_cast<std::uint8_t>(bits >> shift));
-    }
+    void u64(std::uint64_t value) { appendLittleEndian(m_bytes, value); }
+    void f32(float value) { appendLittleEndian(m_bytes, std::bit_cast<std::uint32_t>(value)); }
     Bytes take() { return std::move(m_bytes); }
 
 private:
     Bytes m_bytes;
 };
 
-std::uint64_t readU64(ByteView data, std::size_t offset) {
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = (value << 8) | data[offset + static_cast<std::size_t>(i)];
-    return value;
-}
+std::uint64_t readU64(ByteView data, std::size_t offset) { return readLittleEndian<std::uint64_t>(data, offset); }
 
 float readF32(ByteView data, std::size_t offset) {
-    std::uint32_t bits = 0;
-    for (int i = 3; i >= 0; --i) bits = (bits << 8) | data[offset + static_cast<std::size_t>(i)];
-    return std::bit_cast<float>(bits);
+    return std::bit_cast<float>(readLittleEndian<std::uint32_t>(data, offset));
 }
 
 [[noreturn]] void malformed() { throw RavuProtocolError(RavuProtocolError::Code::malformedDatagram); }
