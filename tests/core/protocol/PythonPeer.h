@@ -6,15 +6,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/support/AtomicFile.h"
+#include "testing/TemporaryFolder.h"
 
 namespace ravu::testing {
 
@@ -24,10 +25,9 @@ struct PeerResult {
 };
 
 inline PeerResult runPythonPeer(const std::vector<std::string>& arguments, const std::vector<std::string>& inputs) {
-    char directory[] = "/tmp/ravu-peer-XXXXXX";
-    if (mkdtemp(directory) == nullptr) return {};
-    const std::string inPath = std::string(directory) + "/in";
-    const std::string outPath = std::string(directory) + "/out";
+    const TemporaryFolder folder;
+    const std::string inPath = (folder / "in").string();
+    const std::string outPath = (folder / "out").string();
     {
         std::ofstream in(inPath, std::ios::binary);
         for (const auto& input : inputs) in << input << '\n';
@@ -35,15 +35,9 @@ inline PeerResult runPythonPeer(const std::vector<std::string>& arguments, const
 
     std::string command = "python3 '" RAVU_TEST_FIXTURES "/protocol/ravu_peer.py'";
     for (const auto& argument : arguments) command += " " + argument;
-    command += " < " + inPath + " > " + outPath;
+    command += " < '" + inPath + "' > '" + outPath + "'";
     const int status = std::system(command.c_str());
-
-    std::ostringstream output;
-    output << std::ifstream(outPath, std::ios::binary).rdbuf();
-    std::remove(inPath.c_str());
-    std::remove(outPath.c_str());
-    rmdir(directory);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output.str()};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readWholeFile(outPath).value_or("")};
 }
 
 // The peer's answers, one per input; a failure of the peer fails the test.
