@@ -1,7 +1,6 @@
 #include "companion/input/KeyCodeMap.h"
 
-#include <QString>
-
+#include "core/support/UnicodeText.h"
 #include "platform/events/HostEvents.h"
 
 namespace ravu {
@@ -121,10 +120,6 @@ const std::set<std::string, std::less<>>& KeyCodeMap::modifierKeyNames() {
     static const std::set<std::string, std::less<>> names = {"fn",           "control", "right_control", "option",
                                                              "right_option", "command", "right_command", "shift"};
     return names;
-}
-
-std::string KeyCodeMap::lowercased(std::string_view keyName) {
-    return QString::fromUtf8(keyName.data(), static_cast<qsizetype>(keyName.size())).toLower().toStdString();
 }
 
 std::optional<KeyModifier> KeyCodeMap::modifier(std::string_view keyName) {

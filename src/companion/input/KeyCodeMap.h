@@ -30,7 +30,6 @@ struct KeyCodeMap {
     static std::optional<std::uint64_t> flag(std::string_view keyName);
     // The code of a key name in any letter case.
     static std::optional<std::uint16_t> code(std::string_view keyName);
-    static std::string lowercased(std::string_view keyName);
 
     static std::uint64_t flag(KeyModifier modifier);
     // The OR of the modifiers' flags; 0 for none.

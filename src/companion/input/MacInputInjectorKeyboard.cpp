@@ -4,6 +4,7 @@
 
 #include "companion/input/KeyCodeMap.h"
 #include "companion/input/MacInputInjector.h"
+#include "core/support/UnicodeText.h"
 #include "core/support/Uuid.h"
 #include "platform/Logging.h"
 
@@ -54,7 +55,7 @@ void MacInputInjector::postKey(const std::string& name, std::uint16_t code, bool
 }
 
 void MacInputInjector::tapKey(std::string_view keyName, const std::vector<KeyModifier>& modifiers) {
-    const std::string name = KeyCodeMap::lowercased(keyName);
+    const std::string name = lowercased(keyName);
     const auto code = KeyCodeMap::code(name);
     if (!code) return;
     if (const auto held = m_heldKeyOwners.find(name); held != m_heldKeyOwners.end()) {
@@ -83,7 +84,7 @@ void MacInputInjector::typeText(std::string_view text, bool autoPressReturn) {
 }
 
 void MacInputInjector::handleKeyEvent(const KeyEvent& event, const std::string& owner) {
-    const std::string name = KeyCodeMap::lowercased(event.keyName);
+    const std::string name = lowercased(event.keyName);
     const auto code = KeyCodeMap::code(name);
     if (!code) return;
     const bool modifierKey = isModifierKeyName(name);
@@ -154,7 +155,7 @@ void MacInputInjector::performSteppedChord(std::string_view key, std::string_vie
 }
 
 void MacInputInjector::performCustomChord(const CustomChord& chord) {
-    const std::string name = KeyCodeMap::lowercased(chord.keyName);
+    const std::string name = lowercased(chord.keyName);
     if (!KeyCodeMap::code(name)) return;
     if (chord.modifiers.empty()) {
         tapKey(name, {});

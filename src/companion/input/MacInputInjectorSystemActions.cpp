@@ -5,6 +5,7 @@
 
 #include "companion/input/KeyCodeMap.h"
 #include "companion/input/MacInputInjector.h"
+#include "core/support/UnicodeText.h"
 #include "platform/Logging.h"
 
 namespace ravu {
@@ -30,11 +31,7 @@ bool isSymbolicHotkeyEnabled(const platform::SystemPreferences& preferences, int
     if (entry == hotKeys->end() || !entry->is_object()) return true;
     const auto enabled = entry->find(keys::kHotKeyEnabled);
     if (enabled == entry->end()) return true;
-    if (enabled->is_boolean()) return enabled->get<bool>();
-    if (enabled->is_number_float()) return enabled->get<double>() != 0.0;
-    if (enabled->is_number_unsigned()) return enabled->get<std::uint64_t>() != 0;
-    if (enabled->is_number_integer()) return enabled->get<std::int64_t>() != 0;
-    return true;
+    return platform::preferenceBoolean(*enabled).value_or(true);
 }
 
 }  // namespace
@@ -78,7 +75,7 @@ void MacInputInjector::performRailAction(RailAction action, const std::string& o
             return;
         case RailAction::dictateShortcutDown:
         case RailAction::dictateShortcutUp: {
-            const std::string hotKey = KeyCodeMap::lowercased(m_settings.dictationShortcutKey);
+            const std::string hotKey = lowercased(m_settings.dictationShortcutKey);
             const auto& modifiers = m_settings.dictationShortcutModifiers;
             const bool isDown = action == RailAction::dictateShortcutDown;
             if (m_settings.dictationShortcutBehavior == DictationShortcutBehavior::toggle) {

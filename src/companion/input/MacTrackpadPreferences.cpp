@@ -19,15 +19,9 @@ const json* member(const json& domain, std::string_view key) {
     return it == domain.end() ? nullptr : &*it;
 }
 
-// A boolean, or a number where non-zero is true.
 std::optional<bool> booleanValue(const json& domain, std::string_view key) {
     const json* value = member(domain, key);
-    if (!value) return std::nullopt;
-    if (value->is_boolean()) return value->get<bool>();
-    if (value->is_number_integer()) return value->get<std::int64_t>() != 0;
-    if (value->is_number_unsigned()) return value->get<std::uint64_t>() != 0;
-    if (value->is_number_float()) return value->get<double>() != 0.0;
-    return std::nullopt;
+    return value ? platform::preferenceBoolean(*value) : std::nullopt;
 }
 
 // An integer, or a number converted to one; a number no integer can hold has neither form.

@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 // clang-format on
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,21 +36,6 @@ unsigned xButtonFor(MouseButtonNumber button) {
             return 3;
     }
     return 1;
-}
-
-std::u32string codePoints(const std::u16string& text) {
-    std::u32string points;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        const bool high = unit >= 0xD800 && unit < 0xDC00;
-        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            points.push_back(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else {
-            points.push_back(unit);  // a lone surrogate finds no keysym and is skipped
-        }
-    }
-    return points;
 }
 
 }  // namespace
@@ -140,8 +126,12 @@ std::optional<std::uint8_t> X11EventSink::keycodeFor(std::uint16_t macKeyCode) {
 void X11EventSink::postText(const UnicodeText& text) {
     if (!text.isDown) return;  // the press typed it
     setModifierGroups(x11::modifierGroupsForFlags(text.flags));
-    for (const char32_t point : codePoints(text.text)) {
-        const auto keysym = x11::keysymForCodePoint(point);
+    const std::u16string& units = text.text;
+    for (std::size_t offset = 0; offset < units.size();) {
+        UChar32 point = 0;
+        U16_NEXT(units.data(), offset, units.size(), point);
+        // A lone surrogate finds no keysym and is skipped.
+        const auto keysym = x11::keysymForCodePoint(static_cast<char32_t>(point));
         if (!keysym) continue;
         const auto keycode = m_spareKeycodes.lend(*keysym);
         if (!keycode) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 
 namespace ravu::platform {
@@ -18,6 +20,16 @@ public:
     // One named domain; an empty object when it is missing.
     virtual nlohmann::json persistentDomain(std::string_view name) const = 0;
 };
+
+// A preference value read as a boolean: a boolean, or a number where non-zero is true; none for
+// any other form.
+inline std::optional<bool> preferenceBoolean(const nlohmann::json& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>() != 0;
+    if (value.is_number_integer()) return value.get<std::int64_t>() != 0;
+    if (value.is_number_float()) return value.get<double>() != 0.0;
+    return std::nullopt;
+}
 
 // Names of the domains and keys, as the companion and the backends share them.
 namespace preference_keys {
