@@ -18,7 +18,6 @@ constexpr const char* kEncoderText = "Could not create hardware H.264 encoder";
 
 constexpr double kCropInterval = 0.055;  // seconds
 constexpr double kCropStep = 4;          // display pixels
-constexpr double kZoomThreshold = 1.05;
 constexpr int kQueueDepth = 3;
 
 }  // namespace
@@ -217,7 +216,7 @@ platform::CaptureSettings MacScreenStreamer::makeStreamConfiguration(const platf
     settings.width = static_cast<int>(width);
     settings.height = static_cast<int>(height);
     settings.maxFramesPerSecond = captureFrameRate(config.fps);
-    const bool zoomed = config.followCursorZoom > kZoomThreshold;
+    const bool zoomed = followsCursor(config.followCursorZoom);
     settings.sourceRect =
         m_crop.sourceRect(display, config.followCursorZoom, zoomed ? m_capture.pointerLocation() : std::nullopt);
     settings.showsCursor = true;
@@ -242,7 +241,7 @@ void MacScreenStreamer::maybeUpdateFollowCursorCrop() {
     platform::CaptureSettings settings;
     {
         std::lock_guard lock(m_mutex);
-        if (!m_isRunning.load() || !(m_activeConfig.followCursorZoom > kZoomThreshold) || !m_activeDisplay ||
+        if (!m_isRunning.load() || !followsCursor(m_activeConfig.followCursorZoom) || !m_activeDisplay ||
             !m_stream) {
             return;
         }

@@ -27,6 +27,8 @@ EncodedSize encodedSizeFor(double displayWidth, double displayHeight, std::int64
     return {width, height};
 }
 
+bool followsCursor(double zoom) { return zoom > kZoomThreshold; }
+
 int captureFrameRate(std::int64_t fps) { return static_cast<int>(std::clamp<std::int64_t>(fps, 10, 60)); }
 
 platform::H264EncoderSettings encoderSettingsFor(std::int64_t width, std::int64_t height, std::int64_t fps) {
@@ -46,7 +48,7 @@ platform::H264EncoderSettings encoderSettingsFor(std::int64_t width, std::int64_
 
 platform::SourceRect FollowCursorCrop::sourceRect(const platform::DisplayBounds& display, double zoom,
                                                   std::optional<platform::PointerLocation> pointer) {
-    if (!(zoom > kZoomThreshold)) return {0, 0, display.width, display.height};
+    if (!followsCursor(zoom)) return {0, 0, display.width, display.height};
     const double z = std::min(zoom, kLargestZoom);
     const double cropWidth = display.width / z;
     const double cropHeight = display.height / z;

@@ -26,11 +26,14 @@ int captureFrameRate(std::int64_t fps);
 // it, or every 2 s of time, whichever comes first.
 platform::H264EncoderSettings encoderSettingsFor(std::int64_t width, std::int64_t height, std::int64_t fps);
 
+// Whether a zoom crops the display around the pointer: above 1.05 (so not when it is not a number).
+bool followsCursor(double zoom);
+
 // Follow-cursor zoom: the part of the display around the pointer, which is smoothed from one call
 // to the next so that the crop glides after it. One thread at a time.
 class FollowCursorCrop {
 public:
-    // The whole display unless `zoom` is above 1.05 (so also when it is not a number); otherwise
+    // The whole display unless the zoom follows the cursor; otherwise
     // a crop of the display's size divided by min(zoom, 4), centred on the smoothed pointer where
     // the display allows, and the smoothing advances one step. `pointer` is in global
     // coordinates; without it the display's centre stands in.

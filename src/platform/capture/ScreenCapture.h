@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +43,11 @@ struct CaptureSettings {
     SourceRect sourceRect;
     bool showsCursor = true;
     int queueDepth = 3;
+
+    // The time one picture stands for at the highest frame rate.
+    std::chrono::microseconds frameInterval() const {
+        return std::chrono::microseconds(1'000'000 / std::max(maxFramesPerSecond, 1));
+    }
 
     friend bool operator==(const CaptureSettings&, const CaptureSettings&) = default;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/capture/CapturePicturePool.h"
+
 namespace ravu::platform {
 
 class SyntheticScreenCapture::Stream final : public CaptureStream {
@@ -89,14 +91,11 @@ bool SyntheticScreenCapture::deliverPicture(std::chrono::microseconds timestamp)
         if (m_running.empty()) return false;
         Running& running = m_running.back();
         const CaptureSettings& settings = running.settings;
-        if (!running.pool || running.pool->width() != settings.width || running.pool->height() != settings.height) {
-            running.pool = std::make_shared<PicturePool>(settings.width, settings.height,
-                                                         static_cast<std::size_t>(std::max(settings.queueDepth, 1)));
-        }
+        fitPicturePool(running.pool, settings);
         picture = running.pool->acquire();
         if (!picture) return false;
         handler = running.onPicture;
-        interval = std::chrono::microseconds(1'000'000 / std::max(settings.maxFramesPerSecond, 1));
+        interval = settings.frameInterval();
     }
     // Bands that move with time, so that consecutive pictures differ.
     const auto phase = static_cast<int>(timestamp.count() / 10'000);

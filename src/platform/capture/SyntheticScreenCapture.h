@@ -59,7 +59,7 @@ private:
         CaptureSettings settings;
         CapturedPictureHandler onPicture;
         CaptureStoppedHandler onStopped;
-        std::shared_ptr<PicturePool> pool;
+        std::unique_ptr<PicturePool> pool;
     };
 
     void streamStopped(Stream* stream);

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/capture/CapturePicturePool.h"
 #include "platform/capture/CursorOverlay.h"
 
 namespace ravu::platform {
@@ -45,10 +46,6 @@ bool usable(const CaptureSettings& settings) {
 
 std::int64_t clampedRound(double value, std::int64_t low, std::int64_t high) {
     return std::clamp<std::int64_t>(std::llround(std::clamp(value, -1e15, 1e15)), low, high);
-}
-
-std::chrono::microseconds intervalOf(const CaptureSettings& settings) {
-    return std::chrono::microseconds(1'000'000 / std::max(settings.maxFramesPerSecond, 1));
 }
 
 }  // namespace
@@ -159,15 +156,12 @@ void X11CaptureStream::run() {
             return;
         }
         // At most one picture per interval; a late one does not make the next ones come sooner.
-        due = std::max(due + intervalOf(settings), Clock::now());
+        due = std::max(due + settings.frameInterval(), Clock::now());
     }
 }
 
 std::optional<PlatformError> X11CaptureStream::captureOne(const CaptureSettings& settings) {
-    if (!m_pool || m_pool->width() != settings.width || m_pool->height() != settings.height) {
-        m_pool = std::make_unique<PicturePool>(settings.width, settings.height,
-                                               static_cast<std::size_t>(std::max(settings.queueDepth, 1)));
-    }
+    fitPicturePool(m_pool, settings);
     std::shared_ptr<Nv12Picture> picture = m_pool->acquire();
     if (!picture) return std::nullopt;  // every buffer is still downstream: skip this one
     const Region pixels = regionOf(settings);
@@ -177,7 +171,7 @@ std::optional<PlatformError> X11CaptureStream::captureOne(const CaptureSettings&
     if (!m_converter.convert(m_shmAddress, pixels.width, pixels.height, pixels.width * 4, *picture)) {
         return std::nullopt;
     }
-    m_onPicture(TimedPicture{std::move(picture), timestamp, intervalOf(settings)});
+    m_onPicture(TimedPicture{std::move(picture), timestamp, settings.frameInterval()});
     return std::nullopt;
 }
 

@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "platform/capture/PictureCollector.h"
 #include "platform/capture/TestPattern.h"
 #include "platform/capture/X11ScreenCapture.h"
-#include "testing/PrivateXServer.h"
 
 namespace ravu::platform {
 namespace {
@@ -34,8 +35,8 @@ const DisplayBounds kScreen{0, 0, 1920, 1080};
 class X11Capture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(m_server.name().empty()) << "Xvfb did not start";
-        m_display = XOpenDisplay(m_server.name().c_str());
+        ASSERT_FALSE(m_displayName.empty()) << "Xvfb did not start";
+        m_display = XOpenDisplay(m_displayName.c_str());
         ASSERT_TRUE(m_display);
         m_window.emplace(m_display);
         movePointer(1919, 1079);
@@ -70,8 +71,12 @@ protected:
         return picture;
     }
 
-    testing::PrivateXServer m_server;
-    X11ScreenCapture m_capture{[] { return std::vector<DisplayBounds>{kScreen}; }, m_server.name()};
+    // The private Xvfb that this folder's main() started for the process.
+    const std::string m_displayName = [] {
+        const char* name = std::getenv("DISPLAY");
+        return std::string(name ? name : "");
+    }();
+    X11ScreenCapture m_capture{[] { return std::vector<DisplayBounds>{kScreen}; }, m_displayName};
     Display* m_display = nullptr;
     std::optional<testing::PatternWindow> m_window;
 };
