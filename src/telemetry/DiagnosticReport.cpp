@@ -1,21 +1,14 @@
 #include "telemetry/DiagnosticReport.h"
 
-#include <cctype>
-
+#include "core/support/UnicodeText.h"
 #include "telemetry/SupportIdentifier.h"
 
 namespace ravu {
 namespace {
 
-std::string upperCase(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
-}
-
 std::string eventLine(const RavuDiagnosticEntry& entry) {
-    std::string line = "  [" + formatIso8601(entry.timestamp, false) + "] [" + upperCase(rawValue(entry.level)) + "] " +
-                       entry.domain + "." + entry.event;
+    std::string line = "  [" + formatIso8601(entry.timestamp, false) + "] [" + uppercased(rawValue(entry.level)) +
+                       "] " + entry.domain + "." + entry.event;
     if (entry.detail) line += " \u2014 " + *entry.detail;
     return line;
 }

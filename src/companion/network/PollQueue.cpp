@@ -98,8 +98,6 @@ PollQueue::~PollQueue() {
     }
 }
 
-const std::string& PollQueue::label() const { return m_state->label; }
-
 bool PollQueue::isCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
 
 void PollQueue::post(Task task) {

@@ -29,7 +29,6 @@ public:
     PollQueue(const PollQueue&) = delete;
     PollQueue& operator=(const PollQueue&) = delete;
 
-    const std::string& label() const;
     bool isCurrent() const;
 
     void post(Task task);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <system_error>
 
+#include "core/protocol/RavuSecurity.h"
 #include "core/support/Bytes.h"
 
 namespace ravu {
@@ -14,6 +16,10 @@ namespace ravu {
 using TransportError = std::error_code;
 
 inline TransportError posixTransportError(int errorNumber) { return {errorNumber, std::generic_category()}; }
+
+// One largest frame body with its length header: what a channel reads ahead of its receiver.
+inline constexpr std::size_t kLargestFrameWithHeader =
+    static_cast<std::size_t>(RavuConstants::maxFrameBytes) + RavuFrameCodec::kHeaderLength;
 
 // One byte stream to a client: a TCP connection or a USB tunnel. Instances are shared by identity
 // (std::shared_ptr); the session code never learns which kind it holds beyond isUSB/usbDeviceID.

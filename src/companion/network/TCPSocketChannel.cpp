@@ -3,14 +3,9 @@
 #include <cerrno>
 #include <limits>
 
-#include "core/protocol/RavuSecurity.h"
-
 namespace ravu {
 
 namespace {
-
-// One largest frame body with its length header.
-constexpr qint64 kLargestFrameWithHeader = RavuConstants::maxFrameBytes + qint64{RavuFrameCodec::kHeaderLength};
 
 TransportError errorFor(QAbstractSocket::SocketError error) {
     switch (error) {
@@ -39,7 +34,7 @@ std::shared_ptr<TCPSocketChannel> TCPSocketChannel::create(std::unique_ptr<QTcpS
 
 TCPSocketChannel::TCPSocketChannel(Passkey, std::unique_ptr<QTcpSocket> socket) : m_socket(socket.release()) {
     m_socket->setParent(nullptr);  // an accepted socket starts as a child of its server; the channel owns it now
-    m_socket->setReadBufferSize(kLargestFrameWithHeader);
+    m_socket->setReadBufferSize(static_cast<qint64>(kLargestFrameWithHeader));
 }
 
 TCPSocketChannel::~TCPSocketChannel() {

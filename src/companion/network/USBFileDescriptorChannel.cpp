@@ -9,16 +9,12 @@
 #include <string>
 
 #include "companion/ApplicationIdentifier.h"
-#include "core/protocol/RavuSecurity.h"
 
 namespace ravu {
 
 namespace {
 
 constexpr int kWritableWaitMs = 1500;
-// One largest frame body with its length header.
-constexpr std::size_t kLargestFrameWithHeader =
-    static_cast<std::size_t>(RavuConstants::maxFrameBytes) + RavuFrameCodec::kHeaderLength;
 
 std::string queueLabel(const char* role, std::int64_t deviceID) {
     return std::string(kReverseDomainPrefix) + ".usb." + role + "." + std::to_string(deviceID);

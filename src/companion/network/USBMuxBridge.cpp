@@ -78,7 +78,6 @@ private:
     AttachedCountChanged releaseListenerAfterLoss(int fd, std::uint64_t generation);
     std::optional<int> connectToDevice(std::int64_t deviceID);
     bool request(int fd, const PlistDictionary& body);
-    std::uint32_t allocateTag();
 
     // Any thread.
     void spawn(const char* threadName, std::function<void()> body);
@@ -95,7 +94,6 @@ private:
     bool m_isRunning = false;
     std::uint64_t m_generation = 0;  // one per start(): a loop of an earlier start leaves the state alone
     int m_listenerFD = -1;
-    std::uint32_t m_nextTag = 1;
     std::set<std::int64_t> m_attachedDeviceIDs;
     // Device ID to the tunnel opened for it: the close report of a tunnel left over from a lost
     // daemon connection must not unmark the device's newer tunnel.
@@ -104,6 +102,8 @@ private:
     std::map<std::int64_t, PollQueue::TimerId> m_retryTimers;
     AttachedCountChanged m_onAttachedCountChanged;
     ChannelOpened m_onUSBChannelOpened;
+
+    std::atomic<std::uint32_t> m_nextTag{1};  // any thread; wraps from 4,294,967,295 to 0
 
     std::mutex m_workersMutex;
     std::condition_variable m_sleepEnded;
@@ -334,16 +334,10 @@ std::optional<int> USBMuxBridge::Impl::connectToDevice(std::int64_t deviceID) {
 
 // Writes one request with a fresh tag and reads the reply; true when the daemon said yes.
 bool USBMuxBridge::Impl::request(int fd, const PlistDictionary& body) {
-    const auto packet = USBMuxProtocol::encodePlistPacket(body, allocateTag());
+    const auto packet = USBMuxProtocol::encodePlistPacket(body, m_nextTag++);
     if (!packet || !USBMuxProtocol::writeAll(fd, *packet)) return false;
     const auto reply = USBMuxProtocol::readPlistPacket(fd);
     return reply && USBMuxProtocol::isSuccessReply(*reply);
-}
-
-std::uint32_t USBMuxBridge::Impl::allocateTag() {
-    std::uint32_t tag = 0;
-    m_stateQueue.sync([&] { tag = m_nextTag++; });  // wraps from 4,294,967,295 to 0
-    return tag;
 }
 
 // ---- any thread --------------------------------------------------------------------------------
