@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -85,5 +86,17 @@ private:
     pid_t m_pid = -1;
     std::string m_display;
 };
+
+// Runs a whole test program on a private Xvfb that DISPLAY points at; 1 when it does not start.
+template <class Run>
+int runOnPrivateDisplay(Run run) {
+    const PrivateXServer server;
+    if (!server.started()) {
+        std::fprintf(stderr, "could not start a private Xvfb\n");
+        return 1;
+    }
+    server.exportDisplay();
+    return run();
+}
 
 }  // namespace ravu::testing

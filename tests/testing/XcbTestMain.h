@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <cstdio>
 #include <cstdlib>
 
 #include "testing/PrivateXServer.h"
@@ -18,16 +17,12 @@ extern "C" const char* __asan_default_options() { return "suppressions=" RAVU_TE
 namespace ravu::testing {
 
 inline int runXcbTests(int argc, char** argv) {
-    const PrivateXServer server;
-    if (!server.started()) {
-        std::fprintf(stderr, "could not start a private Xvfb\n");
-        return 1;
-    }
-    server.exportDisplay();
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runOnPrivateDisplay([&] {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        QGuiApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        return RUN_ALL_TESTS();
+    });
 }
 
 }  // namespace ravu::testing

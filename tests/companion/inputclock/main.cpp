@@ -1,10 +1,3 @@
-#include <gtest/gtest.h>
+#include "testing/CoreApplicationTestMain.h"
 
-#include <QCoreApplication>
-
-// The system clock's timers are Qt timers, which need an application and its loop.
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return ravu::testing::runWithCoreApplication(argc, argv); }

@@ -1,10 +1,3 @@
-#include <gtest/gtest.h>
+#include "testing/CoreApplicationTestMain.h"
 
-#include <QCoreApplication>
-
-// The X11 backends arm Qt timers (the keymap restore), so the tests run inside an application.
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return ravu::testing::runWithCoreApplication(argc, argv); }
