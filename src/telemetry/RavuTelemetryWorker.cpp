@@ -80,7 +80,7 @@ std::optional<std::filesystem::path> defaultTelemetryCacheDirectory() {
 RavuTelemetryWorker::RavuTelemetryWorker(Options options)
     : m_options(std::move(options)), m_hostURL(RavuTelemetryDefaults::postHogHost()), m_executor("ravu-telemetry") {
     // Loaded on the worker thread, so later jobs find the lists in place.
-    m_executor.submit([this] { load(); });
+    m_executor.post([this] { load(); });
 }
 
 RavuTelemetryWorker::~RavuTelemetryWorker() {
@@ -99,7 +99,7 @@ void RavuTelemetryWorker::load() {
 
 void RavuTelemetryWorker::submit(std::function<void()> job) {
     ++m_pendingJobs;
-    m_executor.submit([this, job = std::move(job)] {
+    m_executor.post([this, job = std::move(job)] {
         struct Finished {
             std::atomic<int>& pending;
             ~Finished() { --pending; }
@@ -139,7 +139,7 @@ void RavuTelemetryWorker::recentEntries(int limit, std::function<void(std::vecto
 }
 
 void RavuTelemetryWorker::afterPendingWork(std::function<void()> done) {
-    m_executor.submit([this, done = std::move(done)]() mutable { callWhenSettled(std::move(done)); });
+    m_executor.post([this, done = std::move(done)]() mutable { callWhenSettled(std::move(done)); });
 }
 
 void RavuTelemetryWorker::callWhenSettled(std::function<void()> done) {
@@ -147,7 +147,7 @@ void RavuTelemetryWorker::callWhenSettled(std::function<void()> done) {
     // own: look again after those until no work is left. Waiters do not count as work, so two of
     // them never wait for each other.
     const auto again = [this](std::function<void()> waiting) {
-        m_executor.submit([this, waiting = std::move(waiting)]() mutable { callWhenSettled(std::move(waiting)); });
+        m_executor.post([this, waiting = std::move(waiting)]() mutable { callWhenSettled(std::move(waiting)); });
     };
     if (m_isFlushing) {
         m_uploadWaiters.push_back([again, done = std::move(done)]() mutable { again(std::move(done)); });

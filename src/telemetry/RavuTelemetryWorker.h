@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/support/SerialQueue.h"
 #include "telemetry/HttpPost.h"
 #include "telemetry/QueuedPostHogEvent.h"
 #include "telemetry/RavuDiagnosticEntry.h"
-#include "telemetry/SerialExecutor.h"
 #include "telemetry/TelemetryClock.h"
 
 namespace ravu {
@@ -121,7 +121,7 @@ private:
     std::atomic<bool> m_shuttingDown{false};
     std::atomic<int> m_pendingJobs{0};  // submitted work not yet finished; waiters excluded
     std::jthread m_flushTask;           // the periodic flush; started once, by the first configuration
-    SerialExecutor m_executor;          // last: its thread starts after the state above exists
+    SerialQueue m_executor;             // last: its thread starts after the state above exists
 };
 
 }  // namespace ravu

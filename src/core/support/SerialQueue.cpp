@@ -1,26 +1,30 @@
 #include "core/support/SerialQueue.h"
 
-#include "core/support/RunAndWait.h"
-
 #include <pthread.h>
 
+#include <exception>
+
+#include "core/support/RunAndWait.h"
 
 namespace ravu {
 
 SerialQueue::SerialQueue(std::string threadName) : m_thread([this, name = std::move(threadName)] { run(name); }) {}
 
-SerialQueue::~SerialQueue() {
+SerialQueue::~SerialQueue() { stop(); }
+
+void SerialQueue::stop() {
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
     m_wake.notify_one();
-    m_thread.join();
+    if (m_thread.joinable()) m_thread.join();
 }
 
 void SerialQueue::post(Task task) {
     {
         std::lock_guard lock(m_mutex);
+        if (m_stopping) return;
         m_tasks.push_back(std::move(task));
     }
     m_wake.notify_one();
@@ -37,7 +41,11 @@ void SerialQueue::run(const std::string& threadName) {
         Task task = std::move(m_tasks.front());
         m_tasks.pop_front();
         lock.unlock();
-        task();
+        try {
+            task();
+        } catch (const std::exception&) {
+            // A task's failure stays inside it; the next task still runs.
+        }
         lock.lock();
     }
 }

@@ -10,7 +10,7 @@
 namespace ravu {
 
 // One named worker thread that runs posted tasks one at a time, in the order they were posted.
-// Destruction runs what is already queued, then joins the thread.
+// Destruction stops the queue.
 class SerialQueue {
 public:
     using Task = std::function<void()>;
@@ -22,7 +22,12 @@ public:
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
+    // Never blocks on the tasks themselves. After stop() tasks are dropped without running.
     void post(Task task);
+
+    // Runs the tasks already posted, then ends the thread. Not from a task, and no runAndWait
+    // after it.
+    void stop();
 
     // Runs `task` on the queue after everything posted before it and returns when it is done.
     // Called from the queue's own thread it runs at once, so a task may use it without deadlock.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <future>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,16 @@ TEST(SerialQueue, RunAndWaitWaitsForEarlierTasksAndWorksFromInsideATask) {
     });
     releaser.join();
     EXPECT_EQ(step.load(), 2);
+}
+
+TEST(SerialQueue, AFailingTaskLeavesTheNextOnesAndStopDropsLatePosts) {
+    std::vector<int> ran;
+    SerialQueue queue("test.serial");
+    queue.post([] { throw std::runtime_error("task failed"); });
+    queue.post([&] { ran.push_back(1); });
+    queue.stop();
+    queue.post([&] { ran.push_back(2); });  // after stop: dropped, never run
+    EXPECT_EQ(ran, std::vector<int>{1});
 }
 
 TEST(BoundedQueue, ProducerWaitsWhileFull) {
