@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "companion/ApplicationIdentifier.h"
+#include "core/support/LittleEndian.h"
 
 namespace ravu {
 
@@ -16,10 +17,6 @@ namespace {
 constexpr std::uint32_t kProtocolVersion = 1;
 constexpr std::uint32_t kPlistMessageType = 8;
 constexpr const char* kClientName = "RavuCompanion";
-
-void putLittleEndian(Bytes& bytes, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
 
 timeval asTimeval(std::chrono::milliseconds timeout) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
@@ -63,10 +60,10 @@ std::optional<Bytes> USBMuxProtocol::encodePlistPacket(const PlistDictionary& bo
     if (!xml || xml->size() > kMaximumPacketLength - kHeaderLength) return std::nullopt;
     Bytes packet;
     packet.reserve(kHeaderLength + xml->size());
-    putLittleEndian(packet, static_cast<std::uint32_t>(kHeaderLength + xml->size()));
-    putLittleEndian(packet, kProtocolVersion);
-    putLittleEndian(packet, kPlistMessageType);
-    putLittleEndian(packet, tag);
+    appendLittleEndian<std::uint32_t>(packet, static_cast<std::uint32_t>(kHeaderLength + xml->size()));
+    appendLittleEndian<std::uint32_t>(packet, kProtocolVersion);
+    appendLittleEndian<std::uint32_t>(packet, kPlistMessageType);
+    appendLittleEndian<std::uint32_t>(packet, tag);
     packet.insert(packet.end(), xml->begin(), xml->end());
     return packet;
 }
@@ -105,8 +102,7 @@ std::optional<Bytes> USBMuxProtocol::readExact(int fd, std::size_t count) {
 std::optional<PlistDictionary> USBMuxProtocol::readPlistPacket(int fd) {
     const auto header = readExact(fd, kHeaderLength);
     if (!header) return std::nullopt;
-    const std::uint32_t length = std::uint32_t{(*header)[0]} | std::uint32_t{(*header)[1]} << 8 |
-                                 std::uint32_t{(*header)[2]} << 16 | std::uint32_t{(*header)[3]} << 24;
+    const auto length = readLittleEndian<std::uint32_t>(*header, 0);
     if (length < kMinimumPacketLength || length > kMaximumPacketLength) return std::nullopt;
     const auto body = readExact(fd, length - kHeaderLength);
     if (!body) return std::nullopt;
