@@ -23,8 +23,8 @@ void pointerMoveDatagram(benchmark::State& state) {
     ravu::platform::RecordingScreenshotTool screenshots{clipboard};
     ravu::platform::RecordingWorkspace workspace;
     ravu::platform::InMemorySystemPreferences systemPreferences;
-    ravu::MacInputInjector injector({}, {events, displays, userActivity, clock, clipboard, screenshots, workspace,
-                                         systemPreferences});
+    ravu::MacInputInjector injector(
+        {}, {events, displays, userActivity, clock, clipboard, screenshots, workspace, systemPreferences});
     events.setPointerLocation(ravu::platform::ScreenPoint{960, 540});
     // Back and forth, so the pointer stays inside the displays.
     const ravu::RavuDatagram moves[2] = {ravu::RavuDatagram::pointerMove(3.5f, -1.25f),

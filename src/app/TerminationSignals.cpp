@@ -1,10 +1,11 @@
 #include "app/TerminationSignals.h"
 
-#include "platform/Logging.h"
-
-#include <csignal>
 #include <sys/signalfd.h>
 #include <unistd.h>
+
+#include <csignal>
+
+#include "platform/Logging.h"
 
 namespace ravu {
 

@@ -1,8 +1,7 @@
-#include "app/TerminationSignals.h"
-
 #include <QGuiApplication>
-
 #include <cstdlib>
+
+#include "app/TerminationSignals.h"
 
 namespace {
 

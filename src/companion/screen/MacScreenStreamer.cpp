@@ -241,8 +241,7 @@ void MacScreenStreamer::maybeUpdateFollowCursorCrop() {
     platform::CaptureSettings settings;
     {
         std::lock_guard lock(m_mutex);
-        if (!m_isRunning.load() || !followsCursor(m_activeConfig.followCursorZoom) || !m_activeDisplay ||
-            !m_stream) {
+        if (!m_isRunning.load() || !followsCursor(m_activeConfig.followCursorZoom) || !m_activeDisplay || !m_stream) {
             return;
         }
         const double now = m_clock();

@@ -1,11 +1,11 @@
 #include "core/audio/RavuADPCMCodec.h"
 
-#include "core/support/LittleEndian.h"
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "core/support/LittleEndian.h"
 
 namespace ravu::RavuADPCMCodec {
 namespace {

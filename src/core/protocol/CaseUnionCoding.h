@@ -17,16 +17,21 @@
 namespace ravu::case_union {
 
 template <class Case>
-concept CarriesPayload = requires(Case c) { c.payload; };
+concept CarriesPayload = requires(Case c) {
+    c.payload;
+};
 
 template <class Case>
-concept CarriesSessionID = requires(Case c) { c.sessionID; };
+concept CarriesSessionID = requires(Case c) {
+    c.sessionID;
+};
 
 // The case names in alternative order.
 template <class Variant>
 inline constexpr auto kCaseNames = []<std::size_t... I>(std::index_sequence<I...>) {
     return std::array<std::string_view, sizeof...(I)>{std::variant_alternative_t<I, Variant>::kName...};
-}(std::make_index_sequence<std::variant_size_v<Variant>>{});
+}
+(std::make_index_sequence<std::variant_size_v<Variant>>{});
 
 template <class Case>
 JsonValue encodeCaseObject(const Case& message) {
@@ -67,7 +72,8 @@ Message decode(const JsonValue& value, const CodingPath& path) {
     using CaseDecoder = Message (*)(const JsonValue&, const CodingPath&);
     static constexpr auto kDecoders = []<std::size_t... I>(std::index_sequence<I...>) {
         return std::array<CaseDecoder, sizeof...(I)>{&decodeCase<Message, std::variant_alternative_t<I, Variant>>...};
-    }(std::make_index_sequence<std::variant_size_v<Variant>>{});
+    }
+    (std::make_index_sequence<std::variant_size_v<Variant>>{});
     const auto member = readUnionMember(value, path, kCaseNames<Variant>);
     return kDecoders[member.caseIndex](member.value, path.key(member.caseName));
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/support/Bytes.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/support/Bytes.h"
 
 namespace ravu {
 

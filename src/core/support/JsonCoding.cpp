@@ -71,8 +71,7 @@ double JsonCoder<double>::decode(const JsonValue& value, const CodingPath& path)
     return value.get<double>();
 }
 
-std::int64_t decodeSignedInteger(const JsonValue& value, const CodingPath& path, std::int64_t min,
-                                 std::int64_t max) {
+std::int64_t decodeSignedInteger(const JsonValue& value, const CodingPath& path, std::int64_t min, std::int64_t max) {
     requireNotNull(value, path);
     if (!value.is_number()) wrongType(path);
     if (value.is_number_unsigned()) {

@@ -5,22 +5,21 @@
 // throws DecodingError with the coding path). Readers never narrow silently: 65536 is not a
 // 16-bit port, 80.5 is not an integer, "80" is not a number.
 
-#include "core/support/Base64.h"
-#include "core/support/Bytes.h"
-#include "core/support/CodingErrors.h"
-#include "core/support/StringEnum.h"
-#include "core/support/Uuid.h"
-
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <concepts>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/support/Base64.h"
+#include "core/support/Bytes.h"
+#include "core/support/CodingErrors.h"
+#include "core/support/StringEnum.h"
+#include "core/support/Uuid.h"
 
 namespace ravu {
 
@@ -77,18 +76,16 @@ struct JsonCoder<double> {
 };
 
 // Reads any JSON number whose value is a whole number representable in [min, max].
-std::int64_t decodeSignedInteger(const JsonValue& value, const CodingPath& path, std::int64_t min,
-                                 std::int64_t max);
+std::int64_t decodeSignedInteger(const JsonValue& value, const CodingPath& path, std::int64_t min, std::int64_t max);
 std::uint64_t decodeUnsignedInteger(const JsonValue& value, const CodingPath& path, std::uint64_t max);
 
 template <std::integral T>
-    requires(!std::same_as<T, bool>)
-struct JsonCoder<T> {
+requires(!std::same_as<T, bool>) struct JsonCoder<T> {
     static JsonValue encode(T value) { return value; }
     static T decode(const JsonValue& value, const CodingPath& path) {
         if constexpr (std::is_signed_v<T>) {
-            return static_cast<T>(decodeSignedInteger(value, path, std::numeric_limits<T>::min(),
-                                                      std::numeric_limits<T>::max()));
+            return static_cast<T>(
+                decodeSignedInteger(value, path, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
         } else {
             return static_cast<T>(decodeUnsignedInteger(value, path, std::numeric_limits<T>::max()));
         }
@@ -131,7 +128,8 @@ struct JsonCoder<std::vector<T>> {
         out.reserve(value.size());
         for (std::size_t i = 0; i < value.size(); ++i) {
             const auto& element = value[i];
-            if (element.is_null()) throwDecoding(DecodingErrorKind::valueNotFound, path.index(i), coding_text::kValueNull);
+            if (element.is_null())
+                throwDecoding(DecodingErrorKind::valueNotFound, path.index(i), coding_text::kValueNull);
             out.push_back(JsonCoder<T>::decode(element, path.index(i)));
         }
         return out;

@@ -13,7 +13,9 @@ template <class E>
 struct EnumNames;
 
 template <class E>
-concept StringEnum = std::is_enum_v<E> && requires { EnumNames<E>::names.size(); };
+concept StringEnum = std::is_enum_v<E> && requires {
+    EnumNames<E>::names.size();
+};
 
 template <StringEnum E>
 constexpr std::string_view rawValue(E value) {

@@ -1,8 +1,9 @@
 #include "core/support/SystemRandom.h"
 
+#include <sys/random.h>
+
 #include <cerrno>
 #include <cstdlib>
-#include <sys/random.h>
 
 namespace ravu {
 

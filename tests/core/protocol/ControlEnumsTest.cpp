@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "testing/CodingTestSupport.h"
 #include "core/protocol/ControlEnums.h"
 #include "core/protocol/ControlPayloads.h"
 #include "core/protocol/MacControlSettings.h"
+#include "testing/CodingTestSupport.h"
 
 namespace ravu {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "testing/CodingTestSupport.h"
 #include "core/protocol/MacControlSettings.h"
+#include "testing/CodingTestSupport.h"
 
 namespace ravu {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "core/protocol/ProtocolFailure.h"
 #include "core/protocol/RavuPairingHandshake.h"
 #include "core/protocol/RavuProtocolError.h"
 #include "core/support/Base64.h"
 #include "core/support/CryptoError.h"
-#include "core/protocol/ProtocolFailure.h"
 #include "testing/Hex.h"
 
 namespace ravu {

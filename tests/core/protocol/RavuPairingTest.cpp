@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/protocol/ProtocolFailure.h"
 #include "core/protocol/RavuPairing.h"
 #include "core/protocol/RavuProtocolError.h"
 #include "core/support/Base64.h"
-#include "core/protocol/ProtocolFailure.h"
 #include "testing/Hex.h"
 
 namespace ravu {

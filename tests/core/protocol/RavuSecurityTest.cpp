@@ -6,12 +6,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/protocol/ProtocolFailure.h"
 #include "core/protocol/RavuControlMessage.h"
 #include "core/protocol/RavuDatagram.h"
 #include "core/protocol/RavuProtocolError.h"
 #include "core/protocol/RavuSecurity.h"
 #include "core/support/ChaChaPoly.h"
-#include "core/protocol/ProtocolFailure.h"
 #include "testing/Hex.h"
 
 namespace ravu {

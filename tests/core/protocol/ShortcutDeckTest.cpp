@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "testing/CodingTestSupport.h"
 #include "core/protocol/ShortcutDeck.h"
+#include "testing/CodingTestSupport.h"
 
 namespace ravu {
 namespace {

@@ -1,14 +1,19 @@
-#include "core/support/Base64.h"
-
 #include <gtest/gtest.h>
+
+#include "core/support/Base64.h"
 
 namespace ravu {
 namespace {
 
 TEST(Base64, EncodesRfc4648Vectors) {
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [plain, encoded] : cases) {
         EXPECT_EQ(base64Encode(asBytes(plain)), encoded);

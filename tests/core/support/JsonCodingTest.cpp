@@ -1,7 +1,6 @@
-#include "core/support/JsonCoding.h"
-
 #include <gtest/gtest.h>
 
+#include "core/support/JsonCoding.h"
 #include "testing/CodingTestSupport.h"
 
 namespace ravu {
@@ -25,9 +24,9 @@ TEST(JsonCoding, IntegersRefuseOutOfRangeAndNonIntegralNumbers) {
     EXPECT_EQ(decodeJsonText<std::int64_t>("2.0"), 2);  // a whole number written as a float
 
     const std::pair<std::string_view, DecodingErrorKind> uint16Failures[] = {
-        {"65536", DecodingErrorKind::dataCorrupted},  {"-1", DecodingErrorKind::dataCorrupted},
-        {"80.5", DecodingErrorKind::dataCorrupted},   {"1e10", DecodingErrorKind::dataCorrupted},
-        {"\"80\"", DecodingErrorKind::typeMismatch},  {"true", DecodingErrorKind::typeMismatch},
+        {"65536", DecodingErrorKind::dataCorrupted}, {"-1", DecodingErrorKind::dataCorrupted},
+        {"80.5", DecodingErrorKind::dataCorrupted},  {"1e10", DecodingErrorKind::dataCorrupted},
+        {"\"80\"", DecodingErrorKind::typeMismatch}, {"true", DecodingErrorKind::typeMismatch},
         {"null", DecodingErrorKind::valueNotFound},
     };
     for (const auto& [text, kind] : uint16Failures) {

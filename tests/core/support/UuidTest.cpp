@@ -1,8 +1,8 @@
-#include "core/support/Uuid.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include "core/support/Uuid.h"
 
 namespace ravu {
 namespace {
