@@ -42,7 +42,7 @@ public:
         m_recorder.post(event);
         m_times.push_back(m_clock.monotonicNow());
     }
-    std::optional<platform::ScreenPoint> pointerLocation() override { return m_recorder.pointerLocation(); }
+    std::optional<Point> pointerLocation() override { return m_recorder.pointerLocation(); }
     const std::vector<std::chrono::nanoseconds>& times() const { return m_times; }
 
 private:
