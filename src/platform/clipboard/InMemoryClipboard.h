@@ -8,14 +8,21 @@ namespace ravu::platform {
 class InMemoryClipboard final : public Clipboard {
 public:
     std::int64_t changeCount() const override { return m_changeCount; }
+    ClipboardContentKind contentKind() const override { return m_kind; }
     void setPngImage(std::vector<std::uint8_t> png) override {
         m_png = std::move(png);
+        setContentKind(ClipboardContentKind::image);
+    }
+    // Another program changed the clipboard.
+    void setContentKind(ClipboardContentKind kind) {
+        m_kind = kind;
         ++m_changeCount;
     }
     const std::vector<std::uint8_t>& png() const { return m_png; }
 
 private:
     std::int64_t m_changeCount = 0;
+    ClipboardContentKind m_kind = ClipboardContentKind::empty;
     std::vector<std::uint8_t> m_png;
 };
 

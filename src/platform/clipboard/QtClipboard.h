@@ -13,6 +13,7 @@ public:
     QtClipboard();
 
     std::int64_t changeCount() const override { return m_changeCount; }
+    ClipboardContentKind contentKind() const override;
     void setPngImage(std::vector<std::uint8_t> png) override;
 
 private:
