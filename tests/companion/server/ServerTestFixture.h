@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "RecordingServiceAdvertiser.h"
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/RavuServer.h"
 #include "companion/voice/DictationEngine.h"
@@ -24,13 +23,14 @@
 #include "core/protocol/RavuSecurity.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/PreferencesStore.h"
-#include "platform/events/RecordingEventSink.h"
-#include "platform/session/RecordingLoginItem.h"
-#include "platform/workspace/FixedAccessProbe.h"
 #include "telemetry/RavuTelemetry.h"
 #include "testing/InjectorStandIns.h"
 #include "testing/ManualInputClock.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/platform/discovery/RecordingServiceAdvertiser.h"
+#include "testing/platform/events/RecordingEventSink.h"
+#include "testing/platform/session/RecordingLoginItem.h"
+#include "testing/platform/workspace/FixedAccessProbe.h"
 
 namespace ravu::testing {
 
@@ -209,7 +209,7 @@ struct ServerFixture {
     platform::RecordingEventSink events;
     ManualInputClock clock;
     InjectorStandIns standIns;
-    RecordingServiceAdvertiser advertiser;
+    platform::RecordingServiceAdvertiser advertiser;
     DictationEngine dictation;
     platform::FixedAccessProbe access;
     platform::RecordingLoginItem loginItem;

@@ -5,17 +5,17 @@
 
 #include "platform/discovery/ServiceAdvertiser.h"
 
-namespace ravu::testing {
+namespace ravu::platform {
 
 // Keeps every advertised service and whether its token still lives.
-class RecordingServiceAdvertiser final : public platform::ServiceAdvertiser {
+class RecordingServiceAdvertiser final : public ServiceAdvertiser {
 public:
     struct Entry {
-        platform::ServiceDescription service;
+        ServiceDescription service;
         std::shared_ptr<bool> live = std::make_shared<bool>(true);
     };
 
-    std::unique_ptr<platform::ServiceAdvertisement> advertise(const platform::ServiceDescription& service) override {
+    std::unique_ptr<ServiceAdvertisement> advertise(const ServiceDescription& service) override {
         m_entries.push_back({service});
         return std::make_unique<Token>(m_entries.back().live);
     }
@@ -28,7 +28,7 @@ public:
     }
 
 private:
-    struct Token final : platform::ServiceAdvertisement {
+    struct Token final : ServiceAdvertisement {
         explicit Token(std::shared_ptr<bool> live) : live(std::move(live)) {}
         ~Token() override { *live = false; }
         std::shared_ptr<bool> live;
@@ -37,4 +37,4 @@ private:
     std::vector<Entry> m_entries;
 };
 
-}  // namespace ravu::testing
+}  // namespace ravu::platform
