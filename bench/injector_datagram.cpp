@@ -4,13 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include "companion/input/MacInputInjector.h"
-#include "platform/clipboard/InMemoryClipboard.h"
-#include "platform/displays/FixedDisplayList.h"
-#include "platform/events/RecordingEventSink.h"
-#include "platform/power/RecordingUserActivity.h"
-#include "platform/preferences/InMemorySystemPreferences.h"
-#include "platform/screenshot/RecordingScreenshotTool.h"
-#include "platform/workspace/RecordingWorkspace.h"
+#include "testing/platform/clipboard/InMemoryClipboard.h"
+#include "testing/platform/displays/FixedDisplayList.h"
+#include "testing/platform/events/RecordingEventSink.h"
+#include "testing/platform/power/RecordingUserActivity.h"
+#include "testing/platform/preferences/InMemorySystemPreferences.h"
+#include "testing/platform/screenshot/RecordingScreenshotTool.h"
+#include "testing/platform/workspace/RecordingWorkspace.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "companion/screen/MacScreenStreamer.h"
 #include "companion/screen/StreamerProbe.h"
-#include "platform/capture/SyntheticScreenCapture.h"
+#include "testing/platform/capture/SyntheticScreenCapture.h"
 
 namespace ravu {
 namespace {

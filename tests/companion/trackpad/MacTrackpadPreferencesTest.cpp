@@ -2,8 +2,8 @@
 
 #include "companion/input/MacTrackpadPreferences.h"
 #include "platform/preferences/GSettingsSystemPreferences.h"
-#include "platform/preferences/InMemorySystemPreferences.h"
 #include "testing/CompiledSchemas.h"
+#include "testing/platform/preferences/InMemorySystemPreferences.h"
 
 namespace ravu {
 namespace {

@@ -8,8 +8,8 @@
 #include "platform/capture/DisplaySnapshot.h"
 #include "platform/capture/PictureCollector.h"
 #include "platform/capture/ScreenCaptureFactory.h"
-#include "platform/displays/FixedDisplayList.h"
 #include "platform/displays/QtDisplayList.h"
+#include "testing/platform/displays/FixedDisplayList.h"
 
 namespace ravu::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/capture/SyntheticScreenCapture.h"
+#include "testing/platform/capture/SyntheticScreenCapture.h"
 
 #include <algorithm>
 #include <cstring>

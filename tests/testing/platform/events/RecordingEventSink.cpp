@@ -1,4 +1,4 @@
-#include "platform/events/RecordingEventSink.h"
+#include "testing/platform/events/RecordingEventSink.h"
 
 #include <cmath>
 
