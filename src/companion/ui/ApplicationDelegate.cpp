@@ -1,6 +1,5 @@
 #include "companion/ui/ApplicationDelegate.h"
 
-#include "companion/ui/BringToFrontNotifier.h"
 #include "companion/ui/ShellClock.h"
 
 namespace ravu::ui {
@@ -8,12 +7,8 @@ namespace ravu::ui {
 ApplicationDelegate::ApplicationDelegate(ShellClock& clock, std::function<void()> flushTelemetry, QObject* parent)
     : QObject(parent), m_clock(clock), m_flushTelemetry(std::move(flushTelemetry)) {}
 
-void ApplicationDelegate::observeBringToFront(BringToFrontNotifier& notifier) {
-    connect(&notifier, &BringToFrontNotifier::posted, this, &ApplicationDelegate::openForPairRequest,
-            Qt::QueuedConnection);
-}
-
 void ApplicationDelegate::openForPairRequest() {
+    if (!m_openSetupWindow) return;
     const auto now = m_clock.now();
     if (m_lastPairRequestOpen && now - *m_lastPairRequestOpen < kPairRequestOpenInterval) return;
     m_lastPairRequestOpen = now;

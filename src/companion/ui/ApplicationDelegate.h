@@ -6,7 +6,6 @@
 #include <optional>
 
 namespace ravu::ui {
-class BringToFrontNotifier;
 class ShellClock;
 
 // Handles what the desktop and the server ask of the application as a whole: reopen requests,
@@ -24,10 +23,9 @@ public:
     void setOpenSetupWindow(std::function<void()> open) { m_openSetupWindow = std::move(open); }
     void setOnWillTerminate(std::function<void()> hook) { m_onWillTerminate = std::move(hook); }
 
-    // Each notification shows the window after the posting code has returned, at most once per
-    // interval together with openForPairRequest().
-    void observeBringToFront(BringToFrontNotifier& notifier);
-    // The server's incoming-pairing-request hook: shows the window within the same limit.
+    // The server's incoming-pairing-request hook and its bring-to-front signal (connected queued,
+    // so it runs after the posting code has returned): both show the window, together at most
+    // once per interval.
     void openForPairRequest();
     // A second launch of the application.
     void handleReopen();
