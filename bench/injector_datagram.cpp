@@ -25,7 +25,7 @@ void pointerMoveDatagram(benchmark::State& state) {
     ravu::platform::InMemorySystemPreferences systemPreferences;
     ravu::MacInputInjector injector(
         {}, {events, displays, userActivity, clock, clipboard, screenshots, workspace, systemPreferences});
-    events.setPointerLocation(ravu::platform::ScreenPoint{960, 540});
+    events.setPointerLocation(ravu::Point{960, 540});
     // Back and forth, so the pointer stays inside the displays.
     const ravu::RavuDatagram moves[2] = {ravu::RavuDatagram::pointerMove(3.5f, -1.25f),
                                          ravu::RavuDatagram::pointerMove(-3.5f, 1.25f)};

@@ -1,29 +1,28 @@
 #pragma once
 
 #include <map>
-#include <string>
 
 #include "platform/preferences/SystemPreferences.h"
 
 namespace ravu::platform {
 
-// Domains given by the caller, read back as given: the source for tests.
+// Preferences that say what the test set, and nothing else.
 class InMemorySystemPreferences final : public SystemPreferences {
 public:
-    void setGlobalDomain(nlohmann::json domain) { m_global = std::move(domain); }
-    void setPersistentDomain(std::string name, nlohmann::json domain) {
-        m_domains[std::move(name)] = std::move(domain);
+    void setTrackpad(TrackpadPreferences trackpad) { m_trackpad = trackpad; }
+    void setOverviewShortcutEnabled(OverviewShortcut shortcut, std::optional<bool> enabled) {
+        m_shortcuts[shortcut] = enabled;
     }
 
-    nlohmann::json globalDomain() const override { return m_global; }
-    nlohmann::json persistentDomain(std::string_view name) const override {
-        const auto it = m_domains.find(name);
-        return it == m_domains.end() ? nlohmann::json::object() : it->second;
+    TrackpadPreferences trackpad() const override { return m_trackpad; }
+    std::optional<bool> overviewShortcutEnabled(OverviewShortcut shortcut) const override {
+        const auto it = m_shortcuts.find(shortcut);
+        return it == m_shortcuts.end() ? std::nullopt : it->second;
     }
 
 private:
-    nlohmann::json m_global = nlohmann::json::object();
-    std::map<std::string, nlohmann::json, std::less<>> m_domains;
+    TrackpadPreferences m_trackpad;
+    std::map<OverviewShortcut, std::optional<bool>> m_shortcuts;
 };
 
 }  // namespace ravu::platform
