@@ -30,8 +30,8 @@ Item {
         source: mark.iconSource
         sourceSize: Qt.size(mark.size * 2, mark.size * 2)
         fillMode: Image.PreserveAspectFit
+        cache: false
         smooth: true
-        mipmap: true
     }
     Rectangle {
         anchors.fill: parent

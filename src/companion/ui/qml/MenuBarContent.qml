@@ -9,12 +9,14 @@ import "ClientPlatforms.js" as ClientPlatforms
 Rectangle {
     id: root
     required property var server
+    required property var permissions
+    required property var dictation
+    required property var settings
     required property var shell
     required property BrandPalette brand
 
-    readonly property var permissions: server.permissions
     readonly property var request: server.pendingPairRequest
-    readonly property bool hasRequest: request !== undefined && request !== null && request.verificationCode !== undefined
+    readonly property bool hasRequest: request !== undefined && request !== null
     readonly property var clients: server.connectedClients
     readonly property color secondary: brand.inkOpacity(0.55)
 
@@ -91,7 +93,7 @@ Rectangle {
                 Text {
                     objectName: "pairingDeviceText"
                     Layout.fillWidth: true
-                    text: root.hasRequest ? root.request.request.deviceName + " wants to pair" : ""
+                    text: root.hasRequest ? root.request.deviceName + " wants to pair" : ""
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: RavuMacBrand.textSize.subheadline
@@ -200,7 +202,7 @@ Rectangle {
             Text {
                 objectName: "dictationLine"
                 Layout.fillWidth: true
-                text: root.server.dictation.statusLabel(root.server.settings.dictationMode)
+                text: root.dictation.statusLabel(root.settings.dictationMode)
                 textFormat: Text.PlainText
                 maximumLineCount: 1
                 elide: Text.ElideRight

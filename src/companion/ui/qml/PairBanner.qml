@@ -33,7 +33,7 @@ Rectangle {
                 Text {
                     objectName: "bannerDeviceText"
                     Layout.fillWidth: true
-                    text: banner.request.request.deviceName + " wants to pair"
+                    text: banner.request.deviceName + " wants to pair"
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: RavuMacBrand.textSize.headline

@@ -7,6 +7,9 @@ import QtQuick.Layouts
 Rectangle {
     id: view
     required property var server
+    required property var permissions
+    required property var dictation
+    required property var settings
     required property var shell
     required property var appearance
 
@@ -24,7 +27,7 @@ Rectangle {
 
     readonly property BrandPalette brand: RavuMacBrand.resolve(appearance.windowAppearance)
     readonly property var request: server.pendingPairRequest
-    readonly property bool hasRequest: request !== undefined && request !== null && request.verificationCode !== undefined
+    readonly property bool hasRequest: request !== undefined && request !== null
 
     implicitWidth: 580
     implicitHeight: 620
