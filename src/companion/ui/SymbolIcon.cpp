@@ -36,7 +36,14 @@ void SymbolIcon::setSize(qreal size) {
 
 bool SymbolIcon::isValid() const { return !m_name.isEmpty() && QFile::exists(resourcePath(m_name)); }
 
+namespace {
+
+bool isPicture(const QString& name) { return name.contains(QLatin1Char('/')); }
+
+}  // namespace
+
 QString SymbolIcon::resourcePath(const QString& name) {
+    if (isPicture(name)) return QStringLiteral(":/qt/qml/Ravu/Ui/%1.svg").arg(name);
     return QStringLiteral(":/qt/qml/Ravu/Ui/symbols/%1.svg").arg(name);
 }
 
@@ -48,6 +55,7 @@ QImage SymbolIcon::render(const QString& name, const QColor& color, int pixels) 
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    if (isPicture(name)) return image;
     // Keep the symbol's coverage, replace its colour.
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), color);

@@ -8,8 +8,9 @@
 
 namespace ravu::ui {
 
-// A monochrome symbol of the interface, drawn from its SVG in the module's resources and tinted
-// with `color`. `size` is the symbol's edge in logical pixels, like a font size.
+// A symbol of the interface, drawn from its SVG in the module's resources and tinted with `color`
+// (a name with a folder, such as "icons/com.ravu.companion", is a full-colour picture drawn as it
+// is). `size` is the symbol's edge in logical pixels, like a font size.
 class SymbolIcon : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -33,7 +34,8 @@ public:
 
     // The symbol's file in the module's resources.
     static QString resourcePath(const QString& name);
-    // The symbol rendered at `pixels` square, tinted; a null image for an unknown name.
+    // The symbol rendered at `pixels` square, tinted when it is a symbol; a null image for an
+    // unknown name.
     static QImage render(const QString& name, const QColor& color, int pixels);
 
 Q_SIGNALS:

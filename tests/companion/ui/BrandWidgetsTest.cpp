@@ -64,7 +64,7 @@ TEST(BrandPalette, OpacityFunctionsFollowTheAppearanceAndTheirCaps) {
 TEST(BrandMark, TileGeometryWithAndWithoutTheApplicationIcon) {
     QmlScene scene(R"(Row {
         BrandMark { objectName: "withIcon"; brand: RavuMacBrand.dark; size: 40 }
-        BrandMark { objectName: "withoutIcon"; brand: RavuMacBrand.dark; size: 40; iconSource: "" }
+        BrandMark { objectName: "withoutIcon"; brand: RavuMacBrand.dark; size: 40; iconName: "" }
     })");
     QQuickItem* withIcon = scene.find("withIcon");
     QQuickItem* withoutIcon = scene.find("withoutIcon");

@@ -7,9 +7,9 @@ Item {
     id: mark
     required property BrandPalette brand
     property real size: 46
-    property url iconSource: "qrc:/qt/qml/Ravu/Ui/icons/com.ravu.companion.svg"
+    property string iconName: "icons/com.ravu.companion"
     readonly property real cornerRadius: 0.225 * size
-    readonly property bool hasIcon: iconSource.toString() !== "" && icon.status !== Image.Error
+    readonly property bool hasIcon: iconName !== "" && icon.valid
 
     implicitWidth: size
     implicitHeight: size
@@ -22,16 +22,13 @@ Item {
         offsetY: 3
         color: Qt.rgba(0, 0, 0, 0.45)
     }
-    Image {
+    SymbolIcon {
         id: icon
         objectName: "brandIcon"
         anchors.fill: parent
         visible: mark.hasIcon
-        source: mark.iconSource
-        sourceSize: Qt.size(mark.size * 2, mark.size * 2)
-        fillMode: Image.PreserveAspectFit
-        cache: false
-        smooth: true
+        name: mark.iconName
+        size: mark.size
     }
     Rectangle {
         anchors.fill: parent
