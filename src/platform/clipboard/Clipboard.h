@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ravu::platform {
+
+enum class TextSensitivity { Ordinary, Secret };
 
 // What the clipboard holds, as clients are told it.
 enum class ClipboardContentKind { empty, text, image };
@@ -22,6 +25,12 @@ public:
     virtual ClipboardContentKind contentKind() const = 0;
     // Replaces the content with one image, offered as "image/png".
     virtual void setPngImage(std::vector<std::uint8_t> png) = 0;
+    // Replaces the content with plain UTF-8 text. Sensitive text is marked so that clipboard
+    // managers leave it out of their history.
+    virtual void setText(const std::string& text, TextSensitivity sensitivity) = 0;
+    // The plain text now on the clipboard (empty when it holds none).
+    virtual std::string text() const = 0;
+    virtual void clear() = 0;
 };
 
 // The clipboard of the running QGuiApplication.
