@@ -187,7 +187,7 @@ void RavuServer::endSession(const Uuid& sessionID) {
     const std::string owner = sessionID.toString();
     m_injector->releaseOwner(owner);
     m_injector->releaseOwner("dictate-" + owner);
-    if (m_injector->leftButtonDown()) m_injector->setButton(RavuDatagram::MouseButton::left, false);
+    m_injector->setButton(RavuDatagram::MouseButton::left, false);  // ends a drag; nothing when none is held
 
     if (m_connectedClients.empty() && m_isRunning) setStatusMessage(QString::fromUtf8(kReadyStatus));
 }
