@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QMimeData;
+
 #include "platform/clipboard/Clipboard.h"
 
 namespace ravu::platform {
@@ -13,9 +15,15 @@ public:
     QtClipboard();
 
     std::int64_t changeCount() const override { return m_changeCount; }
+    ClipboardContentKind contentKind() const override;
     void setPngImage(std::vector<std::uint8_t> png) override;
+    void setText(const std::string& text, TextSensitivity sensitivity) override;
+    std::string text() const override;
+    void clear() override;
 
 private:
+    void replaceContent(QMimeData* mime);
+
     std::int64_t m_changeCount = 0;
 };
 
