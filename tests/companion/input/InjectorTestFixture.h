@@ -9,10 +9,10 @@
 #include <ostream>
 
 #include "companion/input/MacInputInjector.h"
-#include "platform/events/RecordingEventSink.h"
 #include "testing/InjectorStandIns.h"
 #include "testing/ManualInputClock.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/platform/events/RecordingEventSink.h"
 
 namespace ravu::platform {
 
@@ -74,6 +74,14 @@ protected:
         MacControlSettings settings;
         change(settings);
         rebuild(std::move(settings));
+    }
+
+    // Local momentum under way: a phased scroll released at `vy` points per second; the gesture's
+    // own events are cleared.
+    void startMomentum(double vy) {
+        injector->scroll(0, 0, RavuDatagram::ScrollPhase::began);
+        injector->scroll(0, vy, RavuDatagram::ScrollPhase::ended);
+        events.clear();
     }
 
     MacInputInjector::Backends backends() { return backendsWith(events, clock); }

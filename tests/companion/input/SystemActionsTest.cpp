@@ -17,7 +17,6 @@ using platform::ScreenshotToolExited;
 using platform::ScreenshotToolFailedToStart;
 using platform::UnicodeText;
 using platform::WorkspaceRequest;
-namespace keys = platform::preference_keys;
 
 constexpr std::uint64_t kArrow = platform::EventFlags::kSecondaryFunction | platform::EventFlags::kNumericPad;
 constexpr std::uint64_t kFunctionKey = platform::EventFlags::kSecondaryFunction;
@@ -42,7 +41,7 @@ public:
         m_recorder.post(event);
         m_times.push_back(m_clock.monotonicNow());
     }
-    std::optional<platform::ScreenPoint> pointerLocation() override { return m_recorder.pointerLocation(); }
+    std::optional<Point> pointerLocation() override { return m_recorder.pointerLocation(); }
     const std::vector<std::chrono::nanoseconds>& times() const { return m_times; }
 
 private:
@@ -90,10 +89,6 @@ protected:
         return result;
     }
     std::vector<KeyStroke> keys() const { return events.eventsOf<KeyStroke>(); }
-    void setSymbolicHotKeys(nlohmann::json hotKeys) {
-        systemPreferences.setPersistentDomain(std::string(keys::kSymbolicHotKeysDomain),
-                                              {{keys::kSymbolicHotKeys, std::move(hotKeys)}});
-    }
 
     platform::RecordingEventSink events;
     ManualInputClock clock;
@@ -171,16 +166,15 @@ TEST_F(SystemActionTest, EveryGestureStopsMomentumWakesTheDisplayAndActs) {
         clock.advance(10ms);
         injector->scroll(0, 40, RavuDatagram::ScrollPhase::changed);
         clock.advance(10ms);
-        injector->startLocalScrollMomentum(0, 900);
+        injector->scroll(0, 900, RavuDatagram::ScrollPhase::ended);
         clock.advance(20ms);
-        ASSERT_TRUE(injector->momentumRunning());
+        ASSERT_EQ(events.eventsOf<platform::ScrollWheel>().back().momentumPhase, platform::MomentumPhase::continuing);
         const int wakesBefore = userActivity.declarations();
 
         std::size_t returned = 0;
         auto posted = timeline([&] { injector->performTrackpadGesture(c.action); }, &returned);
 
         const auto name = rawValue(c.action);
-        EXPECT_FALSE(injector->momentumRunning()) << name;
         ASSERT_FALSE(posted.empty()) << name;
         const auto* end = std::get_if<platform::ScrollWheel>(&posted.front().event);
         ASSERT_NE(end, nullptr) << name;
@@ -190,29 +184,31 @@ TEST_F(SystemActionTest, EveryGestureStopsMomentumWakesTheDisplayAndActs) {
         posted.erase(posted.begin());
         EXPECT_EQ(posted, c.expected) << name;
         EXPECT_EQ(workspace.requests(), c.requests) << name;
+        EXPECT_EQ(clock.pendingTimers(), 0u) << "the momentum stopped: " << name;
     }
 }
 
 // Each desktop shortcut that is switched off sends the overview request instead of its chord.
-TEST_F(SystemActionTest, SymbolicHotKeysDecideBetweenChordAndWorkspace) {
+TEST_F(SystemActionTest, OverviewShortcutsDecideBetweenChordAndWorkspace) {
     const struct Case {
         const char* name;
-        nlohmann::json hotKeys;  // null: no such preferences at all
+        std::optional<bool> allWindows;  // none: the desktop does not say
+        std::optional<bool> applicationWindows;
         bool missionControlChord;
         bool appExposeChord;
     } cases[] = {
-        {"no preferences", nullptr, true, true},
-        {"both off", {{"32", {{"enabled", false}}}, {"33", {{"enabled", 0}}}}, false, false},
-        {"mission control off", {{"32", {{"enabled", false}}}}, false, true},
-        {"numbers", {{"32", {{"enabled", 2}}}, {"33", {{"enabled", 0.0}}}}, true, false},
-        {"unreadable values count as on", {{"32", {{"enabled", "no"}}}, {"33", {{"other", false}}}}, true, true},
-        {"entries of other types", {{"32", false}, {"33", nlohmann::json::array()}}, true, true},
-        {"hot keys not a dictionary", nlohmann::json::array({1}), true, true},
+        {"the desktop says nothing", std::nullopt, std::nullopt, true, true},
+        {"both off", false, false, false, false},
+        {"all windows off", false, std::nullopt, false, true},
+        {"application windows off", true, false, true, false},
+        {"both on", true, true, true, true},
     };
     for (const Case& c : cases) {
         systemPreferences = {};
         workspace = {};
-        if (!c.hotKeys.is_null()) setSymbolicHotKeys(c.hotKeys);
+        systemPreferences.setOverviewShortcutEnabled(platform::OverviewShortcut::allWindows, c.allWindows);
+        systemPreferences.setOverviewShortcutEnabled(platform::OverviewShortcut::applicationWindows,
+                                                     c.applicationWindows);
         rebuild();
         const auto missionControl =
             timeline([&] { injector->performTrackpadGesture(RavuTrackpadGestureAction::missionControl); });
@@ -240,7 +236,7 @@ TEST_F(SystemActionTest, DictationHotKeyInToggleModeTapsOnDownOnly) {
               tap(96, kFunctionKey | kOption | kShift));
     EXPECT_EQ(returned, 2u);
     EXPECT_EQ(timeline([&] { injector->performRailAction(RailAction::dictateShortcutUp, "s"); }), std::vector<Timed>{});
-    EXPECT_TRUE(injector->heldKeyOwners().empty());
+    EXPECT_TRUE(events.keysDown().empty());
 }
 
 TEST_F(SystemActionTest, DictationHotKeyInHoldModeHasItsOwnOwner) {
@@ -250,24 +246,25 @@ TEST_F(SystemActionTest, DictationHotKeyInHoldModeHasItsOwnOwner) {
 
     injector->performRailAction(RailAction::dictateShortcutDown, "session-1");
     EXPECT_EQ(keys(), std::vector<KeyStroke>{down(105, kFunctionKey | kControl)});
-    ASSERT_EQ(injector->heldKeyOwners().count("f13"), 1u);
-    EXPECT_EQ(*injector->heldKeyOwners().at("f13").begin(), "dictate-session-1");
 
     injector->releaseOwner("session-1");
     EXPECT_EQ(keys().size(), 1u) << "the session's own release leaves dictation held";
+    injector->releaseOwner("dictate-session-1");
+    EXPECT_EQ(keys().back(), up(105, kFunctionKey)) << "its owner";
 
+    injector->performRailAction(RailAction::dictateShortcutDown, "session-1");
     injector->performRailAction(RailAction::dictateShortcutUp, "session-1");
     EXPECT_EQ(keys().back(), up(105, kFunctionKey | kControl));
-    EXPECT_TRUE(injector->heldKeyOwners().empty());
+    EXPECT_TRUE(events.keysDown().empty());
 
     // The settings are read at the moment of each call.
     injector->performRailAction(RailAction::dictateShortcutDown, "session-1");
     settings.dictationShortcutBehavior = DictationShortcutBehavior::toggle;
     injector->setSettings(settings);
     injector->performRailAction(RailAction::dictateShortcutUp, "session-1");
-    EXPECT_EQ(injector->heldKeyOwners().count("f13"), 1u) << "in toggle mode up does nothing";
+    EXPECT_EQ(events.keysDown(), std::set<std::uint16_t>{105}) << "in toggle mode up does nothing";
     injector->releaseAll();
-    EXPECT_TRUE(injector->heldKeyOwners().empty());
+    EXPECT_TRUE(events.keysDown().empty());
 }
 
 TEST_F(SystemActionTest, UnknownDictationHotKeyDoesNothing) {
@@ -278,8 +275,8 @@ TEST_F(SystemActionTest, UnknownDictationHotKeyDoesNothing) {
         rebuild(settings);
         injector->performRailAction(RailAction::dictateShortcutDown, "s");
         injector->performRailAction(RailAction::dictateShortcutUp, "s");
+        injector->releaseAll();  // nothing was held to let go of
         EXPECT_TRUE(events.events().empty());
-        EXPECT_TRUE(injector->heldKeyOwners().empty());
     }
 }
 
