@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QPointer>
 #include <QPromise>
+#include <cerrno>
 #include <utility>
 
 #include "companion/voice/DictationEngine.h"
@@ -60,6 +61,8 @@ QCoro::Task<> DictationEngine::runLoad(std::shared_ptr<LoadTask> task, WhisperMo
     const auto loading = runOnQueue(m_worker, [loader, path = file.value()] { return loader->load(path); });
     PipelineResult loaded = co_await loading;
     if (!self) co_return;
+    // A file that is no usable model goes, so that the next load fetches it anew.
+    if (!loaded && loaded.error().code == EINVAL) m_backends.modelFiles->discard(option);
     finishLoad(*task, option, std::move(loaded));
 }
 

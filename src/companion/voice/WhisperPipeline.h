@@ -32,6 +32,7 @@ public:
 class WhisperPipelineLoader {
 public:
     virtual ~WhisperPipelineLoader() = default;
+    // Fails with EINVAL when the file is not a usable model (damaged, cut short, another format).
     virtual platform::Result<std::shared_ptr<WhisperPipeline>> load(const std::filesystem::path& modelFile) = 0;
 
     // From any thread, when the owner shuts down: a recognition in progress in any pipeline of

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "companion/voice/EngineFixture.h"
+#include "companion/voice/ModelFileTransfer.h"
 
 namespace ravu::testing {
 namespace {
@@ -86,29 +87,72 @@ TEST_F(DictationEngineLoading, ReadinessOfEachModeByLoadState) {
     FakeWhisperLoader::releaseOneLoad(*loads);
 }
 
-TEST_F(DictationEngineLoading, AFailedLoadShowsItsErrorAndTheNextTranscriptionLoadsAfresh) {
+TEST_F(DictationEngineLoading, AFailedLoadShowsItsErrorDropsTheFileAndTheNextTranscriptionFetchesItAgain) {
     placeModel(WhisperModelOption::largeV3Turbo, "broken");
     loadSelectedModel();
     EXPECT_EQ(engine().loadState().label(), "Error: Could not load Whisper model ggml-large-v3-turbo.bin");
-    const auto failed = transcribe(tonePcm(1.0));
-    ASSERT_FALSE(failed.ok());  // the retry fails the same way
-    EXPECT_EQ(failed.error().description, "Could not load Whisper model ggml-large-v3-turbo.bin");
-    EXPECT_EQ(loads->loadedFiles.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(models / "ggml-large-v3-turbo.bin"));
 
-    placeModel(WhisperModelOption::largeV3Turbo, "model");  // mended, as after a good download
+    hub.pushReply({.body = "lmgg and the rest of a good model"});
     const auto text = transcribe(tonePcm(1.0));
     ASSERT_TRUE(text.ok()) << text.error().description;
     EXPECT_EQ(text.value(), "hello world");
     EXPECT_EQ(engine().loadState(), WhisperLoadState::ready("openai_whisper-large-v3_turbo"));
+    EXPECT_EQ(hub.requestCount(), 1u);
+    EXPECT_EQ(hub.waitForRequest(0).path, "/models/ggml-large-v3-turbo.bin");
+    EXPECT_EQ(loads->loadedFiles.size(), 2u);
 }
 
-TEST_F(DictationEngineLoading, AMissingModelFileFailsTheLoadAndTheTranscription) {
-    std::filesystem::remove(models / "ggml-large-v3-turbo.bin");
-    const auto text = transcribe(tonePcm(1.0));
-    ASSERT_FALSE(text.ok());
-    EXPECT_EQ(engine().loadState().kind, Kind::failed);
-    EXPECT_EQ(engine().loadState().label(), "Error: " + text.error().description);
+TEST_F(DictationEngineLoading, AMissingModelDownloadsWithProgressInTheLabelAndStopsWithTheEngine) {
+    std::filesystem::remove(models / "ggml-small.en.bin");
+    const std::string body = "lmgg" + std::string(2'000'000, 'w');
+    hub.pushReply({.behaviour = LoopbackHttpServer::Behaviour::stall, .body = body, .contentLength = 2 * body.size()});
+    engine().setSelectedModel(WhisperModelOption::smallEn);
+    ASSERT_TRUE(processUntil([&] { return engine().loadState().downloadPercent.has_value(); }));
+    const int percent = *engine().loadState().downloadPercent;
+    EXPECT_LE(percent, 50);
+    EXPECT_EQ(engine().loadState().label(), "Loading openai_whisper-small.en\u2026 " + std::to_string(percent) + "%");
+    makeEngine();  // the old engine takes its download down with it
+    EXPECT_TRUE(hub.waitForHangUp());
+    EXPECT_TRUE(std::filesystem::is_empty(models.path()) || !std::filesystem::exists(models / "ggml-small.en.bin"));
+    EXPECT_FALSE(std::filesystem::exists(partialDownloadPath(models / "ggml-small.en.bin")));
     EXPECT_TRUE(loads->loadedFiles.empty());
+}
+
+TEST_F(DictationEngineLoading, DownloadFailuresFailTheLoadAndLeaveNoFile) {
+    struct Case {
+        const char* name;
+        LoopbackHttpServer::Reply reply;
+    };
+    const Case cases[] = {
+        {"not found", {.status = 404}},
+        {"not a ggml model", {.body = "GGUF is another format"}},
+        {"hung up", {.behaviour = LoopbackHttpServer::Behaviour::hangUp}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(models / "ggml-large-v3-turbo.bin");
+        makeEngine();
+        hub.pushReply(c.reply);
+        const auto text = transcribe(tonePcm(1.0));
+        ASSERT_FALSE(text.ok());
+        EXPECT_EQ(engine().loadState(), WhisperLoadState::failed(text.error().description));
+        EXPECT_FALSE(std::filesystem::exists(models / "ggml-large-v3-turbo.bin"));
+        EXPECT_TRUE(loads->loadedFiles.empty());
+    }
+}
+
+TEST_F(DictationEngineLoading, TranscriptionsDuringADownloadShareIt) {
+    std::filesystem::remove(models / "ggml-large-v3-turbo.bin");
+    hub.pushReply({.behaviour = LoopbackHttpServer::Behaviour::hold, .body = "lmgg model"});
+    auto first = engine().transcribe(tonePcm(1.0), 16000, Mode::localWhisper, false);
+    auto second = engine().transcribe(tonePcm(1.0), 16000, Mode::localWhisper, false);
+    ASSERT_TRUE(processUntil([&] { return hub.requestCount() == 1; }));
+    hub.release(200);
+    EXPECT_TRUE(awaitTask(std::move(first)).ok());
+    EXPECT_TRUE(awaitTask(std::move(second)).ok());
+    EXPECT_EQ(hub.requestCount(), 1u);
+    EXPECT_EQ(loads->loadedFiles.size(), 1u);
 }
 
 TEST_F(DictationEngineLoading, TranscriptionOnDemandLoadsAndWaitsForTheModel) {

@@ -9,12 +9,14 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "companion/voice/DictationEngine.h"
 #include "companion/voice/EngineFakes.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/LittleEndian.h"
+#include "testing/LoopbackHttpServer.h"
 #include "testing/TemporaryFolder.h"
 
 namespace ravu::testing {
@@ -50,6 +52,7 @@ T awaitTask(QCoro::Task<T> task) {
 class EngineFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        hub.setDefaultStatus(404);
         std::filesystem::create_directories(models / "");
         std::filesystem::create_directories(scratch / "");
         for (const WhisperModelOption option : allCases<WhisperModelOption>()) placeModel(option, "model");
@@ -68,8 +71,8 @@ protected:
     void makeEngine(std::unique_ptr<platform::SystemSpeechAnalyzer> systemSpeech = nullptr,
                     std::unique_ptr<platform::SystemLanguageModel> systemModel = nullptr) {
         DictationEngine::Backends backends{
-            .whisper = std::make_unique<FakeWhisperLoader>(whisper, loads),
-            .modelFiles = std::make_unique<WhisperModelStore>(models.path()),
+            .whisper = makeWhisperLoader ? makeWhisperLoader() : std::make_unique<FakeWhisperLoader>(whisper, loads),
+            .modelFiles = std::make_unique<WhisperModelStore>(models.path(), hub.url("/models/")),
             .systemSpeech =
                 systemSpeech ? std::move(systemSpeech) : std::make_unique<FakeSystemSpeechAnalyzer>(analyzer),
             .systemLanguageModel =
@@ -111,6 +114,7 @@ protected:
         ASSERT_TRUE(processUntil([&] { return engine().loadState().kind != WhisperLoadState::Kind::loading; }));
     }
 
+    LoopbackHttpServer hub;  // the model hub: answers 404 but for what a test serves
     TemporaryFolder models;
     TemporaryFolder scratch;
     std::shared_ptr<WhisperScript> whisper = std::make_shared<WhisperScript>();
@@ -126,6 +130,8 @@ protected:
     }();
     std::shared_ptr<LoadScript> loads = std::make_shared<LoadScript>();
     FakeTranscriptPolisher* polisher = nullptr;
+    // Set before the engine is made to recognise with another loader than the fake.
+    std::function<std::unique_ptr<WhisperPipelineLoader>()> makeWhisperLoader;
     std::string frontmostApplication;
 
 private:
