@@ -20,7 +20,7 @@ std::string WhisperLoadState::label() const {
     switch (kind) {
         case Kind::loading: {
             std::string text = "Loading " + payload + "\u2026";
-            if (downloadPercent) text += " " + std::to_string(*downloadPercent) + "%";
+            if (downloadPercent) (text += ' ') += std::to_string(*downloadPercent) + '%';
             return text;
         }
         case Kind::ready:
