@@ -114,12 +114,12 @@ void DictationEngine::setLastTranscript(std::string text) {
 }
 
 QString DictationEngine::selectedModelIdentifier() const {
-    return QString::fromUtf8(rawValue(m_selectedModel).data(),
-                             static_cast<qsizetype>(rawValue(m_selectedModel).size()));
+    const std::string_view identifier = modelIdentifier(m_selectedModel);
+    return QString::fromUtf8(identifier.data(), static_cast<qsizetype>(identifier.size()));
 }
 
 void DictationEngine::setSelectedModelIdentifier(const QString& identifier) {
-    if (const auto model = enumFromRaw<WhisperModelOption>(identifier.toStdString())) setSelectedModel(*model);
+    if (const auto model = modelWithIdentifier(identifier.toStdString())) setSelectedModel(*model);
 }
 
 QString DictationEngine::loadStateLabel() const { return QString::fromStdString(m_loadState.label()); }

@@ -130,3 +130,5 @@ private:
 };
 
 }  // namespace ravu
+
+Q_DECLARE_METATYPE(ravu::WhisperModelOption)

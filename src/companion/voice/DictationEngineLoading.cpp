@@ -36,7 +36,7 @@ struct DictationEngine::LoadTask {
 };
 
 void DictationEngine::preloadSelectedModel() {
-    const std::string id(rawValue(m_selectedModel));
+    const std::string id(modelIdentifier(m_selectedModel));
     if (m_loadedModelName == id && m_whisperPipe) {
         setLoadState(WhisperLoadState::ready(id));
         return;
@@ -67,7 +67,7 @@ QCoro::Task<> DictationEngine::runLoad(std::shared_ptr<LoadTask> task, WhisperMo
 }
 
 void DictationEngine::finishLoad(LoadTask& task, WhisperModelOption option, PipelineResult loaded) {
-    const std::string id(rawValue(option));
+    const std::string id(modelIdentifier(option));
     if (task.cancelRequested) {
         task.finish(LoadTask::Outcome::cancelled);
         return;
@@ -87,8 +87,8 @@ void DictationEngine::finishLoad(LoadTask& task, WhisperModelOption option, Pipe
 }
 
 void DictationEngine::showDownloadProgress(WhisperModelOption option, int percent) {
-    const std::string id(rawValue(option));
-    if (m_loadState.kind == WhisperLoadState::Kind::loading && m_loadState.payload == id) {
+    const std::string id(modelIdentifier(option));
+    if (m_loadState.kind == WhisperLoadState::Kind::loading && m_loadState.text == id) {
         setLoadState(WhisperLoadState::loading(id, percent));
     }
 }
@@ -96,7 +96,7 @@ void DictationEngine::showDownloadProgress(WhisperModelOption option, int percen
 QCoro::Task<DictationEngine::PipelineResult> DictationEngine::ensureWhisperReady() {
     // Results are returned as fresh values: QCoro moves from any other lvalue a coroutine returns.
     QPointer<DictationEngine> self(this);
-    if (m_whisperPipe && m_loadedModelName == rawValue(m_selectedModel)) co_return PipelineResult(m_whisperPipe);
+    if (m_whisperPipe && m_loadedModelName == modelIdentifier(m_selectedModel)) co_return PipelineResult(m_whisperPipe);
     // A failed load is not final: without a load under way, the next transcription tries again.
     const bool lastLoadFailed = m_loadingTask && m_loadingTask->outcome == LoadTask::Outcome::failed &&
                                 m_loadState.kind == WhisperLoadState::Kind::failed;

@@ -19,14 +19,14 @@ WhisperLoadState WhisperLoadState::failed(std::string message) {
 std::string WhisperLoadState::label() const {
     switch (kind) {
         case Kind::loading: {
-            std::string text = "Loading " + payload + "\u2026";
-            if (downloadPercent) (text += ' ') += std::to_string(*downloadPercent) + '%';
-            return text;
+            std::string shown = "Loading " + text + "\u2026";
+            if (downloadPercent) (shown += ' ') += std::to_string(*downloadPercent) + '%';
+            return shown;
         }
         case Kind::ready:
-            return "Ready (" + payload + ")";
+            return "Ready (" + text + ")";
         case Kind::failed:
-            return "Error: " + payload;
+            return "Error: " + text;
         case Kind::idle:
             return "Ready on demand";
     }

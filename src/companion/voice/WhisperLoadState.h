@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <optional>
 #include <string>
 
@@ -10,7 +11,7 @@ struct WhisperLoadState {
     enum class Kind { loading, ready, failed, idle };
 
     Kind kind = Kind::idle;
-    std::string payload;  // the model identifier (loading, ready) or the error's text (failed)
+    std::string text;  // the model identifier (loading, ready) or the error's text (failed)
     // While the model file downloads before its load: the share received, 0 to 100.
     std::optional<int> downloadPercent;
 
@@ -18,6 +19,9 @@ struct WhisperLoadState {
     static WhisperLoadState ready(std::string modelIdentifier);
     static WhisperLoadState failed(std::string message);
     static WhisperLoadState idle() { return {}; }
+
+    bool isIdle() const { return kind == Kind::idle; }
+    bool isReady() const { return kind == Kind::ready; }
 
     // "Loading <id>…" (with " N%" while downloading), "Ready (<id>)", "Error: <message>",
     // "Ready on demand".
@@ -27,3 +31,5 @@ struct WhisperLoadState {
 };
 
 }  // namespace ravu
+
+Q_DECLARE_METATYPE(ravu::WhisperLoadState)

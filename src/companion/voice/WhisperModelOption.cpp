@@ -2,6 +2,13 @@
 
 namespace ravu {
 
+std::optional<WhisperModelOption> modelWithIdentifier(std::string_view identifier) {
+    for (const WhisperModelOption option : allCases<WhisperModelOption>()) {
+        if (modelIdentifier(option) == identifier) return option;
+    }
+    return std::nullopt;
+}
+
 std::string_view displayName(WhisperModelOption option) {
     switch (option) {
         case WhisperModelOption::largeV3Turbo:

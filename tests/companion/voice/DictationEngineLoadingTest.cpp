@@ -44,16 +44,16 @@ TEST_F(DictationEngineLoading, PreloadOfTheLoadedModelConfirmsItWithoutLoadingAg
 TEST_F(DictationEngineLoading, ASecondPreloadCancelsTheFirstWhoseOutcomeNeverShows) {
     loads->holdLoads();
     engine().preloadSelectedModel();
-    FakeWhisperLoader::awaitLoadsBegun(*loads, 1);
+    ScriptedWhisperLoader::awaitLoadsBegun(*loads, 1);
     placeModel(WhisperModelOption::baseEn, "broken");  // the replaced load would fail; nobody hears of it
     placeModel(WhisperModelOption::largeV3Turbo, "broken");
     engine().setSelectedModel(WhisperModelOption::smallEn);  // a new model starts its own load
     EXPECT_EQ(engine().loadState(), WhisperLoadState::loading("openai_whisper-small.en"));
-    FakeWhisperLoader::releaseOneLoad(*loads);
-    FakeWhisperLoader::awaitLoadsBegun(*loads, 2);
+    ScriptedWhisperLoader::releaseOneLoad(*loads);
+    ScriptedWhisperLoader::awaitLoadsBegun(*loads, 2);
     drainEvents();
     EXPECT_EQ(engine().loadState(), WhisperLoadState::loading("openai_whisper-small.en"));
-    FakeWhisperLoader::releaseOneLoad(*loads);
+    ScriptedWhisperLoader::releaseOneLoad(*loads);
     ASSERT_TRUE(processUntil([&] { return engine().loadState().kind == Kind::ready; }));
     EXPECT_EQ(engine().loadState(), WhisperLoadState::ready("openai_whisper-small.en"));
 }
@@ -84,7 +84,7 @@ TEST_F(DictationEngineLoading, ReadinessOfEachModeByLoadState) {
     loads->holdLoads();
     engine().preloadSelectedModel();
     EXPECT_FALSE(engine().isEngineReady(Mode::localWhisper));  // while loading
-    FakeWhisperLoader::releaseOneLoad(*loads);
+    ScriptedWhisperLoader::releaseOneLoad(*loads);
 }
 
 TEST_F(DictationEngineLoading, AFailedLoadShowsItsErrorDropsTheFileAndTheNextTranscriptionFetchesItAgain) {
@@ -165,13 +165,13 @@ TEST_F(DictationEngineLoading, TranscriptionOnDemandLoadsAndWaitsForTheModel) {
 TEST_F(DictationEngineLoading, ATranscriptionWaitingOnAReplacedLoadUsesTheReplacement) {
     loads->holdLoads();
     engine().preloadSelectedModel();
-    FakeWhisperLoader::awaitLoadsBegun(*loads, 1);
+    ScriptedWhisperLoader::awaitLoadsBegun(*loads, 1);
     auto pending = engine().transcribe(tonePcm(1.0), 16000, Mode::localWhisper, false);
     drainEvents();
     engine().setSelectedModel(WhisperModelOption::baseEn);
-    FakeWhisperLoader::releaseOneLoad(*loads);
-    FakeWhisperLoader::awaitLoadsBegun(*loads, 2);
-    FakeWhisperLoader::releaseOneLoad(*loads);
+    ScriptedWhisperLoader::releaseOneLoad(*loads);
+    ScriptedWhisperLoader::awaitLoadsBegun(*loads, 2);
+    ScriptedWhisperLoader::releaseOneLoad(*loads);
     const auto text = awaitTask(std::move(pending));
     ASSERT_TRUE(text.ok()) << text.error().description;
     EXPECT_EQ(text.value(), "hello world");
@@ -200,8 +200,8 @@ TEST_F(DictationEngineLoading, ChoosingADifferentModelLoadsItAndTheSameOneChange
 TEST_F(DictationEngineLoading, DestroyingTheEngineAbortsRecognitionAndLeavesNothingRunning) {
     loads->holdLoads();
     engine().preloadSelectedModel();
-    FakeWhisperLoader::awaitLoadsBegun(*loads, 1);
-    FakeWhisperLoader::releaseOneLoad(*loads);
+    ScriptedWhisperLoader::awaitLoadsBegun(*loads, 1);
+    ScriptedWhisperLoader::releaseOneLoad(*loads);
     auto shared = loads;
     makeEngine();  // the old engine goes; its worker finishes the held load first
     EXPECT_TRUE(shared->aborted);

@@ -32,13 +32,14 @@ TEST(WhisperModelOption, IdentifiersNamesAndFiles) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         EXPECT_EQ(allCases<WhisperModelOption>()[i], c.option);  // declaration order
-        EXPECT_EQ(rawValue(c.option), c.identifier);
-        EXPECT_EQ(enumFromRaw<WhisperModelOption>(c.identifier), c.option);
+        EXPECT_EQ(modelIdentifier(c.option), c.identifier);
+        EXPECT_EQ(modelWithIdentifier(c.identifier), c.option);
         EXPECT_EQ(displayName(c.option), c.displayName);
         EXPECT_EQ(modelFile(c.option).fileName, c.fileName);
         EXPECT_GT(modelFile(c.option).expectedBytes, 100'000'000);
     }
-    EXPECT_FALSE(enumFromRaw<WhisperModelOption>("ggml-base.en.bin"));
+    EXPECT_FALSE(modelWithIdentifier("ggml-base.en.bin"));
+    EXPECT_FALSE(modelWithIdentifier("baseEn"));
 }
 
 TEST(WhisperLoadState, LabelsAndEquality) {

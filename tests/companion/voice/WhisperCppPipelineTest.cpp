@@ -15,7 +15,7 @@ namespace ravu::testing {
 namespace {
 
 // A random-weight model decodes every window badly; without fallbacks it tries each one once.
-const WhisperRecognitionSettings kQuickSettings{.temperatureFallback = false, .threads = 2};
+const WhisperRecognitionSettings kQuickSettings{.temperatureFallback = false, .threads = 1};
 
 std::vector<float> toneSamples(int rate, double seconds) {
     std::vector<float> samples(static_cast<std::size_t>(rate * seconds));
@@ -60,7 +60,7 @@ TEST(WhisperCppPipeline, TranscribesASecondOfAudioAtAnyClientRate) {
 }
 
 TEST(WhisperCppPipeline, AbortedRecognitionFailsInsteadOfRunning) {
-    WhisperCppLoader loader(WhisperRecognitionSettings{.temperatureFallback = true, .threads = 2});
+    WhisperCppLoader loader(WhisperRecognitionSettings{.temperatureFallback = true, .threads = 1});
     const auto pipeline = loadTinyModel(loader);
     ASSERT_TRUE(pipeline);
     loader.abortRecognition();

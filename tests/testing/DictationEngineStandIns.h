@@ -1,26 +1,30 @@
 #pragma once
 
-// Stand-ins for what the dictation engine drives: the Whisper loader and pipeline, the system's
-// speech analyzer and language model, and the local polisher. Each records what it was asked and
-// answers as the test scripted. The Whisper and system fakes are called on the engine's worker
-// thread, so their state is guarded; a load can be held until the test releases it.
-
-#include <sys/stat.h>
+// Stand-ins for what the dictation engine drives: the Whisper loader and pipeline and the local
+// polisher (the system's speech analyzer and language model are in the test backends). Each
+// records what it was asked and answers as the test scripted. The Whisper stand-ins are called on
+// the engine's worker thread, so their state is guarded; loads and recognitions can be held until
+// the test releases them.
 
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "companion/voice/DictationEngine.h"
 #include "companion/voice/TranscriptPolisher.h"
 #include "companion/voice/WhisperPipeline.h"
 #include "core/support/AtomicFile.h"
-#include "platform/languagemodel/SystemLanguageModel.h"
-#include "platform/speech/SystemSpeechAnalyzer.h"
+#include "testing/LoopbackHttpServer.h"
+#include "testing/TemporaryFolder.h"
+#include "testing/platform/languagemodel/ScriptedSystemLanguageModel.h"
+#include "testing/platform/speech/ScriptedSystemSpeechAnalyzer.h"
 
 namespace ravu::testing {
 
@@ -30,7 +34,7 @@ struct WhisperCall {
     std::vector<int> promptTokens;
 };
 
-// What a fake Whisper model answers. Shared by the loader and its pipelines.
+// What a scripted Whisper model answers. Shared by the loader and its pipelines.
 struct WhisperScript {
     std::mutex mutex;
     std::deque<platform::Result<std::vector<std::string>>> answers;  // empty: {"hello world"}
@@ -40,9 +44,9 @@ struct WhisperScript {
     int firstSpecialTokenId = 50256;
 };
 
-class FakeWhisperPipeline final : public WhisperPipeline {
+class ScriptedWhisperPipeline final : public WhisperPipeline {
 public:
-    FakeWhisperPipeline(std::shared_ptr<WhisperScript> script, std::string modelFile)
+    ScriptedWhisperPipeline(std::shared_ptr<WhisperScript> script, std::string modelFile)
         : m_script(std::move(script)), m_modelFile(std::move(modelFile)) {}
 
     const std::string& modelFile() const { return m_modelFile; }
@@ -68,7 +72,7 @@ private:
     std::string m_modelFile;
 };
 
-// Loads any file into a fake pipeline; a file whose content is "broken" fails to load. Loads can
+// Loads any file into a scripted pipeline; a file whose content is "broken" fails to load. Loads can
 // be held (`holdLoads`) until released one by one, to order them against other calls.
 struct LoadScript {
     std::mutex mutex;
@@ -88,9 +92,9 @@ struct LoadScript {
     }
 };
 
-class FakeWhisperLoader final : public WhisperPipelineLoader {
+class ScriptedWhisperLoader final : public WhisperPipelineLoader {
 public:
-    FakeWhisperLoader(std::shared_ptr<WhisperScript> script, std::shared_ptr<LoadScript> loads)
+    ScriptedWhisperLoader(std::shared_ptr<WhisperScript> script, std::shared_ptr<LoadScript> loads)
         : m_script(std::move(script)), m_shared(std::move(loads)) {}
 
     platform::Result<std::shared_ptr<WhisperPipeline>> load(const std::filesystem::path& modelFile) override {
@@ -103,7 +107,7 @@ public:
             return platform::PlatformError{22, "Could not load Whisper model " + modelFile.filename().string()};
         }
         return std::shared_ptr<WhisperPipeline>(
-            std::make_shared<FakeWhisperPipeline>(m_script, modelFile.filename().string()));
+            std::make_shared<ScriptedWhisperPipeline>(m_script, modelFile.filename().string()));
     }
     void abortRecognition() override {
         std::lock_guard lock(m_shared->mutex);
@@ -126,68 +130,8 @@ private:
     std::shared_ptr<LoadScript> m_shared;
 };
 
-struct SpeechAnalyzerScript {
-    std::mutex mutex;
-    bool available = true;
-    std::vector<std::string> installedLocales = {"en_US"};
-    platform::Result<std::vector<std::string>> answer = std::vector<std::string>{"system words"};
-    // What the analyzer saw of its file while it ran.
-    std::vector<std::filesystem::path> files;
-    std::vector<mode_t> fileModes;
-    std::vector<std::string> fileContents;
-    std::vector<std::string> locales;
-};
-
-class FakeSystemSpeechAnalyzer final : public platform::SystemSpeechAnalyzer {
-public:
-    explicit FakeSystemSpeechAnalyzer(std::shared_ptr<SpeechAnalyzerScript> script) : m_script(std::move(script)) {}
-
-    bool isAvailable() const override { return m_script->available; }
-    std::vector<std::string> installedLocales() override {
-        std::lock_guard lock(m_script->mutex);
-        return m_script->installedLocales;
-    }
-    platform::Result<std::vector<std::string>> transcribeFile(const std::filesystem::path& wavFile,
-                                                              const std::string& locale) override {
-        std::lock_guard lock(m_script->mutex);
-        struct stat status {};
-        m_script->fileModes.push_back(::stat(wavFile.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0);
-        m_script->files.push_back(wavFile);
-        m_script->fileContents.push_back(readWholeFile(wavFile).value_or(""));
-        m_script->locales.push_back(locale);
-        return m_script->answer;
-    }
-
-private:
-    std::shared_ptr<SpeechAnalyzerScript> m_script;
-};
-
-struct LanguageModelScript {
-    std::mutex mutex;
-    platform::SystemLanguageModel::Availability availability = platform::SystemLanguageModel::Availability::available;
-    platform::Result<std::string> answer = std::string("System polished.");
-    std::vector<std::string> instructions;
-    std::vector<std::string> prompts;
-};
-
-class FakeSystemLanguageModel final : public platform::SystemLanguageModel {
-public:
-    explicit FakeSystemLanguageModel(std::shared_ptr<LanguageModelScript> script) : m_script(std::move(script)) {}
-
-    Availability availability() const override { return m_script->availability; }
-    platform::Result<std::string> respond(const std::string& instructions, const std::string& prompt) override {
-        std::lock_guard lock(m_script->mutex);
-        m_script->instructions.push_back(instructions);
-        m_script->prompts.push_back(prompt);
-        return m_script->answer;
-    }
-
-private:
-    std::shared_ptr<LanguageModelScript> m_script;
-};
-
 // Main thread only, like the real polisher.
-class FakeTranscriptPolisher final : public TranscriptPolisher {
+class ScriptedTranscriptPolisher final : public TranscriptPolisher {
 public:
     State currentState = State::notDownloaded;
     std::string label = "Not downloaded (optional 1-click install)";
@@ -212,6 +156,64 @@ public:
         polished.push_back(transcript);
         co_return answer;
     }
+};
+
+// A dictation engine over the stand-ins, with a models folder, a temporary folder and a model hub
+// of its own. The hub answers 404 but for what a test serves, and no model file is there until a
+// test places one: by default every load fails, as on a machine offline.
+class ScriptedDictation {
+public:
+    ScriptedDictation() {
+        hub.setDefaultStatus(404);
+        std::filesystem::create_directories(models.path());
+    }
+
+    DictationEngine& engine() {
+        if (!m_engine) makeEngine();
+        return *m_engine;
+    }
+
+    void makeEngine(std::unique_ptr<platform::SystemSpeechAnalyzer> systemSpeech = nullptr,
+                    std::unique_ptr<platform::SystemLanguageModel> systemModel = nullptr) {
+        DictationEngine::Backends backends{
+            .whisper =
+                makeWhisperLoader ? makeWhisperLoader() : std::make_unique<ScriptedWhisperLoader>(whisper, loads),
+            .modelFiles = std::make_unique<WhisperModelStore>(models.path(), hub.url("/models/")),
+            .systemSpeech =
+                systemSpeech ? std::move(systemSpeech) : std::make_unique<ScriptedSystemSpeechAnalyzer>(analyzer),
+            .systemLanguageModel =
+                systemModel ? std::move(systemModel) : std::make_unique<ScriptedSystemLanguageModel>(languageModel),
+            .frontmostApplicationName = [this] { return frontmostApplication; },
+            .currentLocale = "en_US",
+            .temporaryFolder = scratch.path(),
+        };
+        auto scriptedPolisher = std::make_unique<ScriptedTranscriptPolisher>();
+        polisher = scriptedPolisher.get();
+        m_engine = std::make_unique<DictationEngine>(std::move(backends), std::move(scriptedPolisher));
+    }
+
+    LoopbackHttpServer hub;  // the model hub: answers 404 but for what a test serves
+    TemporaryFolder models;
+    TemporaryFolder scratch;
+    std::shared_ptr<WhisperScript> whisper = std::make_shared<WhisperScript>();
+    std::shared_ptr<SpeechAnalyzerScript> analyzer = [] {
+        auto script = std::make_shared<SpeechAnalyzerScript>();
+        script->available = false;
+        return script;
+    }();
+    std::shared_ptr<LanguageModelScript> languageModel = [] {
+        auto script = std::make_shared<LanguageModelScript>();
+        script->availability = platform::SystemLanguageModel::Availability::deviceNotEligible;
+        return script;
+    }();
+    std::shared_ptr<LoadScript> loads = std::make_shared<LoadScript>();
+    ScriptedTranscriptPolisher* polisher = nullptr;
+    // Set before the engine is made to recognise with another loader than the scripted one.
+    std::function<std::unique_ptr<WhisperPipelineLoader>()> makeWhisperLoader;
+    std::string frontmostApplication;
+
+private:
+    std::unique_ptr<DictationEngine> m_engine;
 };
 
 }  // namespace ravu::testing
