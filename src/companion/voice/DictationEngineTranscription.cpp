@@ -12,6 +12,7 @@
 #include "companion/voice/SystemSpeechPath.h"
 #include "companion/voice/WhisperRecognitionPrompt.h"
 #include "core/audio/RavuAudioUtilities.h"
+#include "core/support/JoinedText.h"
 #include "core/support/UnicodeText.h"
 #include "platform/Logging.h"
 
@@ -28,15 +29,6 @@ constexpr int kShortestSpeechDivisor = 7;
 std::vector<float> conditioned(const Bytes& pcm16, int sampleRate) {
     const std::vector<float> samples = RavuAudioUtilities::pcm16ToFloatSamples(pcm16);
     return RavuAudioUtilities::trimSilence(samples, sampleRate, kTrimThreshold, kTrimPaddingMillis);
-}
-
-std::string joinedBySpaces(const std::vector<std::string>& texts) {
-    std::string joined;
-    for (const std::string& text : texts) {
-        if (!joined.empty()) joined += ' ';
-        joined += text;
-    }
-    return joined;
 }
 
 }  // namespace
@@ -109,7 +101,7 @@ QCoro::Task<platform::Result<std::string>> DictationEngine::transcribeWithWhispe
     });
     auto segments = co_await recognising;
     if (!segments) co_return segments.error();
-    co_return joinedBySpaces(segments.value());
+    co_return joined(segments.value(), " ");
 }
 
 }  // namespace ravu

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/audio/ProductVocabulary.h"
+#include "core/support/JoinedText.h"
 #include "core/support/UnicodeText.h"
 
 namespace ravu {
@@ -26,12 +27,7 @@ std::string rules() {
         "- Format spoken domains, emails, paths, and spoken bullet/numbered lists cleanly.",
         "- Never answer questions or add commentary. Output ONLY the cleaned text without surrounding quotes.",
     };
-    std::string text;
-    for (const std::string& line : lines) {
-        if (!text.empty()) text += '\n';
-        text += line;
-    }
-    return text;
+    return joined(lines, "\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "core/audio/RavuAudioUtilities.h"
 #include "core/support/AtomicFile.h"
+#include "core/support/JoinedText.h"
 #include "core/support/LittleEndian.h"
 #include "core/support/UnicodeText.h"
 #include "core/support/Uuid.h"
@@ -32,14 +33,12 @@ private:
 };
 
 std::string joinedNonBlank(const std::vector<std::string>& texts) {
-    std::string joined;
+    std::vector<std::string_view> pieces;
     for (const std::string& text : texts) {
         const std::string_view piece = trimmedBy(text, isWhiteSpaceOrNewline);
-        if (piece.empty()) continue;
-        if (!joined.empty()) joined += ' ';
-        joined += piece;
+        if (!piece.empty()) pieces.push_back(piece);
     }
-    return joined;
+    return joined(pieces, " ");
 }
 
 }  // namespace
