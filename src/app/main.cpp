@@ -1,11 +1,11 @@
 #include <QGuiApplication>
 #include <cstdlib>
 
-#include "app/DictationBackends.h"
 #include "app/HostBackends.h"
 #include "app/TerminationSignals.h"
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/RavuServer.h"
+#include "companion/voice/DictationEngineFactory.h"
 #include "core/support/PreferencesStore.h"
 #include "core/support/XdgFolders.h"
 #include "telemetry/RavuTelemetry.h"
@@ -48,7 +48,8 @@ int main(int argc, char* argv[]) {
     recordAppOpen(telemetry);
 
     ravu::HostBackends host;
-    const std::unique_ptr<ravu::DictationEngine> dictation = ravu::makeDictationEngine();
+    const std::unique_ptr<ravu::DictationEngine> dictation =
+        ravu::makeDictationEngine(preferences, *host.workspace, *host.access);
     ravu::PermissionMonitor permissions(*host.access, *host.loginItem, preferences);
     permissions.refresh();
     permissions.startPolling();

@@ -133,6 +133,10 @@ private:
 // Main thread only, like the real polisher.
 class ScriptedTranscriptPolisher final : public TranscriptPolisher {
 public:
+    // `frontmostApplication` is read at each capture.
+    explicit ScriptedTranscriptPolisher(const std::string& frontmostApplication)
+        : m_application(frontmostApplication) {}
+
     State currentState = State::notDownloaded;
     std::string label = "Not downloaded (optional 1-click install)";
     std::string displayName = "Qwen3 4B";
@@ -151,11 +155,14 @@ public:
     std::string stateLabel() const override { return label; }
     std::string selectedModelDisplayName() const override { return displayName; }
     std::optional<std::int64_t> lastPolishDurationMs() const override { return durationMs; }
-    std::string customDictionary() const override { return dictionary; }
+    ActiveDictationContext captureContext() const override { return {m_application, "", dictionary}; }
     QCoro::Task<std::optional<std::string>> polish(std::string transcript) override {
         polished.push_back(transcript);
-        co_return answer;
+        co_return std::optional<std::string>(answer);  // a copy: QCoro moves from a returned member
     }
+
+private:
+    const std::string& m_application;
 };
 
 // A dictation engine over the stand-ins, with a models folder, a temporary folder and a model hub
@@ -183,13 +190,19 @@ public:
                 systemSpeech ? std::move(systemSpeech) : std::make_unique<ScriptedSystemSpeechAnalyzer>(analyzer),
             .systemLanguageModel =
                 systemModel ? std::move(systemModel) : std::make_unique<ScriptedSystemLanguageModel>(languageModel),
-            .frontmostApplicationName = [this] { return frontmostApplication; },
             .currentLocale = "en_US",
             .temporaryFolder = scratch.path(),
         };
-        auto scriptedPolisher = std::make_unique<ScriptedTranscriptPolisher>();
-        polisher = scriptedPolisher.get();
-        m_engine = std::make_unique<DictationEngine>(std::move(backends), std::move(scriptedPolisher));
+        std::unique_ptr<TranscriptPolisher> chosenPolisher;
+        if (makePolisher) {
+            chosenPolisher = makePolisher();
+            polisher = nullptr;
+        } else {
+            auto scripted = std::make_unique<ScriptedTranscriptPolisher>(frontmostApplication);
+            polisher = scripted.get();
+            chosenPolisher = std::move(scripted);
+        }
+        m_engine = std::make_unique<DictationEngine>(std::move(backends), std::move(chosenPolisher));
     }
 
     LoopbackHttpServer hub;  // the model hub: answers 404 but for what a test serves
@@ -210,6 +223,8 @@ public:
     ScriptedTranscriptPolisher* polisher = nullptr;
     // Set before the engine is made to recognise with another loader than the scripted one.
     std::function<std::unique_ptr<WhisperPipelineLoader>()> makeWhisperLoader;
+    // Likewise for another polisher than the scripted one (`polisher` is then none).
+    std::function<std::unique_ptr<TranscriptPolisher>()> makePolisher;
     std::string frontmostApplication;
 
 private:

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "companion/voice/LocalLLMPolisher.h"
+
 namespace ravu {
 namespace {
 
@@ -121,6 +123,8 @@ QString DictationEngine::selectedModelIdentifier() const {
 void DictationEngine::setSelectedModelIdentifier(const QString& identifier) {
     if (const auto model = modelWithIdentifier(identifier.toStdString())) setSelectedModel(*model);
 }
+
+QObject* DictationEngine::localLLMObject() { return localLLMPolisher(); }
 
 QString DictationEngine::loadStateLabel() const { return QString::fromStdString(m_loadState.label()); }
 

@@ -6,7 +6,6 @@
 #include <QString>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -43,6 +42,7 @@ class DictationEngine : public QObject {
     Q_PROPERTY(QString lastTranscript READ lastTranscriptText NOTIFY lastTranscriptChanged)
     Q_PROPERTY(QString smartPolishStatusLabel READ smartPolishStatusText NOTIFY statusLabelsChanged)
     Q_PROPERTY(bool canOpenAppleIntelligenceSettings READ canOpenAppleIntelligenceSettings NOTIFY statusLabelsChanged)
+    Q_PROPERTY(QObject* localLLM READ localLLMObject CONSTANT)
 
 public:
     struct Backends {
@@ -50,8 +50,6 @@ public:
         std::unique_ptr<WhisperModelStore> modelFiles;
         std::unique_ptr<platform::SystemSpeechAnalyzer> systemSpeech;
         std::unique_ptr<platform::SystemLanguageModel> systemLanguageModel;
-        // The localized name of the front application, empty when there is none.
-        std::function<std::string()> frontmostApplicationName;
         std::string currentLocale;              // "en_US"
         std::filesystem::path temporaryFolder;  // for the system analyzer's audio file
     };
@@ -78,8 +76,11 @@ public:
     const WhisperLoadState& loadState() const { return m_loadState; }
     const std::string& lastTranscript() const { return m_lastTranscript; }
     TranscriptPolisher& localLLM() { return *m_localLLM; }
+    // The local polisher itself, for views (none when a scripted one stands in).
+    LocalLLMPolisher* localLLMPolisher() { return m_localLLM->localModel(); }
 
     // For views: the same values as Qt strings; modes by their raw names.
+    QObject* localLLMObject();
     QString selectedModelIdentifier() const;
     void setSelectedModelIdentifier(const QString& identifier);
     QString loadStateLabel() const;

@@ -56,8 +56,8 @@ QCoro::Task<std::string> DictationEngine::applySmartPolish(std::string text) {
 QCoro::Task<std::string> DictationEngine::polishWithSystemLanguageModel(std::string cleaned,
                                                                         std::string deterministic) {
     platform::SystemLanguageModel* model = m_backends.systemLanguageModel.get();
-    const std::string instructions =
-        systemPolishInstructions(m_backends.frontmostApplicationName(), m_localLLM->customDictionary());
+    const ActiveDictationContext context = m_localLLM->captureContext();
+    const std::string instructions = systemPolishInstructions(context.appName, context.customVocabulary);
     const auto answering =
         runOnQueue(m_worker, [model, instructions, cleaned] { return model->respond(instructions, cleaned); });
     auto answer = co_await answering;

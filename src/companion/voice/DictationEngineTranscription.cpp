@@ -90,8 +90,8 @@ QCoro::Task<platform::Result<std::string>> DictationEngine::transcribeWithWhispe
     auto pipeline = co_await ensureWhisperReady();
     if (!self) co_return dictationFailure(DictationError::modelUnavailable);
     if (!pipeline) co_return pipeline.error();
-    std::string promptText =
-        recognitionPromptText(m_backends.frontmostApplicationName(), m_localLLM->customDictionary());
+    const ActiveDictationContext context = m_localLLM->captureContext();
+    std::string promptText = recognitionPromptText(context.appName, context.customVocabulary);
     const auto recognising = runOnQueue(m_worker, [pipe = pipeline.value(), samples = std::move(samples), sampleRate,
                                                    promptText = std::move(promptText)] {
         std::vector<int> prompt;

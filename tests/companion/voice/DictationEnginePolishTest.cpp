@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "companion/voice/EngineFixture.h"
+#include "companion/voice/LocalModelPolisher.h"
+#include "companion/voice/PolisherFixture.h"
 #include "companion/voice/SystemLanguageModelPass.h"
 #include "core/audio/RavuAudioUtilities.h"
 
@@ -88,6 +90,33 @@ TEST_F(DictationEnginePolish, SystemModelIsInstructedWithTheFrontApplicationAndT
     ASSERT_TRUE(transcribe(tonePcm(1.0), DictationEngineMode::localWhisper, true).ok());
     ASSERT_EQ(languageModel->instructions.size(), 1u);
     EXPECT_EQ(languageModel->instructions[0], systemPolishInstructions("Mail", " Ravu, Trackpad"));
+}
+
+TEST_F(DictationEnginePolish, TheReadyLocalModelAnswersForThreeWordsAndItsStatusShows) {
+    PolisherFixture local;
+    local.placeModel(LocalPolishModelOption::qwen25_1_5B, {.reply = {"Sent by the local model."}});
+    auto model = std::make_unique<LocalLLMPolisher>(local.environment());
+    LocalLLMPolisher* polisherModel = model.get();
+    makePolisher = [&] { return std::make_unique<LocalModelPolisher>(std::move(model)); };
+    makeEngine();
+    EXPECT_EQ(engine().localLLMPolisher(), polisherModel);
+    ASSERT_TRUE(processUntil([&] { return polisherModel->state().isReady(); }));
+    EXPECT_EQ(engine().smartPolishStatusLabel(), "Qwen2.5 1.5B Active on CPU ($0 local)");
+
+    whisper->answers.push_back(std::vector<std::string>{"send the file"});
+    const auto text = transcribe(tonePcm(1.0), DictationEngineMode::localWhisper, true);
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(text.value(), "Sent by the local model.");
+    ASSERT_TRUE(polisherModel->lastPolishDurationMs());
+    EXPECT_EQ(engine().smartPolishStatusLabel(), "Qwen2.5 1.5B Active on CPU ($0 local \u00b7 last " +
+                                                     std::to_string(*polisherModel->lastPolishDurationMs()) + "ms)");
+    EXPECT_EQ(engine().statusLabel(DictationEngineMode::localWhisper),
+              "Ready (openai_whisper-large-v3_turbo) + Qwen2.5 1.5B LLM");
+
+    whisper->answers.push_back(std::vector<std::string>{"send it"});  // two words: the rules
+    const auto short_ = transcribe(tonePcm(1.0), DictationEngineMode::localWhisper, true);
+    ASSERT_TRUE(short_.ok());
+    EXPECT_EQ(short_.value(), RavuAudioUtilities::smartPolishDeterministic("send it"));
 }
 
 TEST(SystemLanguageModelPass, InstructionsNameTheAppTheDictionaryAndTheRules) {
