@@ -7,7 +7,7 @@ namespace ravu {
 // Ends every thread: stops without telling anyone, cuts the daemon connections the threads
 // block on, wakes their pauses and waits for them.
 void USBMuxBridge::Impl::shutdown() {
-    m_stateQueue.sync([this] {
+    m_stateQueue.runAndWait([this] {
         m_onAttachedCountChanged = nullptr;
         m_onUSBChannelOpened = nullptr;
         stopNow();

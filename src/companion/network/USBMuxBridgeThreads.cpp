@@ -37,13 +37,13 @@ void USBMuxBridge::Impl::listenerLoop(std::uint64_t generation) {
 
 bool USBMuxBridge::Impl::isCurrentLoop(std::uint64_t generation) {
     bool current = false;
-    m_stateQueue.sync([&] { current = m_isRunning && generation == m_generation; });
+    m_stateQueue.runAndWait([&] { current = m_isRunning && generation == m_generation; });
     return current;
 }
 
 bool USBMuxBridge::Impl::adoptListener(int fd, std::uint64_t generation) {
     bool adopted = false;
-    m_stateQueue.sync([&] {
+    m_stateQueue.runAndWait([&] {
         adopted = m_isRunning && generation == m_generation;
         if (adopted) m_listenerFD = fd;
     });
@@ -73,7 +73,7 @@ void USBMuxBridge::Impl::readEvents(int fd, std::uint64_t generation) {
 }
 
 void USBMuxBridge::Impl::releaseListener(int fd) {
-    m_stateQueue.sync([&] {
+    m_stateQueue.runAndWait([&] {
         if (m_listenerFD == fd) m_listenerFD = -1;
     });
 }
@@ -82,7 +82,7 @@ void USBMuxBridge::Impl::releaseListener(int fd) {
 // device; nothing when a newer start() owns the state now.
 USBMuxBridge::AttachedCountChanged USBMuxBridge::Impl::releaseListenerAfterLoss(int fd, std::uint64_t generation) {
     AttachedCountChanged report;
-    m_stateQueue.sync([&] {
+    m_stateQueue.runAndWait([&] {
         if (m_listenerFD == fd) m_listenerFD = -1;
         if (generation != m_generation) return;
         forgetDevices();
