@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "app/HostBackends.h"
+#include "app/LocalLLMBenchmark.h"
 #include "app/TerminationSignals.h"
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/RavuServer.h"
@@ -35,6 +36,7 @@ void recordAppOpen(ravu::RavuTelemetry& telemetry) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (ravu::isLocalLLMBenchmarkRun(argc, argv)) return ravu::runLocalLLMBenchmark(argc, argv, preferencesFile());
     const bool signalsBlocked = ravu::TerminationSignals::blockInProcess();
     chooseOffscreenWithoutDisplay();
 
