@@ -4,16 +4,12 @@
 #include <cstdlib>
 
 #include "companion/ui/TrayIcon.h"
-#include "core/support/XdgFolders.h"
+#include "companion/voice/DictationEngineFactory.h"
+#include "companion/voice/LocalLLMPolisher.h"
 #include "telemetry/RavuTelemetryDefaults.h"
 
 namespace ravu {
 namespace {
-
-std::filesystem::path preferencesFile() {
-    if (const auto file = PreferencesStore::defaultFile()) return *file;
-    return privateFallbackFolder().value_or(std::filesystem::temp_directory_path()) / "defaults.json";
-}
 
 // Telemetry comes first, so the launch is recorded before anything else starts.
 std::unique_ptr<RavuTelemetry> startTelemetry(PreferencesStore& preferences) {
@@ -30,18 +26,27 @@ PermissionMonitor& started(PermissionMonitor& permissions) {
     return permissions;
 }
 
+// Shuts the engine's local polisher down; `done` runs on the main thread once it has.
+void shutDownLocalModel(DictationEngine& dictation, std::function<void()> done) {
+    if (LocalLLMPolisher* polisher = dictation.localLLMPolisher()) {
+        polisher->shutdown(std::move(done));
+    } else {
+        done();
+    }
+}
+
 }  // namespace
 
-Companion::Companion()
-    : m_preferences(preferencesFile()),
+Companion::Companion(const std::filesystem::path& preferencesFile)
+    : m_preferences(preferencesFile),
       m_telemetry(startTelemetry(m_preferences)),
-      m_polisher(LocalLLMPolisherEnvironment{m_preferences, *m_host.workspace, *m_host.access}),
+      m_dictation(makeDictationEngine(m_preferences, *m_host.workspace, *m_host.access)),
       m_permissions(*m_host.access, *m_host.loginItem, m_preferences),
-      m_server(m_dictation, started(m_permissions),
+      m_server(*m_dictation, started(m_permissions),
                {*m_telemetry, m_preferences, m_host.injector(), *m_host.advertiser}),
       m_shell(m_server,
               {*m_telemetry, m_preferences, *m_host.clipboard, m_clock,
-               [this](std::function<void()> done) { m_polisher.shutdown(std::move(done)); }},
+               [this](std::function<void()> done) { shutDownLocalModel(*m_dictation, std::move(done)); }},
               {.useTray = ui::TrayIcon::isAvailable()}) {
     m_server.start();
     QObject::connect(&m_terminationSignals, &TerminationSignals::terminationRequested, &m_server, [this] {

@@ -9,7 +9,6 @@
 #include "companion/ui/ApplicationShell.h"
 #include "companion/ui/ShellClock.h"
 #include "companion/voice/DictationEngine.h"
-#include "companion/voice/LocalLLMPolisher.h"
 #include "core/support/PreferencesStore.h"
 #include "telemetry/RavuTelemetry.h"
 
@@ -20,7 +19,7 @@ namespace ravu {
 // Quit or by SIGINT/SIGTERM. Main thread; needs the QApplication.
 class Companion {
 public:
-    Companion();
+    explicit Companion(const std::filesystem::path& preferencesFile);
     ~Companion();
 
     // A later launch of the application asked for the window.
@@ -33,8 +32,7 @@ private:
     PreferencesStore m_preferences;
     std::unique_ptr<RavuTelemetry> m_telemetry;
     HostBackends m_host;
-    LocalLLMPolisher m_polisher;
-    DictationEngine m_dictation;
+    std::unique_ptr<DictationEngine> m_dictation;
     PermissionMonitor m_permissions;
     RavuServer m_server;
     ui::SystemShellClock m_clock;

@@ -1,12 +1,13 @@
 #include <QApplication>
-#include <cstdio>
 #include <variant>
 
 #include "app/Companion.h"
+#include "app/LocalLLMBenchmark.h"
 #include "app/TerminationSignals.h"
 #include "companion/ui/ApplicationIcon.h"
-#include "companion/ui/LaunchOptions.h"
 #include "companion/ui/SingleInstance.h"
+#include "core/support/PreferencesStore.h"
+#include "core/support/XdgFolders.h"
 #include "platform/Logging.h"
 
 namespace {
@@ -19,10 +20,9 @@ void chooseOffscreenWithoutDisplay() {
     }
 }
 
-// The polisher benchmark runs alone: no application object, no display, nothing started.
-int runPolisherBenchmark() {
-    std::fputs("ravu-companion: this build has no polisher benchmark\n", stderr);
-    return 0;
+std::filesystem::path preferencesFile() {
+    if (const auto file = ravu::PreferencesStore::defaultFile()) return *file;
+    return ravu::privateFallbackFolder().value_or(std::filesystem::temp_directory_path()) / "defaults.json";
 }
 
 struct InstanceClaim {
@@ -35,8 +35,9 @@ InstanceClaim claimInstance() {
     const auto path = SingleInstance::defaultSocketPath();
     if (!path) return {};
     auto claim = SingleInstance::claim(*path);
-    if (std::holds_alternative<SingleInstance::AlreadyRunning>(claim))
+    if (std::holds_alternative<SingleInstance::AlreadyRunning>(claim)) {
         return {.otherInstanceReopened = true, .guard = nullptr};
+    }
     if (auto* unavailable = std::get_if<SingleInstance::Unavailable>(&claim)) {
         qCWarning(ravu::lcApp) << "running without the single-instance check:" << unavailable->reason;
         return {};
@@ -47,7 +48,8 @@ InstanceClaim claimInstance() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (ravu::ui::hasBenchmarkSwitch({argv, static_cast<std::size_t>(argc)})) return runPolisherBenchmark();
+    // The benchmark runs alone: no application object, no display, nothing of the companion.
+    if (ravu::isLocalLLMBenchmarkRun(argc, argv)) return ravu::runLocalLLMBenchmark(argc, argv, preferencesFile());
     const bool signalsBlocked = ravu::TerminationSignals::blockInProcess();
     chooseOffscreenWithoutDisplay();
 
@@ -61,7 +63,7 @@ int main(int argc, char* argv[]) {
     const InstanceClaim instance = claimInstance();
     if (instance.otherInstanceReopened) return 0;
 
-    ravu::Companion companion;
+    ravu::Companion companion(preferencesFile());
     if (instance.guard) {
         QObject::connect(instance.guard.get(), &ravu::ui::SingleInstance::reopenRequested, &app,
                          [&companion] { companion.reopen(); });

@@ -7,7 +7,6 @@
 #include "companion/ui/BoundedShutdown.h"
 #include "companion/ui/DiagnosticsCopier.h"
 #include "companion/ui/FirstRunSetup.h"
-#include "companion/ui/LaunchOptions.h"
 #include "companion/ui/TrayPopover.h"
 #include "companion/ui/TraySymbol.h"
 #include "core/support/PreferencesStore.h"
@@ -19,33 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ManualShellClock;
-
-TEST(LaunchOptions, TheBenchmarkSwitchCountsOnlyAsAWholeArgumentInItsOwnSpelling) {
-    struct Case {
-        std::vector<std::string> arguments;  // after the program's name
-        bool benchmark;
-    };
-    const Case cases[] = {
-        {{"--benchmark-llm"}, true},
-        {{"--verbose", "--benchmark-llm", "extra"}, true},
-        {{}, false},
-        {{"--benchmark-llm=1"}, false},
-        {{"--Benchmark-LLM"}, false},
-        {{"-benchmark-llm"}, false},
-        {{"--benchmark-llm "}, false},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> storage = {"ravu-companion"};
-        storage.insert(storage.end(), c.arguments.begin(), c.arguments.end());
-        std::vector<char*> argv;
-        for (std::string& argument : storage) argv.push_back(argument.data());
-        EXPECT_EQ(ui::hasBenchmarkSwitch(argv), c.benchmark) << ::testing::PrintToString(c.arguments);
-    }
-    // The program's own name never counts, whatever it is.
-    std::string name = "--benchmark-llm";
-    char* onlyName[] = {name.data()};
-    EXPECT_FALSE(ui::hasBenchmarkSwitch(onlyName));
-}
 
 TEST(TraySymbol, ARequestWinsOverClientsWhichWinOverStandby) {
     EXPECT_EQ(ui::traySymbolName(true, true), "person.crop.circle.badge.exclamationmark");

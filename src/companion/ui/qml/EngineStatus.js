@@ -5,5 +5,5 @@
 function statusLabel(engine, mode) {
     void engine.loadStateLabel
     void engine.smartPolishStatusLabel
-    return typeof engine.statusLabelText === "function" ? engine.statusLabelText(mode) : ""
+    return engine.statusLabelText(mode)
 }
