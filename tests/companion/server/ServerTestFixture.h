@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeUsbMuxDaemon.h"
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/RavuServer.h"
 #include "companion/voice/DictationEngine.h"
@@ -23,6 +24,7 @@
 #include "core/protocol/RavuSecurity.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/PreferencesStore.h"
+#include "telemetry/QueuedPostHogEvent.h"
 #include "telemetry/RavuTelemetry.h"
 #include "testing/InjectorStandIns.h"
 #include "testing/ManualInputClock.h"
@@ -48,7 +50,10 @@ inline void spinFor(std::chrono::milliseconds duration) {
     spinUntil([] { return false; }, duration);
 }
 
-inline Bytes secretOf(const PersistedHostIdentity& identity) { return *identity.secretData(); }
+inline Bytes concatBytes(Bytes head, const Bytes& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
 
 // One client socket on loopback, blocking nothing: reads and writes pump the server's event loop.
 class TestClient {
@@ -63,6 +68,10 @@ public:
         ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
         const int one = 1;
         ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    // Takes over a connected socket, such as the device side of a USB tunnel.
+    TestClient(int fd, ByteView secret) : m_fd(fd), m_cipher(secret) {
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
     }
     ~TestClient() { close(); }
     TestClient(const TestClient&) = delete;
@@ -164,6 +173,18 @@ inline std::vector<RavuDiagnosticEntry> recordedEvents(RavuTelemetry& telemetry)
     return entries.get_future().get();
 }
 
+// The analytics queue as the worker last wrote it, once everything asked before has run.
+inline std::vector<QueuedPostHogEvent> queuedEvents(RavuTelemetry& telemetry, const std::filesystem::path& cache) {
+    std::promise<void> settled;
+    telemetry.afterPendingWork([&] { settled.set_value(); });
+    settled.get_future().wait();
+    std::vector<QueuedPostHogEvent> events;
+    const auto text = readWholeFile(cache / "posthog_queue.json");
+    if (!text) return events;
+    for (const auto& entry : parseJson(*text)) events.push_back(decodeJson<QueuedPostHogEvent>(entry, CodingPath{}));
+    return events;
+}
+
 inline std::vector<std::string> recordedEventNames(RavuTelemetry& telemetry) {
     std::vector<std::string> names;
     for (const auto& entry : recordedEvents(telemetry)) names.push_back(entry.event);
@@ -180,6 +201,7 @@ struct ServerFixture {
         options.usbDaemonSocketPath = (folder / "usbmuxd").string();
         options.machineInfoFile = folder / "machine-info";
         if (adjust) adjust(options);
+        usbDaemon = std::make_unique<test::FakeUsbMuxDaemon>(options.usbDaemonSocketPath);
     }
 
     RavuServer& make() {
@@ -200,7 +222,40 @@ struct ServerFixture {
         clients.push_back(std::make_unique<TestClient>(server->tcpPort(), secret()));
         return *clients.back();
     }
+    // A device attached by USB: the client on the device side of its tunnel, after the
+    // unasked pairing frame, which is handed back in `autoPair`.
+    TestClient& connectUSB(std::int64_t deviceID, Bytes* autoPair = nullptr) {
+        usbDaemon->attach(deviceID);
+        const auto device = usbDaemon->tunnels().next();
+        if (!device) std::abort();
+        clients.push_back(std::make_unique<TestClient>(*device, secret()));
+        TestClient& client = *clients.back();
+        const auto header = client.take(8);
+        if (!header) std::abort();
+        const std::uint32_t length = (std::uint32_t{(*header)[4]} << 24) | (std::uint32_t{(*header)[5]} << 16) |
+                                     (std::uint32_t{(*header)[6]} << 8) | (*header)[7];
+        const auto body = client.take(length);
+        if (!body) std::abort();
+        if (autoPair) *autoPair = concatBytes(*header, *body);
+        return client;
+    }
     std::vector<platform::KeyStroke> keyStrokes() const { return events.eventsOf<platform::KeyStroke>(); }
+    // Whether the last event for the key (or the left button) put it down.
+    bool isDown(std::uint16_t macKeyCode) const {
+        bool down = false;
+        for (const auto& stroke : keyStrokes()) {
+            if (stroke.macKeyCode == macKeyCode && !stroke.flagsChanged) down = stroke.isDown;
+        }
+        return down;
+    }
+    bool leftButtonDown() const {
+        bool down = false;
+        for (const auto& mouse : events.eventsOf<platform::MouseEvent>()) {
+            if (mouse.type == platform::MouseEventType::leftDown) down = true;
+            if (mouse.type == platform::MouseEventType::leftUp) down = false;
+        }
+        return down;
+    }
 
     TemporaryFolder folder;
     RavuServerOptions options;
@@ -215,6 +270,7 @@ struct ServerFixture {
     platform::RecordingLoginItem loginItem;
     PermissionMonitor permissions{access, loginItem, preferences};
     std::optional<RavuServer> server;
+    std::unique_ptr<test::FakeUsbMuxDaemon> usbDaemon;
     std::vector<std::unique_ptr<TestClient>> clients;
 };
 
