@@ -225,6 +225,7 @@ struct ServerFixture {
     // A device attached by USB: the client on the device side of its tunnel, after the
     // unasked pairing frame, which is handed back in `autoPair`.
     TestClient& connectUSB(std::int64_t deviceID, Bytes* autoPair = nullptr) {
+        if (!spinUntil([&] { return usbDaemon->listenerCount() > 0; })) std::abort();
         usbDaemon->attach(deviceID);
         const auto device = usbDaemon->tunnels().next();
         if (!device) std::abort();
