@@ -29,17 +29,22 @@ namespace ravu::bench {
 
 using Clock = std::chrono::steady_clock;
 
-// Counts typed texts and mouse events as they are posted, with the time of the last one.
+// Counts pointer events as they are posted, told apart by where they go, with the time of the
+// last one.
 class CountingEventSink final : public platform::EventSink {
 public:
     void post(const platform::HostEvent& event) override {
-        if (const auto* text = std::get_if<platform::UnicodeText>(&event); text && text->isDown) ++typedTexts;
-        if (std::holds_alternative<platform::MouseEvent>(event)) ++mouseEvents;
+        if (const auto* mouse = std::get_if<platform::MouseEvent>(&event)) {
+            // Absolute moves to the left quarter come from control frames; relative moves stay
+            // near the middle, where the pointer is reported.
+            ++(mouse->location.x < kFrameMoveLimit ? absoluteMoves : mouseEvents);
+        }
         lastPost = Clock::now();
     }
     std::optional<Point> pointerLocation() override { return Point{960, 540}; }
 
-    std::uint64_t typedTexts = 0;
+    static constexpr double kFrameMoveLimit = 700;
+    std::uint64_t absoluteMoves = 0;
     std::uint64_t mouseEvents = 0;
     Clock::time_point lastPost;
 };

@@ -1,4 +1,4 @@
-// 200 TCP sessions each sending text frames while 50,000 input datagrams a second arrive, for a
+// 200 TCP sessions each sending pointer-move frames while 50,000 input datagrams a second arrive, for a
 // bounded time: every frame must be handled (none lost), with the server thread's CPU time per
 // frame and the process's peak resident memory. The reference is the raw open and decode of one
 // such frame's body.
@@ -22,6 +22,9 @@ using ravu::bench::ServerBench;
 constexpr int kSessions = 200;
 constexpr int kDatagramsPerSecond = 50000;
 constexpr auto kDuration = 3s;
+// An absolute pointer move to the left quarter of the display: one event per frame.
+const ravu::RavuControlMessage kFrameMessage =
+    ravu::msg::PointerAbsolute{{0.25, 0.5, 0, ravu::AbsolutePointerAction::Action::move}};
 
 double threadCpuSeconds() {
     timespec now{};
@@ -29,8 +32,15 @@ double threadCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// One text to type per session per round.
-void sendFrames(std::uint16_t port, ravu::Bytes secret, std::atomic<bool>& running, std::atomic<std::uint64_t>& sent) {
+// One pointer move per session per round.
+struct FrameSenderState {
+    std::atomic<bool> connected{false};
+    std::atomic<bool> running{true};
+    std::atomic<bool> done{false};
+    std::atomic<std::uint64_t> sent{0};
+};
+
+void sendFrames(std::uint16_t port, ravu::Bytes secret, FrameSenderState& state) {
     const ravu::RavuCipher cipher(secret);
     std::vector<int> sockets;
     for (int i = 0; i < kSessions; ++i) {
@@ -39,14 +49,17 @@ void sendFrames(std::uint16_t port, ravu::Bytes secret, std::atomic<bool>& runni
         ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         sockets.push_back(fd);
     }
-    while (running) {
+    state.connected = true;
+    while (state.running) {
         for (const int fd : sockets) {
-            const ravu::Bytes frame = ravu::RavuFrameCodec::encode(ravu::msg::TypeText{"a"}, cipher);
-            if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size())) ++sent;
+            const ravu::Bytes frame = ravu::RavuFrameCodec::encode(kFrameMessage, cipher);
+            if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size()))
+                ++state.sent;
         }
         std::this_thread::sleep_for(2ms);
     }
-    std::this_thread::sleep_for(200ms);  // let the last frames arrive before the sockets close
+    state.done = true;
+    std::this_thread::sleep_for(500ms);  // let the server read the last frames before the sockets close
     for (const int fd : sockets) ::close(fd);
 }
 
@@ -71,28 +84,32 @@ void sessionsUnderDatagramLoad(benchmark::State& state) {
     ravu::bench::application();
     for (auto _ : state) {
         ServerBench bench;
-        std::atomic<bool> running{true};
-        std::atomic<std::uint64_t> framesSent{0};
+        FrameSenderState senders;
         const auto secret = bench.secret();
-        std::thread frames(sendFrames, bench.server->tcpPort(), secret, std::ref(running), std::ref(framesSent));
+        std::thread frames(sendFrames, bench.server->tcpPort(), secret, std::ref(senders));
+        // All sessions are accepted before the timed part starts.
+        while (!senders.connected) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::atomic<bool>& running = senders.running;
         std::thread datagrams(sendDatagrams, bench.server->udpPort(), secret, std::ref(running));
         const double cpuBefore = threadCpuSeconds();
         const auto end = Clock::now() + kDuration;
         while (Clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents);
         running = false;
+        // The senders block while the server does not read: keep serving until they are done.
+        while (!senders.done) QCoreApplication::processEvents(QEventLoop::AllEvents);
         datagrams.join();
         const auto drainEnd = Clock::now() + 5s;
-        while (bench.events.typedTexts < framesSent && Clock::now() < drainEnd) {
+        while (bench.events.absoluteMoves < senders.sent && Clock::now() < drainEnd) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
         const double cpu = threadCpuSeconds() - cpuBefore;
         frames.join();
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        const auto handledFrames = bench.events.typedTexts;
-        state.counters["frames_sent"] = static_cast<double>(framesSent);
+        const auto handledFrames = bench.events.absoluteMoves;
+        state.counters["frames_sent"] = static_cast<double>(senders.sent);
         state.counters["frames_lost"] =
-            static_cast<double>(framesSent - std::min<std::uint64_t>(handledFrames, framesSent));
+            static_cast<double>(senders.sent - std::min<std::uint64_t>(handledFrames, senders.sent));
         state.counters["datagrams_handled"] = static_cast<double>(bench.events.mouseEvents);
         state.counters["server_cpu_us_per_message"] =
             cpu * 1e6 / static_cast<double>(handledFrames + bench.events.mouseEvents);
@@ -101,14 +118,14 @@ void sessionsUnderDatagramLoad(benchmark::State& state) {
 }
 BENCHMARK(sessionsUnderDatagramLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
-// The reference: opening and decoding one text frame's body with the cipher alone.
-void rawOpenAndDecodeTextFrame(benchmark::State& state) {
+// The reference: opening and decoding one such frame's body with the cipher alone.
+void rawOpenAndDecodePointerFrame(benchmark::State& state) {
     const ravu::RavuCipher cipher(ravu::RavuCipher::generateSecret());
-    const ravu::Bytes frame = ravu::RavuFrameCodec::encode(ravu::msg::TypeText{"a"}, cipher);
+    const ravu::Bytes frame = ravu::RavuFrameCodec::encode(kFrameMessage, cipher);
     const ravu::ByteView body = ravu::ByteView(frame).subspan(4);
     for (auto _ : state) benchmark::DoNotOptimize(ravu::RavuFrameCodec::decodePayload(body, cipher));
 }
-BENCHMARK(rawOpenAndDecodeTextFrame);
+BENCHMARK(rawOpenAndDecodePointerFrame);
 
 }  // namespace
 
