@@ -19,6 +19,7 @@
 #include "core/support/AtomicFile.h"
 #include "core/support/PreferencesStore.h"
 #include "telemetry/RavuTelemetry.h"
+#include "testing/DictationEngineStandIns.h"
 #include "testing/InjectorStandIns.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/platform/discovery/RecordingServiceAdvertiser.h"
@@ -83,7 +84,8 @@ struct ServerBench {
     SystemInputClock clock;
     testing::InjectorStandIns standIns;
     platform::RecordingServiceAdvertiser advertiser;
-    DictationEngine dictation;
+    testing::ScriptedDictation speech;  // no model: dictation plays no part here
+    DictationEngine& dictation = speech.engine();
     platform::FixedAccessProbe access;
     platform::RecordingLoginItem loginItem;
     PermissionMonitor permissions{access, loginItem, preferences};
