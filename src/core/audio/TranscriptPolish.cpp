@@ -84,7 +84,9 @@ struct Patterns {
     RegexPattern youKnow{R"re((?i)[ \t]+(?:you know),[ \t]+)re"};
     RegexPattern strayStop{
         R"re((?i)\b(i'm|we're|they're|it's|that's|there's|to|for|with|from|of|in|on|at|the|a|an|and|but|or|if|that|because|when|while|as)\.[ \t]+([A-Z])([a-z]))re"};
-    RegexPattern repeatedWord{R"re((?i)\b([a-z']+)(?:,[ \t]*|[ \t]+)\1\b)re"};
+    // Bounded: a word's every apostrophe is a word boundary the search starts from, and an
+    // unbounded word would be read to its end from each of them.
+    RegexPattern repeatedWord{R"re((?i)\b([a-z']{1,64})(?:,[ \t]*|[ \t]+)\1\b)re"};
     RegexPattern dottedEmail{
         R"re((?i)\b([a-z0-9]+)[ \t]+dot[ \t]+([a-z0-9]+)[ \t]+at[ \t]+([a-z0-9-]+)[ \t]+dot[ \t]+(com|io|app|ai|dev|co|org|net|edu|gov|au|uk|me|gg|sh|xyz|tech|cloud)\b)re"};
     RegexPattern email{
@@ -97,7 +99,8 @@ struct Patterns {
     RegexPattern blankBeforeMark{R"re([ \t]+([,;:?!]))re"};
     RegexPattern blankBeforeStop{R"re([ \t]+\.(?![A-Za-z0-9]))re"};
     RegexPattern markTouchingLetter{R"re(([,;?!])([A-Za-z]))re"};
-    RegexPattern stopTouchingWord{R"re(([a-z]{2,})\.([A-Z][a-z]))re"};
+    // Only from a word's first letter: a later start would read the same letters to the same end.
+    RegexPattern stopTouchingWord{R"re((?<![a-z])([a-z]{2,})\.([A-Z][a-z]))re"};
     RegexPattern blankRun{R"re([ \t]{2,})re"};
     RegexPattern manyNewlines{R"re(\n{3,})re"};
 

@@ -88,12 +88,11 @@ std::string repairedUtf8(std::string_view text) {
     return repaired;
 }
 
-std::size_t graphemeCount(std::string_view text) {
+std::size_t graphemeCount(std::string_view text) { return graphemeCountUpTo(text, text.size()); }
+
+std::size_t graphemeCountUpTo(std::string_view text, std::size_t limit) {
     std::size_t count = 0;
-    forEachGraphemeEnd(text, [&count](std::size_t) {
-        ++count;
-        return true;
-    });
+    if (limit > 0) forEachGraphemeEnd(text, [&count, limit](std::size_t) { return ++count < limit; });
     return count;
 }
 

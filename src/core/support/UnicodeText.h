@@ -18,6 +18,8 @@ std::string repairedUtf8(std::string_view text);
 
 // Characters as a reader counts them: extended grapheme clusters of valid UTF-8 text.
 std::size_t graphemeCount(std::string_view text);
+// The same count, but it stops at `limit`: min(graphemeCount(text), limit), whatever the length.
+std::size_t graphemeCountUpTo(std::string_view text, std::size_t limit);
 // Byte length of the first grapheme cluster (0 for the empty text).
 std::size_t firstGraphemeLength(std::string_view text);
 // The first `count` grapheme clusters (all of the text when it has fewer): a cut by characters as

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 
@@ -37,12 +38,15 @@ TEST(UnicodeText, CountsGraphemeClusters) {
         std::size_t firstLength;
     };
     const Case cases[] = {
-        {"", 0, 0},      {"abc", 3, 1},    {"e\u0301x", 2, 3}, {"🇩🇪🇫🇷", 2, 8}, {"👩‍👩‍👧!", 2, 18},
-        {"\r\nx", 2, 2}, {"한국어", 3, 3},
+        {"", 0, 0},      {"abc", 3, 1},    {"e\u0301x", 2, 3}, {"🇩🇪🇫🇷", 2, 8},      {"👩‍👩‍👧!", 2, 18},
+        {"\r\nx", 2, 2}, {"한국어", 3, 3}, {"ab\r\nc", 4, 1},  {"abe\u0301", 3, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(graphemeCount(c.text), c.count) << c.text;
         EXPECT_EQ(firstGraphemeLength(c.text), c.firstLength) << c.text;
+        for (std::size_t limit = 0; limit <= c.count + 1; ++limit) {
+            EXPECT_EQ(graphemeCountUpTo(c.text, limit), std::min(c.count, limit)) << c.text << " " << limit;
+        }
     }
 }
 
