@@ -22,24 +22,26 @@ constexpr std::array<std::string_view, 10> kStockPhrases = {"thank you",
                                                             "uh",
                                                             "um"};
 
-// An annotation of a non-speech sound: an opening and a closing delimiter with 1..80 (or 0..80)
-// characters between them, no newline among them and no closing delimiter. Characters are
-// grapheme clusters.
+// An annotation of a non-speech sound: an opening and a closing delimiter with at most
+// `maxCharacters` characters between them (and at least one unless it may be empty), no newline
+// among them and no closing delimiter. Characters are grapheme clusters.
 struct Annotation {
     std::string_view open;
     std::string_view close;
-    std::size_t minCharacters;
     std::size_t maxCharacters;
+    bool mayBeEmpty;
 };
 
-constexpr Annotation kBrackets{"[", "]", 1, 80};
-constexpr Annotation kParentheses{"(", ")", 1, 80};
-constexpr Annotation kAsterisks{"*", "*", 1, 60};
-constexpr Annotation kMusicNotes{"♪", "♪", 0, 80};
+constexpr Annotation kBrackets{"[", "]", 80, false};
+constexpr Annotation kParentheses{"(", ")", 80, false};
+constexpr Annotation kAsterisks{"*", "*", 60, false};
+constexpr Annotation kMusicNotes{"♪", "♪", 80, true};
 
 struct Patterns {
     RegexPattern musicNote{"♪"};
-    RegexPattern whiteSpaceRun{R"re(\s+)re"};
+    // What becomes one space: a run of two or more white-space characters, or one that is not
+    // already a space (replacing a lone space with itself is the same text, found faster).
+    RegexPattern whiteSpaceRun{R"re(\s{2,}|[^\S ])re"};
 };
 
 const Patterns& patterns() {
@@ -84,13 +86,13 @@ std::string withoutAnnotations(std::string_view text, const Annotation& annotati
         const auto found = std::find_if_not(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), isPlainAscii);
         return static_cast<std::size_t>(found - text.begin());
     });
+    // Each character takes one byte at least: a span of up to `maxCharacters` bytes fits.
     const auto qualifies = [&](std::size_t inner, std::size_t close) {
-        if (close - inner > annotation.maxCharacters && notPlainAscii.from(inner) - inner > annotation.maxCharacters) {
-            return false;
-        }
-        const std::size_t characters =
-            graphemeCountUpTo(text.substr(inner, close - inner), annotation.maxCharacters + 1);
-        return characters >= annotation.minCharacters && characters <= annotation.maxCharacters;
+        const std::size_t length = close - inner;
+        if (length == 0) return annotation.mayBeEmpty;
+        if (length <= annotation.maxCharacters) return true;
+        if (notPlainAscii.from(inner) - inner > annotation.maxCharacters) return false;
+        return graphemeCountUpTo(text.substr(inner, length), annotation.maxCharacters + 1) <= annotation.maxCharacters;
     };
 
     std::string result;
@@ -115,6 +117,12 @@ std::string withoutAnnotations(std::string_view text, const Annotation& annotati
 bool isStockPhraseTrim(UChar32 c) { return isPunctuation(c) || isSpaceOrTab(c); }
 
 bool isStockPhrase(std::string_view candidate) {
+    // Lower-casing gives each character one or more, and punctuation and blanks have no case:
+    // a text of more characters than the longest phrase is none of them. Four bytes a character
+    // at most.
+    const auto longest = std::max_element(kStockPhrases.begin(), kStockPhrases.end(),
+                                          [](auto a, auto b) { return a.size() < b.size(); });
+    if (trimmedBy(candidate, isStockPhraseTrim).size() > 4 * longest->size()) return false;
     const std::string lower = lowercased(candidate);
     const std::string_view key = trimmedBy(lower, isStockPhraseTrim);
     return std::find(kStockPhrases.begin(), kStockPhrases.end(), key) != kStockPhrases.end();

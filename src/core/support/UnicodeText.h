@@ -12,6 +12,10 @@ namespace ravu {
 // "e" followed by the combining acute accent (U+0301).
 bool canonicallyEquivalent(std::string_view lhs, std::string_view rhs);
 
+// True when the text is well-formed UTF-8 (no overlong form, surrogate or value past U+10FFFF).
+// Runs of ASCII are checked eight bytes at a time.
+bool isWellFormedUtf8(std::string_view text);
+
 // The text with every ill-formed UTF-8 sequence (each maximal subpart, as Unicode recommends)
 // replaced by U+FFFD; valid text comes back unchanged.
 std::string repairedUtf8(std::string_view text);

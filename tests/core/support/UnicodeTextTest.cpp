@@ -27,8 +27,13 @@ TEST(UnicodeText, RepairsEachIllFormedSequence) {
         {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
         {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
         {std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"seventeen bytes é\xFF then more ASCII", "seventeen bytes é\uFFFD then more ASCII"},
+        {"sixteen ascii ok\xE2\x82", "sixteen ascii ok\uFFFD"},
     };
-    for (const auto& c : cases) EXPECT_EQ(repairedUtf8(c.input), c.expected) << c.input;
+    for (const auto& c : cases) {
+        EXPECT_EQ(repairedUtf8(c.input), c.expected) << c.input;
+        EXPECT_EQ(isWellFormedUtf8(c.input), c.input == c.expected) << c.input;
+    }
 }
 
 TEST(UnicodeText, CountsGraphemeClusters) {
@@ -77,6 +82,8 @@ TEST(UnicodeText, TrimsByCodePointClass) {
     EXPECT_EQ(trimmedBy("«¡hi!» ", [](UChar32 c) { return isPunctuation(c) || isSpaceOrTab(c); }), "hi");
     EXPECT_EQ(trimmedBy("...", isPunctuation), "");
     EXPECT_EQ(trimmedBy("", isPunctuation), "");
+    // Ill-formed sequences are never trimmed, at either end.
+    EXPECT_EQ(trimmedBy(" \xE2\x82 a \xFF\xBF ", isSpaceOrTab), "\xE2\x82 a \xFF\xBF");
 }
 
 }  // namespace
