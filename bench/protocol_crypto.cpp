@@ -1,17 +1,15 @@
 // Seal + open through our wrapper beside the same work done with raw OpenSSL EVP calls, for a
-// 9-byte input datagram and 1 KiB and 64 KiB control frames. Prints the wrapper/raw ratio.
+// 16-byte input datagram and 1 KiB and 64 KiB control frames. Both draw their nonces from the same
+// pooled kernel random source, so only the wrapper differs.
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
-#include <sys/random.h>
 
-#include <cstdio>
-#include <map>
-#include <set>
 #include <stdexcept>
-#include <string>
 
+#include "RatioReporter.h"
 #include "core/protocol/RavuSecurity.h"
+#include "core/support/SystemRandom.h"
 
 namespace {
 
@@ -22,7 +20,7 @@ const Bytes kSecret = ravu::RavuCipher::generateSecret();
 
 void ravuDatagram(benchmark::State& state) {
     const ravu::RavuCipher cipher(kSecret);
-    const Bytes datagram(9, 0x01);
+    const Bytes datagram(16, 0x01);
     for (auto _ : state) {
         const Bytes box = cipher.seal(datagram);
         benchmark::DoNotOptimize(cipher.open(box));
@@ -42,8 +40,7 @@ void ravuFrame(benchmark::State& state) {
 }
 
 // What a careful caller writes with EVP alone: one fetched cipher bound to one context once, the
-// nonce from the same system source as ours (so only the wrapper differs), the box laid out as
-// nonce, ciphertext, tag.
+// nonce from the same pooled source as ours, the box laid out as nonce, ciphertext, tag.
 struct RawEvp {
     EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr);
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
@@ -60,8 +57,8 @@ struct RawEvp {
         std::uint8_t* nonce = out.data() + headerLength;
         std::uint8_t* ciphertext = nonce + 12;
         int length = 0;
-        if (getrandom(nonce, 12, 0) != 12 ||
-            EVP_EncryptInit_ex2(context, nullptr, kSecret.data(), nonce, nullptr) != 1 ||
+        ravu::fillPooledRandom(std::span(nonce, 12));
+        if (EVP_EncryptInit_ex2(context, nullptr, kSecret.data(), nonce, nullptr) != 1 ||
             EVP_EncryptUpdate(context, ciphertext, &length, plaintext.data(), static_cast<int>(plaintext.size())) !=
                 1 ||
             EVP_EncryptFinal_ex(context, ciphertext + length, &length) != 1 ||
@@ -93,7 +90,7 @@ struct RawEvp {
 
 void rawDatagram(benchmark::State& state) {
     RawEvp evp;
-    const Bytes datagram(9, 0x01);
+    const Bytes datagram(16, 0x01);
     for (auto _ : state) {
         const Bytes box = evp.seal(datagram, 0);
         benchmark::DoNotOptimize(evp.open(box));
@@ -111,54 +108,13 @@ void rawFrame(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
 }
 
-BENCHMARK(ravuDatagram)->Name("datagram9/ravu");
-BENCHMARK(rawDatagram)->Name("datagram9/rawEvp");
-BENCHMARK(ravuFrame)->Name("frame1KiB/ravu")->Arg(1024);
-BENCHMARK(rawFrame)->Name("frame1KiB/rawEvp")->Arg(1024);
-BENCHMARK(ravuFrame)->Name("frame64KiB/ravu")->Arg(64 * 1024);
-BENCHMARK(rawFrame)->Name("frame64KiB/rawEvp")->Arg(64 * 1024);
-
-// Collects CPU time per benchmark (the median when run with repetitions) so the ratios can be
-// printed after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_nanoseconds[name] = run.GetAdjustedCPUTime();
-                m_haveMedian.insert(name);
-            } else if (run.run_type == Run::RT_Iteration && !m_haveMedian.contains(name)) {
-                m_nanoseconds[name] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatios() const {
-        std::printf("\nwrapper / raw EVP (CPU time):\n");
-        for (const auto& [name, ours] : m_nanoseconds) {
-            const auto at = name.find("/ravu");
-            if (at == std::string::npos) continue;
-            const auto raw = m_nanoseconds.find(std::string(name).replace(at, 5, "/rawEvp"));
-            if (raw == m_nanoseconds.end()) continue;
-            std::printf("  %-12s %10.1f ns vs %10.1f ns  ratio %.3f\n", name.substr(0, at).c_str(), ours, raw->second,
-                        ours / raw->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_nanoseconds;
-    std::set<std::string> m_haveMedian;
-};
+BENCHMARK(ravuDatagram)->Name("datagram16/ours");
+BENCHMARK(rawDatagram)->Name("datagram16/reference");
+BENCHMARK(ravuFrame)->Name("frame1KiB/ours")->Arg(1024);
+BENCHMARK(rawFrame)->Name("frame1KiB/reference")->Arg(1024);
+BENCHMARK(ravuFrame)->Name("frame64KiB/ours")->Arg(64 * 1024);
+BENCHMARK(rawFrame)->Name("frame64KiB/reference")->Arg(64 * 1024);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return ravu::bench::runWithRatios(argc, argv); }
