@@ -4,13 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include "companion/input/MacInputInjector.h"
-#include "platform/clipboard/InMemoryClipboard.h"
-#include "platform/displays/FixedDisplayList.h"
-#include "platform/events/RecordingEventSink.h"
-#include "platform/power/RecordingUserActivity.h"
-#include "platform/preferences/InMemorySystemPreferences.h"
-#include "platform/screenshot/RecordingScreenshotTool.h"
-#include "platform/workspace/RecordingWorkspace.h"
+#include "testing/platform/clipboard/InMemoryClipboard.h"
+#include "testing/platform/displays/FixedDisplayList.h"
+#include "testing/platform/events/RecordingEventSink.h"
+#include "testing/platform/power/RecordingUserActivity.h"
+#include "testing/platform/preferences/InMemorySystemPreferences.h"
+#include "testing/platform/screenshot/RecordingScreenshotTool.h"
+#include "testing/platform/workspace/RecordingWorkspace.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void pointerMoveDatagram(benchmark::State& state) {
     ravu::platform::InMemorySystemPreferences systemPreferences;
     ravu::MacInputInjector injector(
         {}, {events, displays, userActivity, clock, clipboard, screenshots, workspace, systemPreferences});
-    events.setPointerLocation(ravu::platform::ScreenPoint{960, 540});
+    events.setPointerLocation(ravu::Point{960, 540});
     // Back and forth, so the pointer stays inside the displays.
     const ravu::RavuDatagram moves[2] = {ravu::RavuDatagram::pointerMove(3.5f, -1.25f),
                                          ravu::RavuDatagram::pointerMove(-3.5f, 1.25f)};

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "companion/input/MacInputInjector.h"
-#include "platform/clipboard/InMemoryClipboard.h"
-#include "platform/displays/FixedDisplayList.h"
-#include "platform/power/RecordingUserActivity.h"
-#include "platform/preferences/InMemorySystemPreferences.h"
-#include "platform/screenshot/RecordingScreenshotTool.h"
-#include "platform/workspace/RecordingWorkspace.h"
+#include "testing/platform/clipboard/InMemoryClipboard.h"
+#include "testing/platform/displays/FixedDisplayList.h"
+#include "testing/platform/power/RecordingUserActivity.h"
+#include "testing/platform/preferences/InMemorySystemPreferences.h"
+#include "testing/platform/screenshot/RecordingScreenshotTool.h"
+#include "testing/platform/workspace/RecordingWorkspace.h"
 
 namespace ravu::testing {
 

@@ -68,18 +68,10 @@ void MacInputInjector::handleDatagram(const RavuDatagram& datagram) {
 }
 
 std::vector<PointerMath::DisplayRect> MacInputInjector::activeDisplayRects() const {
-    std::vector<PointerMath::DisplayRect> rects;
-    for (const auto& display : m_backends.displays.activeDisplays()) {
-        rects.push_back({display.x, display.y, display.width, display.height});
-    }
-    return rects;
+    return m_backends.displays.activeDisplays();
 }
 
-PointerMath::Point MacInputInjector::pointerLocation() const {
-    const auto location = m_backends.events.pointerLocation();
-    if (!location) return {};
-    return {location->x, location->y};
-}
+Point MacInputInjector::pointerLocation() const { return m_backends.events.pointerLocation().value_or(Point{}); }
 
 std::uint64_t MacInputInjector::heldModifierFlags() const { return KeyCodeMap::flags(currentHeldModifiers()); }
 

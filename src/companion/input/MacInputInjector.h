@@ -112,7 +112,7 @@ public:
     double pinchAccumulator() const { return m_pinchAccumulator; }
     PointerMath::Delta scrollRemainder() const { return {m_scrollRemainderX, m_scrollRemainderY}; }
     bool momentumRunning() const { return m_momentumTimer != nullptr; }
-    std::optional<PointerMath::Point> lastFractionalPointer() const { return m_lastFractionalPointer; }
+    std::optional<Point> lastFractionalPointer() const { return m_lastFractionalPointer; }
 
     // Largest pinch zoom steps one pinch datagram starts; the rest of its change is dropped.
     static constexpr int kMaxZoomStepsPerPinch = 16;
@@ -129,7 +129,7 @@ private:
     void post(const platform::HostEvent& event);
     std::uint64_t heldModifierFlags() const;
     // The pointer now, or the origin when it cannot be read.
-    PointerMath::Point pointerLocation() const;
+    Point pointerLocation() const;
 
     // Starts a stepped chord as a task of its own on the main thread.
     void startChord(std::string_view key, std::string_view modifier);
@@ -143,7 +143,7 @@ private:
 
     void continuePacedSteps(std::shared_ptr<std::vector<PacedStep>> steps, std::size_t next,
                             std::chrono::milliseconds gap);
-    void postMouse(platform::MouseEventType type, PointerMath::Point location, platform::MouseButtonNumber button,
+    void postMouse(platform::MouseEventType type, Point location, platform::MouseButtonNumber button,
                    std::int64_t clickState, std::optional<platform::MouseDelta> delta = std::nullopt);
     void postScroll(std::int32_t verticalSteps, std::int32_t horizontalSteps, std::int64_t fixedVertical,
                     std::int64_t fixedHorizontal, platform::ScrollPhase phase, platform::MomentumPhase momentum);
@@ -151,15 +151,15 @@ private:
                          platform::ScrollPhase phase, std::optional<bool> momentumContinues);
     void scrollWithDelta(double dx, double dy, RavuDatagram::ScrollPhase phase, double now);
     double scrollFactor() const;
-    std::int64_t nextLeftClickCount(PointerMath::Point location, double distanceLimit) const;
-    void recordLeftClick(PointerMath::Point location, std::int64_t count);
+    std::int64_t nextLeftClickCount(Point location, double distanceLimit) const;
+    void recordLeftClick(Point location, std::int64_t count);
 
     Backends m_backends;
     const bool m_dryRun;
     std::optional<std::chrono::nanoseconds> m_lastDisplayWakeTime;
     MacControlSettings m_settings;
     bool m_leftButtonDown = false;
-    std::optional<PointerMath::Point> m_lastFractionalPointer;
+    std::optional<Point> m_lastFractionalPointer;
     std::optional<std::chrono::nanoseconds> m_lastPointerMoveTime;
     double m_scrollRemainderX = 0;
     double m_scrollRemainderY = 0;
@@ -175,7 +175,7 @@ private:
     double m_momentumRemainderY = 0;
     double m_pinchAccumulator = 0;
     std::optional<std::chrono::nanoseconds> m_lastClickTime;
-    PointerMath::Point m_lastClickPosition;
+    Point m_lastClickPosition;
     std::int64_t m_consecutiveClickCount = 0;
     std::map<std::string, std::set<std::string>, std::less<>> m_heldKeyOwners;
     std::uint64_t m_chordEpoch = 0;

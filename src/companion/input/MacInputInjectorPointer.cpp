@@ -44,8 +44,8 @@ double unitInterval(double value) { return value <= 0 ? 0 : std::min(value, 1.0)
 
 }  // namespace
 
-void MacInputInjector::postMouse(MouseEventType type, PointerMath::Point location, MouseButtonNumber button,
-                                 std::int64_t clickState, std::optional<platform::MouseDelta> delta) {
+void MacInputInjector::postMouse(MouseEventType type, Point location, MouseButtonNumber button, std::int64_t clickState,
+                                 std::optional<platform::MouseDelta> delta) {
     post(platform::MouseEvent{.type = type,
                               .location = {location.x, location.y},
                               .button = button,
@@ -55,16 +55,16 @@ void MacInputInjector::postMouse(MouseEventType type, PointerMath::Point locatio
 }
 
 void MacInputInjector::movePointer(double dx, double dy) {
-    const PointerMath::Point current = pointerLocation();
+    const Point current = pointerLocation();
     const auto now = m_backends.clock.monotonicNow();
-    PointerMath::Point base = current;
+    Point base = current;
     if (m_lastFractionalPointer && m_lastPointerMoveTime && now - *m_lastPointerMoveTime < kFractionCarryWindow &&
         std::hypot(current.x - m_lastFractionalPointer->x, current.y - m_lastFractionalPointer->y) <
             kFractionCarryDistance) {
         base = *m_lastFractionalPointer;
     }
     const double speed = m_settings.pointerSpeed;
-    const PointerMath::Point target =
+    const Point target =
         PointerMath::clamp(base.x + dx * speed, base.y + dy * speed, base.x, base.y, activeDisplayRects());
     m_lastFractionalPointer = target;
     m_lastPointerMoveTime = now;
@@ -72,7 +72,7 @@ void MacInputInjector::movePointer(double dx, double dy) {
               0, platform::MouseDelta{input::roundToInt64(target.x - base.x), input::roundToInt64(target.y - base.y)});
 }
 
-std::int64_t MacInputInjector::nextLeftClickCount(PointerMath::Point location, double distanceLimit) const {
+std::int64_t MacInputInjector::nextLeftClickCount(Point location, double distanceLimit) const {
     const auto now = m_backends.clock.monotonicNow();
     if (m_lastClickTime && now - *m_lastClickTime < kMultiClickWindow &&
         std::fabs(location.x - m_lastClickPosition.x) < distanceLimit &&
@@ -82,14 +82,14 @@ std::int64_t MacInputInjector::nextLeftClickCount(PointerMath::Point location, d
     return 1;
 }
 
-void MacInputInjector::recordLeftClick(PointerMath::Point location, std::int64_t count) {
+void MacInputInjector::recordLeftClick(Point location, std::int64_t count) {
     m_consecutiveClickCount = count;
     m_lastClickTime = m_backends.clock.monotonicNow();
     m_lastClickPosition = location;
 }
 
 void MacInputInjector::click(RavuDatagram::MouseButton button, std::uint8_t explicitCount) {
-    const PointerMath::Point location = pointerLocation();
+    const Point location = pointerLocation();
     const ButtonEvents events = eventsFor(button);
     std::int64_t clickState = 1;
     if (button == RavuDatagram::MouseButton::left) {
@@ -115,8 +115,8 @@ void MacInputInjector::performAbsolutePointer(const AbsolutePointerAction& actio
     if (displays.empty()) return;
     const auto last = static_cast<std::int64_t>(displays.size()) - 1;
     const auto& display = displays[static_cast<std::size_t>(std::clamp<std::int64_t>(action.displayIndex, 0, last))];
-    const PointerMath::Point point{display.x + std::max(display.width - 1, 1.0) * unitInterval(action.normX),
-                                   display.y + std::max(display.height - 1, 1.0) * unitInterval(action.normY)};
+    const Point point{display.x + std::max(display.width - 1, 1.0) * unitInterval(action.normX),
+                      display.y + std::max(display.height - 1, 1.0) * unitInterval(action.normY)};
     m_lastFractionalPointer = point;
     postMouse(m_leftButtonDown ? MouseEventType::leftDragged : MouseEventType::moved, point, MouseButtonNumber::left,
               0);

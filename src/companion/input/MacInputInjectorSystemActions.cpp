@@ -13,25 +13,14 @@ namespace ravu {
 namespace {
 
 using namespace std::chrono_literals;
-namespace keys = platform::preference_keys;
 
 constexpr auto kApprovePause = 25ms;
 // The clipboard's count is read this long after the tool's exit.
 constexpr auto kScreenshotSettle = 90ms;
-constexpr int kMissionControlHotKey = 32;
-constexpr int kAppExposeHotKey = 33;
 
-// Whether the desktop's keyboard shortcut `id` is on; anything missing or unreadable counts as on.
-bool isSymbolicHotkeyEnabled(const platform::SystemPreferences& preferences, int id) {
-    const nlohmann::json domain = preferences.persistentDomain(keys::kSymbolicHotKeysDomain);
-    if (!domain.is_object()) return true;
-    const auto hotKeys = domain.find(keys::kSymbolicHotKeys);
-    if (hotKeys == domain.end() || !hotKeys->is_object()) return true;
-    const auto entry = hotKeys->find(std::to_string(id));
-    if (entry == hotKeys->end() || !entry->is_object()) return true;
-    const auto enabled = entry->find(keys::kHotKeyEnabled);
-    if (enabled == entry->end()) return true;
-    return platform::preferenceBoolean(*enabled).value_or(true);
+// Whether the desktop's overview shortcut is on; a desktop that does not say counts as on.
+bool isOverviewShortcutEnabled(const platform::SystemPreferences& preferences, platform::OverviewShortcut shortcut) {
+    return preferences.overviewShortcutEnabled(shortcut).value_or(true);
 }
 
 }  // namespace
@@ -97,10 +86,12 @@ void MacInputInjector::performTrackpadGesture(RavuTrackpadGestureAction action) 
         case RavuTrackpadGestureAction::off:
             return;
         case RavuTrackpadGestureAction::missionControl:
-            if (isSymbolicHotkeyEnabled(preferences, kMissionControlHotKey)) return startChord("up", "control");
+            if (isOverviewShortcutEnabled(preferences, platform::OverviewShortcut::allWindows))
+                return startChord("up", "control");
             return m_backends.workspace.showAllWindows();
         case RavuTrackpadGestureAction::appExpose:
-            if (isSymbolicHotkeyEnabled(preferences, kAppExposeHotKey)) return startChord("down", "control");
+            if (isOverviewShortcutEnabled(preferences, platform::OverviewShortcut::applicationWindows))
+                return startChord("down", "control");
             return m_backends.workspace.showApplicationWindows();
         case RavuTrackpadGestureAction::showDesktop:
             return m_backends.workspace.toggleShowDesktop();

@@ -125,7 +125,7 @@ std::optional<MacScreenStreamer::ChosenDisplay> MacScreenStreamer::chooseDisplay
         emitStatus(ScreenStreamStatus::State::failed, 1, 0, displays.error().description);
         return std::nullopt;
     }
-    const std::vector<platform::DisplayBounds>& list = displays.value();
+    const std::vector<Rect>& list = displays.value();
     if (list.empty()) {
         emitStatus(ScreenStreamStatus::State::failed, 0, 0, kNoDisplaysText);
         return std::nullopt;
@@ -208,7 +208,7 @@ std::optional<platform::PlatformError> MacScreenStreamer::runUpdate(const Screen
     return stream->update(settings);
 }
 
-platform::CaptureSettings MacScreenStreamer::makeStreamConfiguration(const platform::DisplayBounds& display,
+platform::CaptureSettings MacScreenStreamer::makeStreamConfiguration(const Rect& display,
                                                                      const ScreenStreamConfig& config,
                                                                      std::int64_t width, std::int64_t height) {
     platform::CaptureSettings settings;

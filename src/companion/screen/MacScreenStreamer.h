@@ -65,7 +65,7 @@ public:
 
 private:
     struct ChosenDisplay {
-        platform::DisplayBounds bounds;
+        Rect bounds;
         std::int64_t index = 0;
         std::int64_t count = 0;
     };
@@ -89,9 +89,8 @@ private:
     void handleEncodedFrame(platform::EncodedVideoFrame encoded, std::int64_t width, std::int64_t height);
 
     // With m_mutex held; advances the crop's smoothing.
-    platform::CaptureSettings makeStreamConfiguration(const platform::DisplayBounds& display,
-                                                      const ScreenStreamConfig& config, std::int64_t width,
-                                                      std::int64_t height);
+    platform::CaptureSettings makeStreamConfiguration(const Rect& display, const ScreenStreamConfig& config,
+                                                      std::int64_t width, std::int64_t height);
 
     const FrameCallback m_onFrame;
     const StatusCallback m_onStatus;
@@ -101,12 +100,12 @@ private:
 
     std::mutex m_mutex;  // guards the fields up to m_stream
     ScreenStreamConfig m_activeConfig{1280, 30, 1.0, 0};
-    std::optional<platform::DisplayBounds> m_activeDisplay;
+    std::optional<Rect> m_activeDisplay;
     std::int64_t m_encodedWidth = 1280;
     std::int64_t m_encodedHeight = 800;
     FollowCursorCrop m_crop;  // kept across restarts: only a new streamer starts from (0, 0)
     double m_lastCropUpdateTime = 0;
-    platform::SourceRect m_lastAppliedSourceRect;
+    Rect m_lastAppliedSourceRect;
     std::shared_ptr<platform::CaptureStream> m_stream;  // set and cleared on the control thread
 
     std::atomic<bool> m_isRunning{false};

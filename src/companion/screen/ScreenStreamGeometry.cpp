@@ -46,14 +46,12 @@ platform::H264EncoderSettings encoderSettingsFor(std::int64_t width, std::int64_
     return settings;
 }
 
-platform::SourceRect FollowCursorCrop::sourceRect(const platform::DisplayBounds& display, double zoom,
-                                                  std::optional<platform::PointerLocation> pointer) {
+Rect FollowCursorCrop::sourceRect(const Rect& display, double zoom, std::optional<Point> pointer) {
     if (!followsCursor(zoom)) return {0, 0, display.width, display.height};
     const double z = std::min(zoom, kLargestZoom);
     const double cropWidth = display.width / z;
     const double cropHeight = display.height / z;
-    const platform::PointerLocation at =
-        pointer.value_or(platform::PointerLocation{display.x + display.width / 2, display.y + display.height / 2});
+    const Point at = pointer.value_or(Point{display.x + display.width / 2, display.y + display.height / 2});
     const double localX = std::min(std::max(at.x - display.x, 0.0), display.width);
     const double localY = std::min(std::max(at.y - display.y, 0.0), display.height);
     if (m_smoothedX == 0 && m_smoothedY == 0) {

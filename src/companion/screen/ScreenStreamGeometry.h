@@ -37,8 +37,7 @@ public:
     // a crop of the display's size divided by min(zoom, 4), centred on the smoothed pointer where
     // the display allows, and the smoothing advances one step. `pointer` is in global
     // coordinates; without it the display's centre stands in.
-    platform::SourceRect sourceRect(const platform::DisplayBounds& display, double zoom,
-                                    std::optional<platform::PointerLocation> pointer);
+    Rect sourceRect(const Rect& display, double zoom, std::optional<Point> pointer);
 
     double smoothedX() const { return m_smoothedX; }
     double smoothedY() const { return m_smoothedY; }

@@ -28,8 +28,8 @@ double gainFor(double magnitude, double acceleration) {
 
 }  // namespace
 
-PointerMath::Point PointerMath::clamp(double targetX, double targetY, double currentX, double currentY,
-                                      const std::vector<DisplayRect>& displays) {
+Point PointerMath::clamp(double targetX, double targetY, double currentX, double currentY,
+                         const std::vector<DisplayRect>& displays) {
     const Point target{targetX, targetY};
     if (std::any_of(displays.begin(), displays.end(),
                     [&](const DisplayRect& d) { return d.contains(targetX, targetY); })) {

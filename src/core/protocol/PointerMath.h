@@ -2,29 +2,15 @@
 
 #include <vector>
 
+#include "core/support/Geometry.h"
+
 namespace ravu {
 
 // Pointer geometry shared by the host and the clients: keeping a relative move on the displays,
 // and the acceleration curve (used by clients only). Pure functions, callable from any thread.
 struct PointerMath {
-    // One display's bounds in global pointer coordinates; (x, y) is the top-left corner.
-    struct DisplayRect {
-        double x = 0;
-        double y = 0;
-        double width = 0;
-        double height = 0;
-
-        // Half-open: the right and bottom edges belong to the neighbouring space.
-        bool contains(double px, double py) const { return x <= px && px < x + width && y <= py && py < y + height; }
-
-        friend bool operator==(const DisplayRect&, const DisplayRect&) = default;
-    };
-
-    struct Point {
-        double x = 0;
-        double y = 0;
-        friend bool operator==(const Point&, const Point&) = default;
-    };
+    // One display's bounds in global pointer coordinates.
+    using DisplayRect = Rect;
 
     struct Delta {
         double dx = 0;

@@ -19,13 +19,13 @@ DisplaySnapshot::DisplaySnapshot(const DisplayList& list, QObject* parent) : QOb
     refresh();
 }
 
-std::vector<DisplayBounds> DisplaySnapshot::displays() const {
+std::vector<Rect> DisplaySnapshot::displays() const {
     std::lock_guard lock(m_mutex);
     return m_displays;
 }
 
 void DisplaySnapshot::refresh() {
-    std::vector<DisplayBounds> displays = m_list.activeDisplays();
+    std::vector<Rect> displays = m_list.activeDisplays();
     std::lock_guard lock(m_mutex);
     m_displays = std::move(displays);
 }

@@ -16,14 +16,14 @@ public:
     // Main thread, once the QGuiApplication exists; `list` must outlive this.
     explicit DisplaySnapshot(const DisplayList& list, QObject* parent = nullptr);
 
-    std::vector<DisplayBounds> displays() const;
+    std::vector<Rect> displays() const;
 
 private:
     void refresh();
 
     const DisplayList& m_list;
     mutable std::mutex m_mutex;
-    std::vector<DisplayBounds> m_displays;
+    std::vector<Rect> m_displays;
 };
 
 }  // namespace ravu::platform

@@ -14,33 +14,19 @@
 
 namespace ravu::platform {
 
-// A part of one display, relative to its top-left corner.
-struct SourceRect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
+// Displays are their bounds in device pixels, listed as the DisplayList lists them, the order
+// pointer injection uses too: a display index means the same display everywhere. The pointer's
+// location is in the same coordinates.
 
-    friend bool operator==(const SourceRect&, const SourceRect&) = default;
-};
-
-// Displays are DisplayBounds in device pixels, listed as the DisplayList lists them, the order
-// pointer injection uses too: a display index means the same display everywhere.
-
-// Where the pointer is, in the same coordinates as DisplayBounds.
-struct PointerLocation {
-    double x = 0;
-    double y = 0;
-};
-
-// What a running capture delivers: the source rectangle of the display, scaled to width x height,
-// at most maxFramesPerSecond times a second, with at most queueDepth pictures held downstream.
+// What a running capture delivers: the source rectangle of the display (relative to its top-left
+// corner), scaled to width x height, at most maxFramesPerSecond times a second, with at most
+// queueDepth pictures held downstream.
 struct CaptureSettings {
-    DisplayBounds display;
+    Rect display;
     int width = 0;
     int height = 0;
     int maxFramesPerSecond = 30;
-    SourceRect sourceRect;
+    Rect sourceRect;
     bool showsCursor = true;
     int queueDepth = 3;
 
@@ -73,9 +59,9 @@ public:
     virtual ~ScreenCaptureSystem() = default;
 
     virtual bool hasCaptureAccess() = 0;
-    virtual Result<std::vector<DisplayBounds>> displays() = 0;
+    virtual Result<std::vector<Rect>> displays() = 0;
     // Nothing when the pointer cannot be asked for.
-    virtual std::optional<PointerLocation> pointerLocation() = 0;
+    virtual std::optional<Point> pointerLocation() = 0;
     virtual Result<std::unique_ptr<CaptureStream>> startCapture(const CaptureSettings& settings,
                                                                 CapturedPictureHandler onPicture,
                                                                 CaptureStoppedHandler onStopped) = 0;

@@ -31,14 +31,14 @@ bool finite(double x, double y, double width, double height) {
 }
 
 // X11 coordinates are 16-bit.
-bool onXScreen(const DisplayBounds& display) {
+bool onXScreen(const Rect& display) {
     return display.width >= 1 && display.height >= 1 && display.x >= -32768 && display.y >= -32768 &&
            display.x + display.width <= 32767 && display.y + display.height <= 32767;
 }
 
 bool usable(const CaptureSettings& settings) {
-    const DisplayBounds& display = settings.display;
-    const SourceRect& source = settings.sourceRect;
+    const Rect& display = settings.display;
+    const Rect& source = settings.sourceRect;
     return settings.width > 0 && settings.height > 0 && settings.width % 2 == 0 && settings.height % 2 == 0 &&
            finite(display.x, display.y, display.width, display.height) && onXScreen(display) &&
            finite(source.x, source.y, source.width, source.height);
@@ -53,7 +53,7 @@ std::int64_t clampedRound(double value, std::int64_t low, std::int64_t high) {
 // The source rectangle in root-window pixels, kept inside its display.
 X11CaptureStream::Region X11CaptureStream::regionOf(const CaptureSettings& settings) {
     Region region;
-    const DisplayBounds& display = settings.display;
+    const Rect& display = settings.display;
     const std::int64_t displayWidth = std::llround(display.width);
     const std::int64_t displayHeight = std::llround(display.height);
     const std::int64_t width = clampedRound(settings.sourceRect.width, 1, displayWidth);

@@ -21,7 +21,7 @@ Display* X11ScreenCapture::connection() {
     return m_connection;
 }
 
-Result<std::vector<DisplayBounds>> X11ScreenCapture::displays() {
+Result<std::vector<Rect>> X11ScreenCapture::displays() {
     {
         std::lock_guard lock(m_mutex);
         if (!connection()) return PlatformError{ENXIO, "Cannot open the X display."};
@@ -29,13 +29,13 @@ Result<std::vector<DisplayBounds>> X11ScreenCapture::displays() {
     return m_displays();
 }
 
-std::optional<PointerLocation> X11ScreenCapture::pointerLocation() {
+std::optional<Point> X11ScreenCapture::pointerLocation() {
     std::lock_guard lock(m_mutex);
     Display* display = connection();
     if (!display) return std::nullopt;
     const auto pointer = queryRootPointer(display);
     if (!pointer) return std::nullopt;  // the pointer is on another X screen
-    return PointerLocation{double(pointer->x), double(pointer->y)};
+    return Point{double(pointer->x), double(pointer->y)};
 }
 
 Result<std::unique_ptr<CaptureStream>> X11ScreenCapture::startCapture(const CaptureSettings& settings,

@@ -15,15 +15,15 @@ namespace ravu::platform {
 // of its own.
 class X11ScreenCapture final : public ScreenCaptureSystem {
 public:
-    using DisplayList = std::function<std::vector<DisplayBounds>()>;
+    using DisplayList = std::function<std::vector<Rect>()>;
 
     // `displayName` empty means $DISPLAY.
     explicit X11ScreenCapture(DisplayList displays, std::string displayName = {});
     ~X11ScreenCapture() override;
 
     bool hasCaptureAccess() override { return true; }
-    Result<std::vector<DisplayBounds>> displays() override;
-    std::optional<PointerLocation> pointerLocation() override;
+    Result<std::vector<Rect>> displays() override;
+    std::optional<Point> pointerLocation() override;
     Result<std::unique_ptr<CaptureStream>> startCapture(const CaptureSettings& settings,
                                                         CapturedPictureHandler onPicture,
                                                         CaptureStoppedHandler onStopped) override;

@@ -11,7 +11,7 @@ class QtDisplayList final : public DisplayList {
 public:
     static constexpr std::size_t kMaxDisplays = 16;
 
-    std::vector<DisplayBounds> activeDisplays() const override;
+    std::vector<Rect> activeDisplays() const override;
 };
 
 }  // namespace ravu::platform

@@ -15,7 +15,7 @@ public:
 
     virtual void post(const HostEvent& event) = 0;
     // The pointer's location now, or none when it cannot be read.
-    virtual std::optional<ScreenPoint> pointerLocation() = 0;
+    virtual std::optional<Point> pointerLocation() = 0;
 };
 
 // The X11 backend when a display with the XTEST extension answers, else a backend that drops

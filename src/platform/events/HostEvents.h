@@ -5,18 +5,13 @@
 #include <string>
 #include <variant>
 
+#include "core/support/Geometry.h"
+
 namespace ravu::platform {
 
 // The input events the injector synthesizes, in its own terms: Mac virtual key codes and the
 // 64-bit Mac flag word. A backend translates them for the host; the recording backend keeps them
 // as they are.
-
-// A point in global pointer coordinates (device pixels on X11).
-struct ScreenPoint {
-    double x = 0;
-    double y = 0;
-    friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
-};
 
 namespace EventFlags {
 inline constexpr std::uint64_t kShift = 0x20000;
@@ -67,7 +62,7 @@ struct MouseDelta {
 
 struct MouseEvent {
     MouseEventType type = MouseEventType::moved;
-    ScreenPoint location{};
+    Point location{};
     MouseButtonNumber button = MouseButtonNumber::left;
     // 0 when unset; 1 for a single click, 2 for the second click of a double click, ...
     std::int64_t clickState = 0;

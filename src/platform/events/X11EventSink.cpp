@@ -81,10 +81,10 @@ void X11EventSink::post(const HostEvent& event) {
     XFlush(m_display.get());
 }
 
-std::optional<ScreenPoint> X11EventSink::pointerLocation() {
+std::optional<Point> X11EventSink::pointerLocation() {
     const auto pointer = queryRootPointer(m_display.get());
     if (!pointer) return std::nullopt;
-    return ScreenPoint{static_cast<double>(pointer->x), static_cast<double>(pointer->y)};
+    return Point{static_cast<double>(pointer->x), static_cast<double>(pointer->y)};
 }
 
 void X11EventSink::postKey(const KeyStroke& key) {
@@ -214,7 +214,7 @@ void X11EventSink::setModifierGroups(unsigned groups) {
     }
 }
 
-void X11EventSink::moveTo(const ScreenPoint& location) {
+void X11EventSink::moveTo(const Point& location) {
     XTestFakeMotionEvent(m_display.get(), -1, toXCoordinate(location.x), toXCoordinate(location.y), CurrentTime);
 }
 
@@ -231,7 +231,7 @@ namespace {
 class UnavailableEventSink final : public EventSink {
 public:
     void post(const HostEvent&) override {}
-    std::optional<ScreenPoint> pointerLocation() override { return std::nullopt; }
+    std::optional<Point> pointerLocation() override { return std::nullopt; }
 };
 
 }  // namespace

@@ -38,7 +38,7 @@ public:
     ~X11EventSink() override;
 
     void post(const HostEvent& event) override;
-    std::optional<ScreenPoint> pointerLocation() override;
+    std::optional<Point> pointerLocation() override;
 
 private:
     X11EventSink(X11Connection display, Options options);
@@ -52,7 +52,7 @@ private:
     void pressKeycode(std::uint8_t keycode, bool isDown);
     // Brings Control, Alt and Shift to the given groups (x11::ModifierGroup bits).
     void setModifierGroups(unsigned groups);
-    void moveTo(const ScreenPoint& location);
+    void moveTo(const Point& location);
     void clickButton(unsigned xButton, int times);
     void scrollAxis(double& accumulator, std::int32_t steps, ScrollUnit unit, unsigned positiveButton,
                     unsigned negativeButton);

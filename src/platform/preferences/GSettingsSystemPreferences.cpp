@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <string_view>
+
 #include "platform/Logging.h"
 
 namespace ravu::platform {
@@ -56,9 +58,20 @@ struct GSettingsSystemPreferences::Schema {
         if (!value || !g_variant_is_of_type(value.get(), type)) return nullptr;
         return value;
     }
-    void copyBoolean(const char* key, std::string_view name, nlohmann::json& domain) const {
-        if (const auto value = read(key, G_VARIANT_TYPE_BOOLEAN))
-            domain[name] = g_variant_get_boolean(value.get()) != FALSE;
+    std::optional<bool> readBoolean(const char* key) const {
+        const auto value = read(key, G_VARIANT_TYPE_BOOLEAN);
+        if (!value) return std::nullopt;
+        return g_variant_get_boolean(value.get()) != FALSE;
+    }
+    // "fingers" makes a two-finger click the secondary click; "areas" and "none" do not;
+    // "default" leaves it to the hardware, which says nothing we could report.
+    std::optional<bool> readTwoFingerClick() const {
+        const auto method = read("click-method", G_VARIANT_TYPE_STRING);
+        if (!method) return std::nullopt;
+        const std::string_view nick = g_variant_get_string(method.get(), nullptr);
+        if (nick == "fingers") return true;
+        if (nick == "areas" || nick == "none") return false;
+        return std::nullopt;
     }
 };
 
@@ -77,24 +90,13 @@ GSettingsSystemPreferences::GSettingsSystemPreferences(std::optional<std::filesy
 
 GSettingsSystemPreferences::~GSettingsSystemPreferences() = default;
 
-nlohmann::json GSettingsSystemPreferences::globalDomain() const {
-    auto domain = nlohmann::json::object();
-    if (m_schema) m_schema->copyBoolean("natural-scroll", preference_keys::kNaturalScrolling, domain);
-    return domain;
-}
-
-nlohmann::json GSettingsSystemPreferences::persistentDomain(std::string_view name) const {
-    auto domain = nlohmann::json::object();
-    if (!m_schema || name != preference_keys::kTrackpadDomain) return domain;
-    m_schema->copyBoolean("tap-to-click", preference_keys::kTapToClick, domain);
-    // "fingers" makes a two-finger click the secondary click; "areas" and "none" do not;
-    // "default" leaves it to the hardware, which says nothing we could report.
-    if (const auto method = m_schema->read("click-method", G_VARIANT_TYPE_STRING)) {
-        const std::string_view nick = g_variant_get_string(method.get(), nullptr);
-        if (nick == "fingers") domain[preference_keys::kTwoFingerRightClick] = true;
-        if (nick == "areas" || nick == "none") domain[preference_keys::kTwoFingerRightClick] = false;
-    }
-    return domain;
+TrackpadPreferences GSettingsSystemPreferences::trackpad() const {
+    TrackpadPreferences trackpad;
+    if (!m_schema) return trackpad;
+    trackpad.naturalScrolling = m_schema->readBoolean("natural-scroll");
+    trackpad.tapToClickEnabled = m_schema->readBoolean("tap-to-click");
+    trackpad.twoFingerRightClickEnabled = m_schema->readTwoFingerClick();
+    return trackpad;
 }
 
 std::unique_ptr<SystemPreferences> makeSystemPreferences() { return std::make_unique<GSettingsSystemPreferences>(); }

@@ -9,9 +9,9 @@
 namespace ravu::platform {
 
 // Reads the touchpad settings of the desktop ("org.gnome.desktop.peripherals.touchpad") through
-// GSettings, and offers what maps honestly: natural scrolling in the global domain, tap to click
-// and the two-finger secondary click in the built-in trackpad domain. A desktop without that
-// schema yields empty domains. Use it on the thread that made it.
+// GSettings, and offers what maps honestly: natural scrolling, tap to click and the two-finger
+// secondary click. A desktop without that schema says nothing, and no desktop setting maps to the
+// overview shortcuts. Use it on the thread that made it.
 class GSettingsSystemPreferences final : public SystemPreferences {
 public:
     // Looks the schema up in the system's schema source, or in the compiled schemas of
@@ -19,8 +19,8 @@ public:
     explicit GSettingsSystemPreferences(std::optional<std::filesystem::path> schemaDirectory = std::nullopt);
     ~GSettingsSystemPreferences() override;
 
-    nlohmann::json globalDomain() const override;
-    nlohmann::json persistentDomain(std::string_view name) const override;
+    TrackpadPreferences trackpad() const override;
+    std::optional<bool> overviewShortcutEnabled(OverviewShortcut) const override { return std::nullopt; }
 
 private:
     struct Schema;

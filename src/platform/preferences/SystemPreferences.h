@@ -1,53 +1,40 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <string_view>
+
+#include "core/protocol/MacControlSettings.h"
 
 namespace ravu::platform {
 
-// The desktop's own input preferences, shaped as the preference domains the companion reads: a
-// domain is a JSON object of key to value (booleans, numbers, texts, nested objects). A backend
-// fills only what its desktop really says; everything else is absent.
+// The desktop's own touchpad settings, named after the settings fields they fill. Each is absent
+// when the desktop has no such setting or holds it in a form that says nothing.
+struct TrackpadPreferences {
+    std::optional<bool> naturalScrolling{};
+    std::optional<bool> tapToClickEnabled{};
+    std::optional<bool> twoFingerRightClickEnabled{};
+    std::optional<bool> scrollMomentumEnabled{};
+    std::optional<bool> pinchToZoomEnabled{};
+    std::optional<RavuSwipeVertMapping> threeFingerVertSwipe{};
+    std::optional<RavuSwipeVertMapping> fourFingerVertSwipe{};
+    std::optional<RavuSwipeHorizMapping> threeFingerHorizSwipe{};
+    std::optional<RavuSwipeHorizMapping> fourFingerHorizSwipe{};
+    friend bool operator==(const TrackpadPreferences&, const TrackpadPreferences&) = default;
+};
+
+// The desktop keyboard shortcuts that open a window overview: of all windows (Control-Up) and of
+// the front application's windows (Control-Down).
+enum class OverviewShortcut { allWindows, applicationWindows };
+
+// The desktop's own input preferences. A backend reports only what its desktop really says.
 class SystemPreferences {
 public:
     virtual ~SystemPreferences() = default;
 
-    // The system-wide domain; an empty object when the desktop keeps none.
-    virtual nlohmann::json globalDomain() const = 0;
-    // One named domain; an empty object when it is missing.
-    virtual nlohmann::json persistentDomain(std::string_view name) const = 0;
+    virtual TrackpadPreferences trackpad() const = 0;
+    // Whether the shortcut is switched on; absent when the desktop does not say.
+    virtual std::optional<bool> overviewShortcutEnabled(OverviewShortcut shortcut) const = 0;
 };
-
-// A preference value read as a boolean: a boolean, or a number where non-zero is true; none for
-// any other form.
-inline std::optional<bool> preferenceBoolean(const nlohmann::json& value) {
-    if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>() != 0;
-    if (value.is_number_integer()) return value.get<std::int64_t>() != 0;
-    if (value.is_number_float()) return value.get<double>() != 0.0;
-    return std::nullopt;
-}
-
-// Names of the domains and keys, as the companion and the backends share them.
-namespace preference_keys {
-inline constexpr std::string_view kNaturalScrolling = "com.apple.swipescrolldirection";
-inline constexpr std::string_view kTrackpadDomain = "com.apple.AppleMultitouchTrackpad";
-inline constexpr std::string_view kBluetoothTrackpadDomain = "com.apple.driver.AppleBluetoothMultitouch.trackpad";
-inline constexpr std::string_view kTapToClick = "Clicking";
-inline constexpr std::string_view kTwoFingerRightClick = "TrackpadRightClick";
-inline constexpr std::string_view kMomentumScroll = "TrackpadMomentumScroll";
-inline constexpr std::string_view kPinch = "TrackpadPinch";
-inline constexpr std::string_view kThreeFingerVertSwipe = "TrackpadThreeFingerVertSwipeGesture";
-inline constexpr std::string_view kFourFingerVertSwipe = "TrackpadFourFingerVertSwipeGesture";
-inline constexpr std::string_view kThreeFingerHorizSwipe = "TrackpadThreeFingerHorizSwipeGesture";
-inline constexpr std::string_view kFourFingerHorizSwipe = "TrackpadFourFingerHorizSwipeGesture";
-inline constexpr std::string_view kSymbolicHotKeysDomain = "com.apple.symbolichotkeys";
-inline constexpr std::string_view kSymbolicHotKeys = "AppleSymbolicHotKeys";
-inline constexpr std::string_view kHotKeyEnabled = "enabled";
-}  // namespace preference_keys
 
 // The desktop's touchpad settings through GSettings.
 std::unique_ptr<SystemPreferences> makeSystemPreferences();

@@ -16,9 +16,9 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 TEST_F(InjectorTest, DatagramsReachTheirOperationsAndWakeTheDisplay) {
     rebuildWith([](MacControlSettings& s) { s.pointerSpeed = 1; });
-    events.setPointerLocation(platform::ScreenPoint{100, 100});
+    events.setPointerLocation(Point{100, 100});
     injector->handleDatagram(D::pointerMove(3, -4));
-    EXPECT_EQ(mice().back().location, (platform::ScreenPoint{103, 96}));
+    EXPECT_EQ(mice().back().location, (Point{103, 96}));
     injector->handleDatagram(D::click(D::MouseButton::right, 1));
     EXPECT_EQ(mice().back().type, platform::MouseEventType::rightUp);
     injector->handleDatagram(D::pointerButton(D::MouseButton::left, true));
@@ -70,7 +70,7 @@ TEST_F(InjectorTest, ScrollDatagramsLeaveLocalMomentumToTheScrollItself) {
 }
 
 TEST_F(InjectorTest, DisplayWakeIsThrottledUnlessForced) {
-    events.setPointerLocation(platform::ScreenPoint{12, 34});
+    events.setPointerLocation(Point{12, 34});
     injector->wakeDisplayIfNeeded(false);
     clock.advance(1499ms);
     injector->wakeDisplayIfNeeded(false);

@@ -9,10 +9,10 @@
 #include <ostream>
 
 #include "companion/input/MacInputInjector.h"
-#include "platform/events/RecordingEventSink.h"
 #include "testing/InjectorStandIns.h"
 #include "testing/ManualInputClock.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/platform/events/RecordingEventSink.h"
 
 namespace ravu::platform {
 

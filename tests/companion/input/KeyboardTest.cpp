@@ -123,7 +123,7 @@ TEST_F(InjectorTest, ReleaseAllLetsGoOfEverythingOrdinaryKeysFirst) {
     injector->handleKeyEvent(keyEvent("shift", true), "dictate-B");
     injector->setButton(RavuDatagram::MouseButton::left, true);
     events.clear();
-    events.setPointerLocation(platform::ScreenPoint{40, 50});
+    events.setPointerLocation(Point{40, 50});
     const auto epoch = injector->chordEpoch();
     injector->releaseAll();
     EXPECT_EQ(mice(), (std::vector<platform::MouseEvent>{{.type = platform::MouseEventType::leftUp,

@@ -23,7 +23,7 @@ std::vector<std::int64_t> clickStates(const std::vector<MouseEvent>& events) {
 
 TEST_F(InjectorTest, MovesCarryTheFractionThatThePointerRoundsAwayUntilAPause) {
     rebuildWith([](auto& s) { s.pointerSpeed = 1; });
-    events.setPointerLocation(platform::ScreenPoint{100, 100});
+    events.setPointerLocation(Point{100, 100});
     injector->movePointer(0.4, 0);
     clock.advance(100ms);
     injector->movePointer(0.4, 0);
@@ -43,44 +43,44 @@ TEST_F(InjectorTest, MovesCarryTheFractionThatThePointerRoundsAwayUntilAPause) {
 
 TEST_F(InjectorTest, MovesForgetTheFractionWhenThePointerWasMovedElsewhere) {
     rebuildWith([](auto& s) { s.pointerSpeed = 2; });
-    events.setPointerLocation(platform::ScreenPoint{100, 100});
+    events.setPointerLocation(Point{100, 100});
     injector->movePointer(0.3, 0.3);
-    events.setPointerLocation(platform::ScreenPoint{500, 100});  // the user moved the mouse
+    events.setPointerLocation(Point{500, 100});  // the user moved the mouse
     injector->movePointer(1.25, -2.5);
     const auto moves = mice();
     ASSERT_EQ(moves.size(), 2u);
-    EXPECT_EQ(moves[1].location, (platform::ScreenPoint{502.5, 95}));
+    EXPECT_EQ(moves[1].location, (Point{502.5, 95}));
     EXPECT_EQ(moves[1].delta, (platform::MouseDelta{3, -5}));  // 2.5 rounds away from zero
-    EXPECT_EQ(injector->lastFractionalPointer(), (PointerMath::Point{502.5, 95}));
+    EXPECT_EQ(injector->lastFractionalPointer(), (Point{502.5, 95}));
 }
 
 TEST_F(InjectorTest, MovesStayOnTheDisplaysAndGoUnclampedWithoutDisplays) {
     rebuildWith([](auto& s) { s.pointerSpeed = 1; });
     displays.setDisplays({{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}});
-    events.setPointerLocation(platform::ScreenPoint{2000, 500});
+    events.setPointerLocation(Point{2000, 500});
     injector->movePointer(5000, 0);
-    EXPECT_EQ(mice().back().location, (platform::ScreenPoint{3199, 500}));
+    EXPECT_EQ(mice().back().location, (Point{3199, 500}));
     EXPECT_EQ(mice().back().delta, (platform::MouseDelta{1199, 0}));
     clock.advance(1s);
     injector->movePointer(-100, 0);
-    EXPECT_EQ(mice().back().location, (platform::ScreenPoint{3099, 500}));
+    EXPECT_EQ(mice().back().location, (Point{3099, 500}));
 
     displays.setDisplays({});
-    events.setPointerLocation(platform::ScreenPoint{10, 10});
+    events.setPointerLocation(Point{10, 10});
     clock.advance(1s);
     injector->movePointer(-50, 0);
-    EXPECT_EQ(mice().back().location, (platform::ScreenPoint{-40, 10}));
+    EXPECT_EQ(mice().back().location, (Point{-40, 10}));
 }
 
 TEST_F(InjectorTest, AnUnreadablePointerCountsAsTheOrigin) {
     rebuildWith([](auto& s) { s.pointerSpeed = 1; });
     events.setPointerLocation(std::nullopt);
     injector->click(Button::right, 1);
-    EXPECT_EQ(mice().front().location, (platform::ScreenPoint{0, 0}));
+    EXPECT_EQ(mice().front().location, (Point{0, 0}));
 }
 
 TEST_F(InjectorTest, LeftClicksCountUpToThreeWhenQuickAndClose) {
-    events.setPointerLocation(platform::ScreenPoint{300, 300});
+    events.setPointerLocation(Point{300, 300});
     for (int i = 0; i < 4; ++i) {
         injector->click(Button::left, 0);
         clock.advance(300ms);
@@ -96,9 +96,9 @@ TEST_F(InjectorTest, LeftClicksCountUpToThreeWhenQuickAndClose) {
 
 TEST_F(InjectorTest, ASecondClickThirteenPointsAwayContinuesOnlyForAbsoluteClicks) {
     displays.setDisplays({{0, 0, 1001, 1001}});
-    events.setPointerLocation(platform::ScreenPoint{500, 500});
+    events.setPointerLocation(Point{500, 500});
     injector->click(Button::left, 0);
-    events.setPointerLocation(platform::ScreenPoint{513, 500});
+    events.setPointerLocation(Point{513, 500});
     clock.advance(100ms);
     injector->click(Button::left, 0);
     EXPECT_EQ(clickStates(mice()), (std::vector<std::int64_t>{1, 1}));
@@ -112,7 +112,7 @@ TEST_F(InjectorTest, ASecondClickThirteenPointsAwayContinuesOnlyForAbsoluteClick
 }
 
 TEST_F(InjectorTest, AClickWithACountUsesItAsIs) {
-    events.setPointerLocation(platform::ScreenPoint{10, 20});
+    events.setPointerLocation(Point{10, 20});
     injector->click(Button::left, 2);
     injector->click(Button::left, 7);
     EXPECT_EQ(mice(), (std::vector<MouseEvent>{
@@ -130,7 +130,7 @@ TEST_F(InjectorTest, AClickWithACountUsesItAsIs) {
 TEST_F(InjectorTest, RightAndMiddleClicksAndButtons) {
     injector->handleKeyEvent(keyEvent("option", true), "A");
     events.clear();
-    events.setPointerLocation(platform::ScreenPoint{5, 6});
+    events.setPointerLocation(Point{5, 6});
     injector->click(Button::right, 3);
     injector->click(Button::middle, 0);
     injector->setButton(Button::right, true);
@@ -169,7 +169,7 @@ TEST_F(InjectorTest, AbsolutePointerPicksTheDisplayAndClampsTheFraction) {
     displays.setDisplays({{0, 0, 1920, 1080}, {1920, -200, 1280, 1024}});
     struct Case {
         AbsolutePointerAction action;
-        platform::ScreenPoint point;
+        Point point;
     };
     const Case cases[] = {
         {{0.5, 0.5, 0, AbsolutePointerAction::Action::move}, {959.5, 539.5}},
@@ -182,7 +182,7 @@ TEST_F(InjectorTest, AbsolutePointerPicksTheDisplayAndClampsTheFraction) {
         injector->performAbsolutePointer(c.action);
         ASSERT_EQ(mice().size(), 1u);
         EXPECT_EQ(mice()[0], (MouseEvent{.type = MouseEventType::moved, .location = c.point, .flags = 0}));
-        EXPECT_EQ(injector->lastFractionalPointer(), (PointerMath::Point{c.point.x, c.point.y}));
+        EXPECT_EQ(injector->lastFractionalPointer(), (Point{c.point.x, c.point.y}));
     }
 }
 

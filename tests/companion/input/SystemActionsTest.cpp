@@ -17,7 +17,6 @@ using platform::ScreenshotToolExited;
 using platform::ScreenshotToolFailedToStart;
 using platform::UnicodeText;
 using platform::WorkspaceRequest;
-namespace keys = platform::preference_keys;
 
 constexpr std::uint64_t kArrow = platform::EventFlags::kSecondaryFunction | platform::EventFlags::kNumericPad;
 constexpr std::uint64_t kFunctionKey = platform::EventFlags::kSecondaryFunction;
@@ -42,7 +41,7 @@ public:
         m_recorder.post(event);
         m_times.push_back(m_clock.monotonicNow());
     }
-    std::optional<platform::ScreenPoint> pointerLocation() override { return m_recorder.pointerLocation(); }
+    std::optional<Point> pointerLocation() override { return m_recorder.pointerLocation(); }
     const std::vector<std::chrono::nanoseconds>& times() const { return m_times; }
 
 private:
@@ -90,10 +89,6 @@ protected:
         return result;
     }
     std::vector<KeyStroke> keys() const { return events.eventsOf<KeyStroke>(); }
-    void setSymbolicHotKeys(nlohmann::json hotKeys) {
-        systemPreferences.setPersistentDomain(std::string(keys::kSymbolicHotKeysDomain),
-                                              {{keys::kSymbolicHotKeys, std::move(hotKeys)}});
-    }
 
     platform::RecordingEventSink events;
     ManualInputClock clock;
@@ -194,25 +189,26 @@ TEST_F(SystemActionTest, EveryGestureStopsMomentumWakesTheDisplayAndActs) {
 }
 
 // Each desktop shortcut that is switched off sends the overview request instead of its chord.
-TEST_F(SystemActionTest, SymbolicHotKeysDecideBetweenChordAndWorkspace) {
+TEST_F(SystemActionTest, OverviewShortcutsDecideBetweenChordAndWorkspace) {
     const struct Case {
         const char* name;
-        nlohmann::json hotKeys;  // null: no such preferences at all
+        std::optional<bool> allWindows;  // none: the desktop does not say
+        std::optional<bool> applicationWindows;
         bool missionControlChord;
         bool appExposeChord;
     } cases[] = {
-        {"no preferences", nullptr, true, true},
-        {"both off", {{"32", {{"enabled", false}}}, {"33", {{"enabled", 0}}}}, false, false},
-        {"mission control off", {{"32", {{"enabled", false}}}}, false, true},
-        {"numbers", {{"32", {{"enabled", 2}}}, {"33", {{"enabled", 0.0}}}}, true, false},
-        {"unreadable values count as on", {{"32", {{"enabled", "no"}}}, {"33", {{"other", false}}}}, true, true},
-        {"entries of other types", {{"32", false}, {"33", nlohmann::json::array()}}, true, true},
-        {"hot keys not a dictionary", nlohmann::json::array({1}), true, true},
+        {"the desktop says nothing", std::nullopt, std::nullopt, true, true},
+        {"both off", false, false, false, false},
+        {"all windows off", false, std::nullopt, false, true},
+        {"application windows off", true, false, true, false},
+        {"both on", true, true, true, true},
     };
     for (const Case& c : cases) {
         systemPreferences = {};
         workspace = {};
-        if (!c.hotKeys.is_null()) setSymbolicHotKeys(c.hotKeys);
+        systemPreferences.setOverviewShortcutEnabled(platform::OverviewShortcut::allWindows, c.allWindows);
+        systemPreferences.setOverviewShortcutEnabled(platform::OverviewShortcut::applicationWindows,
+                                                     c.applicationWindows);
         rebuild();
         const auto missionControl =
             timeline([&] { injector->performTrackpadGesture(RavuTrackpadGestureAction::missionControl); });

@@ -9,9 +9,9 @@
 
 #include "companion/permissions/PermissionMonitor.h"
 #include "core/support/PreferencesStore.h"
-#include "platform/session/RecordingLoginItem.h"
-#include "platform/workspace/FixedAccessProbe.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/platform/session/RecordingLoginItem.h"
+#include "testing/platform/workspace/FixedAccessProbe.h"
 
 namespace ravu {
 namespace {

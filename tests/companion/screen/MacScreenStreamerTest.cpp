@@ -5,22 +5,19 @@
 
 #include "companion/screen/MacScreenStreamer.h"
 #include "companion/screen/StreamerProbe.h"
-#include "platform/capture/SyntheticScreenCapture.h"
+#include "testing/platform/capture/SyntheticScreenCapture.h"
 
 namespace ravu {
 namespace {
 
 using namespace std::chrono_literals;
 using platform::CaptureSettings;
-using platform::DisplayBounds;
 using platform::PlatformError;
-using platform::PointerLocation;
-using platform::SourceRect;
 using State = ScreenStreamStatus::State;
 
-const DisplayBounds kWide{0, 0, 3840, 2160};
-const DisplayBounds kLaptop{3840, 0, 1512, 982};
-const DisplayBounds kSmall{0, 0, 1600, 1000};
+const Rect kWide{0, 0, 3840, 2160};
+const Rect kLaptop{3840, 0, 1512, 982};
+const Rect kSmall{0, 0, 1600, 1000};
 
 ScreenStreamConfig config(std::int64_t maxWidth = 1280, std::int64_t fps = 30, double zoom = 1.0,
                           std::int64_t displayIndex = 0) {
@@ -139,14 +136,14 @@ TEST_F(Streamer, FramesCountFromOneAndKeyFramesComeFirstAndOnRequest) {
 }
 
 TEST_F(Streamer, AZoomChangeAppliesInPlaceAndKeepsTheSequenceGoing) {
-    m_capture.setPointer(PointerLocation{1000, 600});
+    m_capture.setPointer(Point{1000, 600});
     testing::startAndWait(streamer(), config(1280, 30, 1.0));
     nextFrame();
     nextFrame();
     EXPECT_EQ(testing::updateAndWait(streamer(), config(1280, 30, 2.0)), std::nullopt);
     EXPECT_EQ(m_capture.startedCaptures().size(), 1u);
     ASSERT_EQ(m_capture.updates().size(), 1u);
-    EXPECT_EQ(m_capture.updates()[0].sourceRect, (SourceRect{600, 350, 800, 500}));
+    EXPECT_EQ(m_capture.updates()[0].sourceRect, (Rect{600, 350, 800, 500}));
     const ScreenVideoFrame frame = nextFrame();
     EXPECT_EQ(frame.sequence, 3u);
     EXPECT_TRUE(frame.isKeyFrame);
@@ -292,31 +289,31 @@ TEST_F(Streamer, AStopDuringAStartEndsWhatTheStartBringsUp) {
 }
 
 TEST_F(Streamer, TheCropFollowsThePointerAtMostEvery55MsAndInStepsOfFourPoints) {
-    m_capture.setPointer(PointerLocation{800, 500});
+    m_capture.setPointer(Point{800, 500});
     testing::startAndWait(streamer(), config(1280, 30, 2.0));
-    ASSERT_EQ(m_capture.startedCaptures().at(0).sourceRect, (SourceRect{400, 250, 800, 500}));
+    ASSERT_EQ(m_capture.startedCaptures().at(0).sourceRect, (Rect{400, 250, 800, 500}));
 
     const auto move = [&](double x, double y, double seconds) {
-        m_capture.setPointer(PointerLocation{x, y});
+        m_capture.setPointer(Point{x, y});
         m_now = m_now.load() + seconds;
         nextFrame();
     };
     move(1000, 500, 0);  // first recomputation: the clock is far past 0
     auto updates = m_capture.waitForUpdates(1);
     ASSERT_EQ(updates.size(), 1u);
-    EXPECT_EQ(updates[0].sourceRect, (SourceRect{470, 250, 800, 500}));  // 0.65 x 800 + 0.35 x 1000 = 870
+    EXPECT_EQ(updates[0].sourceRect, (Rect{470, 250, 800, 500}));  // 0.65 x 800 + 0.35 x 1000 = 870
 
     move(1600, 500, 0.030);  // too soon: not even recomputed
     move(1600, 500, 0.030);  // 60 ms after the last: 0.65 x 870 + 0.35 x 1600 = 1125.5
     updates = m_capture.waitForUpdates(2);
     ASSERT_EQ(updates.size(), 2u);
-    EXPECT_EQ(updates[1].sourceRect, (SourceRect{726, 250, 800, 500}));
+    EXPECT_EQ(updates[1].sourceRect, (Rect{726, 250, 800, 500}));
 
     move(1130, 505, 0.060);  // smoothed 1127.1 x 501.75: origin 727 x 252, too close to 726 x 250
     move(1127, 530, 0.060);  // smoothed 1127.05 x 511.6: origin 727 x 262, far enough down
     updates = m_capture.waitForUpdates(3);
     ASSERT_EQ(updates.size(), 3u);
-    EXPECT_EQ(updates[2].sourceRect, (SourceRect{727, 262, 800, 500}));
+    EXPECT_EQ(updates[2].sourceRect, (Rect{727, 262, 800, 500}));
     EXPECT_EQ(m_capture.startedCaptures().size(), 1u);
 }
 

@@ -8,10 +8,6 @@
 namespace ravu {
 namespace {
 
-using platform::DisplayBounds;
-using platform::PointerLocation;
-using platform::SourceRect;
-
 TEST(EncodedSize, FollowsTheWidthLimitWithinTheSmallestSize) {
     struct Case {
         double width, height;
@@ -65,12 +61,12 @@ TEST(EncoderSettings, TellTheClientsRateAndTwiceItAsKeyFrameInterval) {
     }
 }
 
-const DisplayBounds kDisplay{0, 0, 1600, 1000};
+const Rect kDisplay{0, 0, 1600, 1000};
 
 TEST(FollowCursorCrop, ZoomAtOrBelowTheThresholdShowsTheWholeDisplay) {
     for (const double zoom : {1.0, 1.05, 0.0, -3.0, std::nan("")}) {
         FollowCursorCrop crop;
-        EXPECT_EQ(crop.sourceRect(kDisplay, zoom, PointerLocation{400, 300}), (SourceRect{0, 0, 1600, 1000})) << zoom;
+        EXPECT_EQ(crop.sourceRect(kDisplay, zoom, Point{400, 300}), (Rect{0, 0, 1600, 1000})) << zoom;
         EXPECT_EQ(crop.smoothedX(), 0) << "the smoothing does not move at " << zoom;
     }
 }
@@ -78,7 +74,7 @@ TEST(FollowCursorCrop, ZoomAtOrBelowTheThresholdShowsTheWholeDisplay) {
 TEST(FollowCursorCrop, CropsByTheZoomUpToFourTimes) {
     struct Case {
         double zoom;
-        SourceRect expected;
+        Rect expected;
     };
     const Case cases[] = {
         {1.06, {0, 0, 1509, 943}},  // 1600 / 1.06 = 1509.4, 1000 / 1.06 = 943.4; pinned to the corner
@@ -88,40 +84,40 @@ TEST(FollowCursorCrop, CropsByTheZoomUpToFourTimes) {
     };
     for (const Case& c : cases) {
         FollowCursorCrop crop;
-        EXPECT_EQ(crop.sourceRect(kDisplay, c.zoom, PointerLocation{10, 10}), c.expected) << c.zoom;
+        EXPECT_EQ(crop.sourceRect(kDisplay, c.zoom, Point{10, 10}), c.expected) << c.zoom;
     }
 }
 
 TEST(FollowCursorCrop, APointerOnTheTopLeftCornerLeavesTheSmoothingUnsetSoTheNextIsTakenAtOnce) {
     FollowCursorCrop crop;
-    EXPECT_EQ(crop.sourceRect(kDisplay, 2, PointerLocation{0, 0}), (SourceRect{0, 0, 800, 500}));
+    EXPECT_EQ(crop.sourceRect(kDisplay, 2, Point{0, 0}), (Rect{0, 0, 800, 500}));
     EXPECT_EQ(crop.smoothedX(), 0);
     EXPECT_EQ(crop.smoothedY(), 0);
-    EXPECT_EQ(crop.sourceRect(kDisplay, 2, PointerLocation{1000, 600}), (SourceRect{600, 350, 800, 500}));
+    EXPECT_EQ(crop.sourceRect(kDisplay, 2, Point{1000, 600}), (Rect{600, 350, 800, 500}));
     EXPECT_EQ(crop.smoothedX(), 1000);
     EXPECT_EQ(crop.smoothedY(), 600);
 }
 
 TEST(FollowCursorCrop, FollowsThePointerSmoothlyAndStaysOnTheDisplay) {
     FollowCursorCrop crop;
-    crop.sourceRect(kDisplay, 2, PointerLocation{800, 500});
+    crop.sourceRect(kDisplay, 2, Point{800, 500});
     // Each step keeps 65 % of the old position.
-    const SourceRect step = crop.sourceRect(kDisplay, 2, PointerLocation{1000, 500});
+    const Rect step = crop.sourceRect(kDisplay, 2, Point{1000, 500});
     EXPECT_DOUBLE_EQ(crop.smoothedX(), 0.65 * 800 + 0.35 * 1000);
-    EXPECT_EQ(step, (SourceRect{std::round(870 - 400.0), 250, 800, 500}));
+    EXPECT_EQ(step, (Rect{std::round(870 - 400.0), 250, 800, 500}));
     // Held at the bottom-right corner, and beyond it, the crop settles against that corner.
-    SourceRect settled;
-    for (int i = 0; i < 60; ++i) settled = crop.sourceRect(kDisplay, 2, PointerLocation{5000, 5000});
-    EXPECT_EQ(settled, (SourceRect{800, 500, 800, 500}));
+    Rect settled;
+    for (int i = 0; i < 60; ++i) settled = crop.sourceRect(kDisplay, 2, Point{5000, 5000});
+    EXPECT_EQ(settled, (Rect{800, 500, 800, 500}));
     EXPECT_NEAR(crop.smoothedX(), 1600, 1e-6);  // a pointer outside counts as on the nearest edge
 }
 
 TEST(FollowCursorCrop, WorksInTheCoordinatesOfADisplayBesideTheFirst) {
-    const DisplayBounds second{1920, -200, 1280, 800};
+    const Rect second{1920, -200, 1280, 800};
     FollowCursorCrop crop;
-    EXPECT_EQ(crop.sourceRect(second, 2, PointerLocation{1920 + 640, -200 + 400}), (SourceRect{320, 200, 640, 400}));
+    EXPECT_EQ(crop.sourceRect(second, 2, Point{1920 + 640, -200 + 400}), (Rect{320, 200, 640, 400}));
     FollowCursorCrop withoutPointer;
-    EXPECT_EQ(withoutPointer.sourceRect(second, 2, std::nullopt), (SourceRect{320, 200, 640, 400}));  // the centre
+    EXPECT_EQ(withoutPointer.sourceRect(second, 2, std::nullopt), (Rect{320, 200, 640, 400}));  // the centre
 }
 
 }  // namespace

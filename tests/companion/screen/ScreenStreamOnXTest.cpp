@@ -11,7 +11,7 @@
 namespace ravu {
 namespace {
 
-const platform::DisplayBounds kScreen{0, 0, 1920, 1080};
+const Rect kScreen{0, 0, 1920, 1080};
 
 // The pattern's luma as the capture must see it, packed.
 std::vector<std::uint8_t> patternLuma() {

@@ -2,17 +2,16 @@
 
 #include "companion/input/MacTrackpadPreferences.h"
 #include "platform/preferences/GSettingsSystemPreferences.h"
-#include "platform/preferences/InMemorySystemPreferences.h"
 #include "testing/CompiledSchemas.h"
+#include "testing/platform/preferences/InMemorySystemPreferences.h"
 
 namespace ravu {
 namespace {
 
-using nlohmann::json;
 using platform::InMemorySystemPreferences;
-namespace keys = platform::preference_keys;
+using platform::TrackpadPreferences;
 
-// Every field the mapping may write set to the opposite of what the tests' domains say, so a
+// Every field the mapping may write set to the opposite of what the tests' preferences say, so a
 // write shows, and the fields it must not touch set away from their defaults.
 MacControlSettings startingSettings() {
     MacControlSettings settings;
@@ -31,25 +30,27 @@ MacControlSettings startingSettings() {
     return settings;
 }
 
-const json kFullTrackpadDomain = {
-    {keys::kTapToClick, true},         {keys::kTwoFingerRightClick, 1},
-    {keys::kMomentumScroll, 2.5},      {keys::kPinch, true},
-    {keys::kThreeFingerVertSwipe, 2},  {keys::kFourFingerVertSwipe, 2.0},
-    {keys::kThreeFingerHorizSwipe, 1}, {keys::kFourFingerHorizSwipe, 2},
+// Every preference stated, each the opposite of startingSettings().
+const TrackpadPreferences kFullTrackpad{
+    .naturalScrolling = true,
+    .tapToClickEnabled = true,
+    .twoFingerRightClickEnabled = true,
+    .scrollMomentumEnabled = true,
+    .pinchToZoomEnabled = true,
+    .threeFingerVertSwipe = RavuSwipeVertMapping::missionControlAndExpose,
+    .fourFingerVertSwipe = RavuSwipeVertMapping::missionControlAndExpose,
+    .threeFingerHorizSwipe = RavuSwipeHorizMapping::navigatePages,
+    .fourFingerHorizSwipe = RavuSwipeHorizMapping::switchDesktops,
 };
 
-MacControlSettings applied(const InMemorySystemPreferences& preferences) {
-    MacControlSettings settings = startingSettings();
+MacControlSettings applied(const TrackpadPreferences& trackpad, MacControlSettings settings = startingSettings()) {
+    InMemorySystemPreferences preferences;
+    preferences.setTrackpad(trackpad);
     MacTrackpadPreferences::applySystemDefaults(settings, preferences);
     return settings;
 }
 
-TEST(MacTrackpadPreferences, CopiesEveryKeyOfTheBuiltInTrackpad) {
-    InMemorySystemPreferences preferences;
-    preferences.setGlobalDomain({{keys::kNaturalScrolling, true}});
-    preferences.setPersistentDomain(std::string(keys::kTrackpadDomain), kFullTrackpadDomain);
-    preferences.setPersistentDomain(std::string(keys::kBluetoothTrackpadDomain), {{keys::kTapToClick, false}});
-
+TEST(MacTrackpadPreferences, CopiesEveryPreferenceTheDesktopStates) {
     MacControlSettings expected = startingSettings();
     expected.naturalScrolling = true;
     expected.tapToClickEnabled = true;
@@ -60,92 +61,55 @@ TEST(MacTrackpadPreferences, CopiesEveryKeyOfTheBuiltInTrackpad) {
     expected.fourFingerVertSwipe = RavuSwipeVertMapping::missionControlAndExpose;
     expected.threeFingerHorizSwipe = RavuSwipeHorizMapping::navigatePages;
     expected.fourFingerHorizSwipe = RavuSwipeHorizMapping::switchDesktops;
-    EXPECT_EQ(applied(preferences), expected);
+    EXPECT_EQ(applied(kFullTrackpad), expected);
+
+    const TrackpadPreferences allOff{
+        .naturalScrolling = false,
+        .tapToClickEnabled = false,
+        .twoFingerRightClickEnabled = false,
+        .scrollMomentumEnabled = false,
+        .pinchToZoomEnabled = false,
+        .threeFingerVertSwipe = RavuSwipeVertMapping::off,
+        .fourFingerVertSwipe = RavuSwipeVertMapping::off,
+        .threeFingerHorizSwipe = RavuSwipeHorizMapping::off,
+        .fourFingerHorizSwipe = RavuSwipeHorizMapping::off,
+    };
+    EXPECT_EQ(applied(allOff, expected), startingSettings()) << "stated off is written as well as on";
 }
 
-TEST(MacTrackpadPreferences, FallsBackToTheBluetoothTrackpadOnlyWhenTheBuiltInOneIsEmpty) {
+// A preference the desktop does not state leaves its field as it was.
+TEST(MacTrackpadPreferences, EachStatedPreferenceSetsOnlyItsOwnField) {
     const struct {
         const char* name;
-        std::optional<json> builtIn;
-        std::optional<json> bluetooth;
-        bool expectedTapToClick;  // the starting value is false
+        TrackpadPreferences trackpad;
+        void (*change)(MacControlSettings&);
     } cases[] = {
-        {"built-in empty", json::object(), json{{keys::kTapToClick, true}}, true},
-        {"built-in missing", std::nullopt, json{{keys::kTapToClick, true}}, true},
-        {"built-in not a dictionary", json::array({1}), json{{keys::kTapToClick, true}}, true},
-        {"built-in wins", json{{keys::kPinch, true}}, json{{keys::kTapToClick, true}}, false},
-        {"both empty", json::object(), json::object(), false},
+        {"natural scrolling", {.naturalScrolling = true}, [](MacControlSettings& s) { s.naturalScrolling = true; }},
+        {"tap to click", {.tapToClickEnabled = true}, [](MacControlSettings& s) { s.tapToClickEnabled = true; }},
+        {"two-finger click",
+         {.twoFingerRightClickEnabled = true},
+         [](MacControlSettings& s) { s.twoFingerRightClickEnabled = true; }},
+        {"momentum", {.scrollMomentumEnabled = true}, [](MacControlSettings& s) { s.scrollMomentumEnabled = true; }},
+        {"pinch", {.pinchToZoomEnabled = true}, [](MacControlSettings& s) { s.pinchToZoomEnabled = true; }},
+        {"three-finger vertical",
+         {.threeFingerVertSwipe = RavuSwipeVertMapping::missionControlAndExpose},
+         [](MacControlSettings& s) { s.threeFingerVertSwipe = RavuSwipeVertMapping::missionControlAndExpose; }},
+        {"four-finger vertical",
+         {.fourFingerVertSwipe = RavuSwipeVertMapping::missionControlAndExpose},
+         [](MacControlSettings& s) { s.fourFingerVertSwipe = RavuSwipeVertMapping::missionControlAndExpose; }},
+        {"three-finger horizontal",
+         {.threeFingerHorizSwipe = RavuSwipeHorizMapping::navigatePages},
+         [](MacControlSettings& s) { s.threeFingerHorizSwipe = RavuSwipeHorizMapping::navigatePages; }},
+        {"four-finger horizontal",
+         {.fourFingerHorizSwipe = RavuSwipeHorizMapping::switchDesktops},
+         [](MacControlSettings& s) { s.fourFingerHorizSwipe = RavuSwipeHorizMapping::switchDesktops; }},
     };
     for (const auto& c : cases) {
-        InMemorySystemPreferences preferences;
-        if (c.builtIn) preferences.setPersistentDomain(std::string(keys::kTrackpadDomain), *c.builtIn);
-        if (c.bluetooth) preferences.setPersistentDomain(std::string(keys::kBluetoothTrackpadDomain), *c.bluetooth);
-        EXPECT_EQ(applied(preferences).tapToClickEnabled, c.expectedTapToClick) << c.name;
+        MacControlSettings expected = startingSettings();
+        c.change(expected);
+        EXPECT_EQ(applied(c.trackpad), expected) << c.name;
     }
-}
-
-TEST(MacTrackpadPreferences, WithBothTrackpadDomainsEmptyOnlyNaturalScrollingMayChange) {
-    InMemorySystemPreferences preferences;
-    preferences.setGlobalDomain({{keys::kNaturalScrolling, 1}, {keys::kTapToClick, true}});
-
-    MacControlSettings expected = startingSettings();
-    expected.naturalScrolling = true;
-    EXPECT_EQ(applied(preferences), expected);
-
-    EXPECT_EQ(applied(InMemorySystemPreferences{}), startingSettings()) << "nothing at all changes nothing";
-}
-
-// The two readable forms, and what leaves a field as it was.
-TEST(MacTrackpadPreferences, ValueForms) {
-    const struct {
-        json value;
-        std::optional<bool> asBoolean;                             // the tap-to-click result; none: unchanged
-        std::optional<RavuSwipeHorizMapping> asHorizontalGesture;  // none: unchanged
-    } cases[] = {
-        {true, true, std::nullopt},
-        {false, false, std::nullopt},
-        {0, false, RavuSwipeHorizMapping::off},
-        {1, true, RavuSwipeHorizMapping::navigatePages},
-        {2, true, RavuSwipeHorizMapping::switchDesktops},
-        {3, true, RavuSwipeHorizMapping::off},
-        {-1, true, RavuSwipeHorizMapping::off},
-        {1.9, true, RavuSwipeHorizMapping::navigatePages},
-        {0.25, true, RavuSwipeHorizMapping::off},
-        {0.0, false, RavuSwipeHorizMapping::off},
-        {18446744073709551615u, true, std::nullopt},
-        {1e300, true, std::nullopt},
-        {"1", std::nullopt, std::nullopt},
-        {nullptr, std::nullopt, std::nullopt},
-        {json::array({2}), std::nullopt, std::nullopt},
-        {json{{"value", 2}}, std::nullopt, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        InMemorySystemPreferences preferences;
-        preferences.setPersistentDomain(std::string(keys::kTrackpadDomain),
-                                        {{keys::kTapToClick, c.value}, {keys::kThreeFingerHorizSwipe, c.value}});
-        MacControlSettings settings = startingSettings();
-        settings.tapToClickEnabled = true;
-        settings.threeFingerHorizSwipe = RavuSwipeHorizMapping::switchDesktops;
-        MacTrackpadPreferences::applySystemDefaults(settings, preferences);
-        EXPECT_EQ(settings.tapToClickEnabled, c.asBoolean.value_or(true)) << c.value;
-        EXPECT_EQ(settings.threeFingerHorizSwipe, c.asHorizontalGesture.value_or(RavuSwipeHorizMapping::switchDesktops))
-            << c.value;
-    }
-}
-
-TEST(MacTrackpadPreferences, VerticalGesturesKnowOnlyTheOverview) {
-    for (const auto& [value, expected] :
-         std::initializer_list<std::pair<int, RavuSwipeVertMapping>>{{2, RavuSwipeVertMapping::missionControlAndExpose},
-                                                                     {1, RavuSwipeVertMapping::off},
-                                                                     {0, RavuSwipeVertMapping::off}}) {
-        InMemorySystemPreferences preferences;
-        preferences.setPersistentDomain(std::string(keys::kTrackpadDomain), {{keys::kFourFingerVertSwipe, value}});
-        MacControlSettings settings = startingSettings();
-        settings.fourFingerVertSwipe = RavuSwipeVertMapping::missionControlAndExpose;
-        MacTrackpadPreferences::applySystemDefaults(settings, preferences);
-        EXPECT_EQ(settings.fourFingerVertSwipe, expected) << value;
-        EXPECT_EQ(settings.threeFingerVertSwipe, RavuSwipeVertMapping::off) << "a missing key changes nothing";
-    }
+    EXPECT_EQ(applied(TrackpadPreferences{}), startingSettings()) << "nothing at all changes nothing";
 }
 
 // End to end through the desktop's settings, as GSettings' memory backend holds them.

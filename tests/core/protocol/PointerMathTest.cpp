@@ -8,9 +8,6 @@
 namespace ravu {
 namespace {
 
-using Rect = PointerMath::DisplayRect;
-using Point = PointerMath::Point;
-
 const Rect kMain{0, 0, 1920, 1080};
 const Rect kRight{1920, 0, 1280, 1024};
 

@@ -8,8 +8,8 @@
 #include "platform/capture/DisplaySnapshot.h"
 #include "platform/capture/PictureCollector.h"
 #include "platform/capture/ScreenCaptureFactory.h"
-#include "platform/displays/FixedDisplayList.h"
 #include "platform/displays/QtDisplayList.h"
+#include "testing/platform/displays/FixedDisplayList.h"
 
 namespace ravu::platform {
 namespace {
@@ -22,7 +22,7 @@ TEST(DesktopCapture, CapturesTheDisplaysThatPointerInjectionCounts) {
     auto displays = std::async(std::launch::async, [&] { return capture->displays(); }).get();
     ASSERT_TRUE(displays);
     EXPECT_EQ(displays.value(), list.activeDisplays());
-    ASSERT_EQ(displays.value(), std::vector<DisplayBounds>{(DisplayBounds{0, 0, 1920, 1080})});
+    ASSERT_EQ(displays.value(), std::vector<Rect>{(Rect{0, 0, 1920, 1080})});
     EXPECT_TRUE(capture->pointerLocation());
 
     testing::PictureCollector collector;

@@ -30,7 +30,7 @@ double shareMatching(const SeenPicture& picture, Map toScreen, double tolerance)
     return double(matching) / (double(picture.width) * picture.height);
 }
 
-const DisplayBounds kScreen{0, 0, 1920, 1080};
+const Rect kScreen{0, 0, 1920, 1080};
 
 class X11Capture : public ::testing::Test {
 protected:
@@ -51,7 +51,7 @@ protected:
         XSync(m_display, False);
     }
 
-    static CaptureSettings settings(SourceRect source, int width, int height, bool cursor = false) {
+    static CaptureSettings settings(Rect source, int width, int height, bool cursor = false) {
         return {kScreen, width, height, 60, source, cursor, 3};
     }
 
@@ -76,7 +76,7 @@ protected:
         const char* name = std::getenv("DISPLAY");
         return std::string(name ? name : "");
     }();
-    X11ScreenCapture m_capture{[] { return std::vector<DisplayBounds>{kScreen}; }, m_displayName};
+    X11ScreenCapture m_capture{[] { return std::vector<Rect>{kScreen}; }, m_displayName};
     Display* m_display = nullptr;
     std::optional<testing::PatternWindow> m_window;
 };
@@ -131,7 +131,7 @@ TEST_F(X11Capture, AnUpdateMovesTheSourceRectangle) {
 
 TEST_F(X11Capture, DrawsTheCursorWhereThePointerIsOnlyWhenAsked) {
     movePointer(500, 400);
-    const SourceRect around{400, 300, 200, 200};
+    const Rect around{400, 300, 200, 200};
     PictureCollector withCursor;
     PictureCollector without;
     auto first = start(settings(around, 200, 200, true), withCursor);
@@ -171,7 +171,7 @@ TEST_F(X11Capture, ReportsThePointerLocation) {
     EXPECT_EQ(location->y, 456);
     const auto displays = m_capture.displays();
     ASSERT_TRUE(displays);
-    EXPECT_EQ(displays.value(), std::vector<DisplayBounds>{kScreen});
+    EXPECT_EQ(displays.value(), std::vector<Rect>{kScreen});
 }
 
 TEST_F(X11Capture, ADisplayBeyondTheScreenEndsTheCaptureWithAReport) {
@@ -204,7 +204,7 @@ TEST_F(X11Capture, RefusesSettingsItCannotCapture) {
 }
 
 TEST(X11CaptureWithoutServer, SaysSoInsteadOfFailingHard) {
-    X11ScreenCapture capture([] { return std::vector<DisplayBounds>{kScreen}; }, ":65000");
+    X11ScreenCapture capture([] { return std::vector<Rect>{kScreen}; }, ":65000");
     const auto displays = capture.displays();
     ASSERT_FALSE(displays);
     EXPECT_EQ(displays.error().description, "Cannot open the X display.");

@@ -16,8 +16,8 @@ TEST(QtDisplayList, ListsEveryScreenInQtOrderInDevicePixels) {
     for (qsizetype i = 0; i < screens.size(); ++i) {
         const QRect geometry = screens[i]->geometry();
         const double scale = screens[i]->devicePixelRatio();
-        EXPECT_EQ(displays[i], (DisplayBounds{static_cast<double>(geometry.x()), static_cast<double>(geometry.y()),
-                                              geometry.width() * scale, geometry.height() * scale}));
+        EXPECT_EQ(displays[i], (Rect{static_cast<double>(geometry.x()), static_cast<double>(geometry.y()),
+                                     geometry.width() * scale, geometry.height() * scale}));
     }
     EXPECT_GT(displays.front().width, 0);
 }

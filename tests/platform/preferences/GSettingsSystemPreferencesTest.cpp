@@ -9,8 +9,6 @@ namespace ravu::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
-namespace keys = preference_keys;
 
 using ravu::testing::CompiledSchemas;
 using ravu::testing::TouchpadSettingsWriter;
@@ -20,9 +18,9 @@ TEST(GSettingsSystemPreferences, ReadsTheSchemaDefaultsWhenNothingWasSet) {
     TouchpadSettingsWriter writer(schemas.directory());
     const GSettingsSystemPreferences preferences(schemas.directory());
 
-    EXPECT_EQ(preferences.globalDomain(), (json{{keys::kNaturalScrolling, true}}));
-    EXPECT_EQ(preferences.persistentDomain(keys::kTrackpadDomain),
-              (json{{keys::kTapToClick, false}, {keys::kTwoFingerRightClick, true}}));
+    EXPECT_EQ(preferences.trackpad(),
+              (TrackpadPreferences{
+                  .naturalScrolling = true, .tapToClickEnabled = false, .twoFingerRightClickEnabled = true}));
 }
 
 TEST(GSettingsSystemPreferences, ReadsWhatTheUserSet) {
@@ -34,9 +32,9 @@ TEST(GSettingsSystemPreferences, ReadsWhatTheUserSet) {
     writer.setBoolean("tap-to-click", true);
     writer.setClickMethod("areas");
 
-    EXPECT_EQ(preferences.globalDomain(), (json{{keys::kNaturalScrolling, false}}));
-    EXPECT_EQ(preferences.persistentDomain(keys::kTrackpadDomain),
-              (json{{keys::kTapToClick, true}, {keys::kTwoFingerRightClick, false}}));
+    EXPECT_EQ(preferences.trackpad(),
+              (TrackpadPreferences{
+                  .naturalScrolling = false, .tapToClickEnabled = true, .twoFingerRightClickEnabled = false}));
 }
 
 TEST(GSettingsSystemPreferences, ClickMethodMapsToTheTwoFingerClickOnlyWhereItSaysSomething) {
@@ -46,22 +44,30 @@ TEST(GSettingsSystemPreferences, ClickMethodMapsToTheTwoFingerClickOnlyWhereItSa
 
     const struct {
         const char* nick;
-        json expected;  // the value of the two-finger click, null when absent
-    } cases[] = {{"fingers", true}, {"areas", false}, {"none", false}, {"default", nullptr}};
+        std::optional<bool> expected;  // the two-finger click
+    } cases[] = {{"fingers", true}, {"areas", false}, {"none", false}, {"default", std::nullopt}};
     for (const auto& c : cases) {
         writer.setClickMethod(c.nick);
-        const json domain = preferences.persistentDomain(keys::kTrackpadDomain);
-        EXPECT_EQ(domain.value(keys::kTwoFingerRightClick, json()), c.expected) << c.nick;
-        EXPECT_TRUE(domain.contains(keys::kTapToClick)) << c.nick;
+        const TrackpadPreferences trackpad = preferences.trackpad();
+        EXPECT_EQ(trackpad.twoFingerRightClickEnabled, c.expected) << c.nick;
+        EXPECT_TRUE(trackpad.tapToClickEnabled.has_value()) << c.nick;
     }
 }
 
-TEST(GSettingsSystemPreferences, OffersNothingBeyondTheBuiltInTrackpadDomain) {
+// Momentum, pinch, swipes and the overview shortcuts have no desktop setting that means the same.
+TEST(GSettingsSystemPreferences, OffersNothingBeyondWhatTheDesktopHolds) {
     const CompiledSchemas schemas("touchpad");
     const GSettingsSystemPreferences preferences(schemas.directory());
 
-    for (const auto name : {keys::kBluetoothTrackpadDomain, keys::kSymbolicHotKeysDomain, std::string_view("")}) {
-        EXPECT_EQ(preferences.persistentDomain(name), json::object()) << name;
+    const TrackpadPreferences trackpad = preferences.trackpad();
+    EXPECT_FALSE(trackpad.scrollMomentumEnabled);
+    EXPECT_FALSE(trackpad.pinchToZoomEnabled);
+    EXPECT_FALSE(trackpad.threeFingerVertSwipe);
+    EXPECT_FALSE(trackpad.fourFingerVertSwipe);
+    EXPECT_FALSE(trackpad.threeFingerHorizSwipe);
+    EXPECT_FALSE(trackpad.fourFingerHorizSwipe);
+    for (const auto shortcut : {OverviewShortcut::allWindows, OverviewShortcut::applicationWindows}) {
+        EXPECT_EQ(preferences.overviewShortcutEnabled(shortcut), std::nullopt);
     }
 }
 
@@ -73,8 +79,7 @@ TEST(GSettingsSystemPreferences, MissingOrMistypedSchemaGivesEmptyDomains) {
     const fs::path nowhere = other.directory() / "missing";
     for (const auto& directory : {other.directory(), mistyped.directory(), nowhere}) {
         const GSettingsSystemPreferences preferences(directory);
-        EXPECT_EQ(preferences.globalDomain(), json::object()) << directory;
-        EXPECT_EQ(preferences.persistentDomain(keys::kTrackpadDomain), json::object()) << directory;
+        EXPECT_EQ(preferences.trackpad(), TrackpadPreferences{}) << directory;
     }
 }
 

@@ -87,7 +87,7 @@ ravu::testing::PrivateXServer* X11EventSinkTest::s_server = nullptr;
 
 TEST_F(X11EventSinkTest, PointerMoveIsSeenByQueryPointer) {
     sink->post(MouseEvent{.type = MouseEventType::moved, .location = {321.4, 456.6}});
-    EXPECT_EQ(sink->pointerLocation(), (ScreenPoint{321, 457}));
+    EXPECT_EQ(sink->pointerLocation(), (Point{321, 457}));
     const auto pointer = queryRootPointer(window->display());
     ASSERT_TRUE(pointer);
     EXPECT_EQ(pointer->x, 321);

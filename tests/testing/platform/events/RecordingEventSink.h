@@ -11,12 +11,12 @@ namespace ravu::platform {
 class RecordingEventSink final : public EventSink {
 public:
     void post(const HostEvent& event) override;
-    std::optional<ScreenPoint> pointerLocation() override { return m_pointer; }
+    std::optional<Point> pointerLocation() override { return m_pointer; }
 
     const std::vector<HostEvent>& events() const { return m_events; }
     void clear() { m_events.clear(); }
     // Moves the pointer as the user would, without an event; none makes it unreadable.
-    void setPointerLocation(std::optional<ScreenPoint> location) { m_pointer = location; }
+    void setPointerLocation(std::optional<Point> location) { m_pointer = location; }
 
     // The recorded events of one kind, in order.
     template <class Event>
@@ -30,7 +30,7 @@ public:
 
 private:
     std::vector<HostEvent> m_events;
-    std::optional<ScreenPoint> m_pointer = ScreenPoint{};
+    std::optional<Point> m_pointer = Point{};
 };
 
 }  // namespace ravu::platform

@@ -21,9 +21,9 @@ public:
     ~SyntheticScreenCapture() override;
 
     void setCaptureAccess(bool granted);
-    void setDisplays(std::vector<DisplayBounds> displays);
+    void setDisplays(std::vector<Rect> displays);
     void failDisplays(std::optional<PlatformError> error);
-    void setPointer(std::optional<PointerLocation> location);
+    void setPointer(std::optional<Point> location);
     void failStarts(std::optional<PlatformError> error);
     void failUpdates(std::optional<PlatformError> error);
 
@@ -46,8 +46,8 @@ public:
     int mostLiveCaptures() const;
 
     bool hasCaptureAccess() override;
-    Result<std::vector<DisplayBounds>> displays() override;
-    std::optional<PointerLocation> pointerLocation() override;
+    Result<std::vector<Rect>> displays() override;
+    std::optional<Point> pointerLocation() override;
     Result<std::unique_ptr<CaptureStream>> startCapture(const CaptureSettings& settings,
                                                         CapturedPictureHandler onPicture,
                                                         CaptureStoppedHandler onStopped) override;
@@ -69,9 +69,9 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     bool m_access = true;
-    std::vector<DisplayBounds> m_displays;
+    std::vector<Rect> m_displays;
     std::optional<PlatformError> m_displaysError;
-    std::optional<PointerLocation> m_pointer;
+    std::optional<Point> m_pointer;
     std::optional<PlatformError> m_startError;
     std::optional<PlatformError> m_updateError;
     bool m_holdStarts = false;

@@ -1,4 +1,4 @@
-#include "platform/capture/SyntheticScreenCapture.h"
+#include "testing/platform/capture/SyntheticScreenCapture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,7 +38,7 @@ void SyntheticScreenCapture::setCaptureAccess(bool granted) {
     m_access = granted;
 }
 
-void SyntheticScreenCapture::setDisplays(std::vector<DisplayBounds> displays) {
+void SyntheticScreenCapture::setDisplays(std::vector<Rect> displays) {
     std::lock_guard lock(m_mutex);
     m_displays = std::move(displays);
 }
@@ -48,7 +48,7 @@ void SyntheticScreenCapture::failDisplays(std::optional<PlatformError> error) {
     m_displaysError = std::move(error);
 }
 
-void SyntheticScreenCapture::setPointer(std::optional<PointerLocation> location) {
+void SyntheticScreenCapture::setPointer(std::optional<Point> location) {
     std::lock_guard lock(m_mutex);
     m_pointer = location;
 }
@@ -150,13 +150,13 @@ bool SyntheticScreenCapture::hasCaptureAccess() {
     return m_access;
 }
 
-Result<std::vector<DisplayBounds>> SyntheticScreenCapture::displays() {
+Result<std::vector<Rect>> SyntheticScreenCapture::displays() {
     std::lock_guard lock(m_mutex);
     if (m_displaysError) return *m_displaysError;
     return m_displays;
 }
 
-std::optional<PointerLocation> SyntheticScreenCapture::pointerLocation() {
+std::optional<Point> SyntheticScreenCapture::pointerLocation() {
     std::lock_guard lock(m_mutex);
     return m_pointer;
 }

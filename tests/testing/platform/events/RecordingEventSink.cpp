@@ -1,4 +1,4 @@
-#include "platform/events/RecordingEventSink.h"
+#include "testing/platform/events/RecordingEventSink.h"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@ namespace ravu::platform {
 
 void RecordingEventSink::post(const HostEvent& event) {
     if (const auto* mouse = std::get_if<MouseEvent>(&event)) {
-        m_pointer = ScreenPoint{std::round(mouse->location.x), std::round(mouse->location.y)};
+        m_pointer = Point{std::round(mouse->location.x), std::round(mouse->location.y)};
     }
     m_events.push_back(event);
 }
