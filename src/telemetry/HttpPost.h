@@ -1,12 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "core/support/CurlTransfer.h"
 
 namespace ravu {
 
@@ -27,26 +27,14 @@ public:
     HttpPost& operator=(const HttpPost&) = delete;
 
     // Stops the transfer as soon as libcurl can; `finished` then reports no status.
-    void abort();
+    void abort() { m_transfer.abort(); }
 
 private:
     void send(const std::string& url, const std::string& body, std::chrono::milliseconds timeout,
               const Finished& finished);
 
-    std::atomic<bool> m_aborted{false};
-    std::mutex m_multiMutex;  // guards m_multi: abort() must not wake a handle being freed
-    void* m_multi = nullptr;  // the running transfer's multi handle, for abort() to wake
+    AbortableTransfer m_transfer;
     std::thread m_thread;
 };
-
-// True for "https" URLs and for "http" URLs whose host is loopback (localhost, 127.0.0.0/8, ::1).
-bool isPermittedUploadUrl(const std::string& url);
-
-// `base` with the path component `component` appended: one "/" between them, query kept.
-// Absent when `base` is not an absolute URL.
-std::optional<std::string> appendingPathComponent(const std::string& base, const std::string& component);
-
-// True when `text` is an absolute URL with a scheme and a host.
-bool isAbsoluteUrl(const std::string& text);
 
 }  // namespace ravu

@@ -1,8 +1,9 @@
 #pragma once
 
-// A small HTTP/1.1 server on 127.0.0.1 for tests of real uploads: it records each request and
-// answers it with a chosen status, holds it until the test releases it, or hangs up without an
-// answer. One connection at a time; every answer closes its connection.
+// A small HTTP/1.1 server on 127.0.0.1 for tests of real uploads and downloads: it records each
+// request and answers it with a chosen status, headers and body, holds it until the test releases
+// it, stalls after part of the answer, or hangs up without an answer. One connection at a time;
+// every answer closes its connection.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -33,10 +35,15 @@ public:
         std::map<std::string, std::string> headers;  // names in lower case
         std::string body;
     };
-    enum class Behaviour { answer, hold, hangUp };
+    // stall: sends the head and the body, then nothing more until the client hangs up.
+    enum class Behaviour { answer, hold, hangUp, stall };
     struct Reply {
         Behaviour behaviour = Behaviour::answer;
         int status = 200;
+        std::string body{};
+        std::vector<std::string> headers{};          // extra header lines, such as "Location: ..."
+        std::optional<std::size_t> contentLength{};  // announced length; the body's size by default
+        bool announceLength = true;                  // false: no Content-Length, the close ends the body
     };
 
     LoopbackHttpServer() {
@@ -102,7 +109,7 @@ public:
         wake();
     }
 
-    // True when the client closed a held connection before it was answered (bounded wait).
+    // True when the client closed a held or stalled connection before it was answered (bounded wait).
     bool waitForHangUp() {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_clientHungUp; });
@@ -213,9 +220,23 @@ private:
         m_changed.notify_all();
         if (reply.behaviour == Behaviour::hangUp) return;
         if (reply.behaviour == Behaviour::hold && !holdUntilReleased(connection, reply.status)) return;
-        const std::string answer =
-            "HTTP/1.1 " + std::to_string(reply.status) + " Test\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        [[maybe_unused]] const auto sent = ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+        std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " Test\r\n";
+        if (reply.announceLength) {
+            answer += "Content-Length: " + std::to_string(reply.contentLength.value_or(reply.body.size())) + "\r\n";
+        }
+        for (const auto& header : reply.headers) answer += header + "\r\n";
+        answer += "Connection: close\r\n\r\n" + reply.body;
+        if (!sendAll(connection, answer)) return;
+        if (reply.behaviour == Behaviour::stall) holdUntilReleased(connection, reply.status);
+    }
+
+    static bool sendAll(int connection, std::string_view data) {
+        while (!data.empty()) {
+            const auto sent = ::send(connection, data.data(), data.size(), MSG_NOSIGNAL);
+            if (sent <= 0) return false;
+            data.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        return true;
     }
 
     // Until the test releases the request (true, with its status) or the client hangs up (false).

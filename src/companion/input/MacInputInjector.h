@@ -4,15 +4,18 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "companion/input/ClickCounter.h"
+#include "companion/input/HeldKeyOwners.h"
 #include "companion/input/InputClock.h"
+#include "companion/input/PinchAccumulator.h"
+#include "companion/input/ScrollMomentum.h"
+#include "companion/input/WheelStepCarry.h"
 #include "core/protocol/ControlEnums.h"
 #include "core/protocol/ControlPayloads.h"
 #include "core/protocol/MacControlSettings.h"
@@ -57,7 +60,6 @@ public:
 
     const MacControlSettings& settings() const { return m_settings; }
     void setSettings(MacControlSettings settings) { m_settings = std::move(settings); }
-    bool dryRun() const { return m_dryRun; }
 
     // Called with the clipboard's new change count after a screenshot reached it.
     std::function<void(std::int64_t)> onScreenshotCopiedToClipboard;
@@ -84,38 +86,16 @@ public:
     void movePointer(double dx, double dy);
     void click(RavuDatagram::MouseButton button, std::uint8_t explicitCount);
     void setButton(RavuDatagram::MouseButton button, bool isDown);
-    std::vector<PointerMath::DisplayRect> activeDisplayRects() const;
 
     // Scrolling and pinch.
-    struct Velocity {
-        double vx = 0;
-        double vy = 0;
-        friend bool operator==(const Velocity&, const Velocity&) = default;
-    };
     void scroll(double dx, double dy, RavuDatagram::ScrollPhase phase);
     void handlePinch(double delta);
     void cancelLocalScrollMomentum(bool sendEnd);
-    std::optional<Velocity> resolveScrollReleaseVelocity(double suppliedVX, double suppliedVY, double now) const;
-    void startLocalScrollMomentum(double vxPointsPerSecond, double vyPointsPerSecond);
-    void stepLocalScrollMomentum();
 
     // System actions and gestures. Taps and dictation-key events happen before they return;
     // chords, the approve sequence and screenshots go on afterwards.
     void performRailAction(RailAction action, const std::string& owner);
     void performTrackpadGesture(RavuTrackpadGestureAction action);
-
-    // Read-only views of the state, for callers that show or check it.
-    const std::map<std::string, std::set<std::string>, std::less<>>& heldKeyOwners() const { return m_heldKeyOwners; }
-    std::uint64_t chordEpoch() const { return m_chordEpoch; }
-    bool leftButtonDown() const { return m_leftButtonDown; }
-    std::int64_t consecutiveClickCount() const { return m_consecutiveClickCount; }
-    double pinchAccumulator() const { return m_pinchAccumulator; }
-    PointerMath::Delta scrollRemainder() const { return {m_scrollRemainderX, m_scrollRemainderY}; }
-    bool momentumRunning() const { return m_momentumTimer != nullptr; }
-    std::optional<Point> lastFractionalPointer() const { return m_lastFractionalPointer; }
-
-    // Largest pinch zoom steps one pinch datagram starts; the rest of its change is dropped.
-    static constexpr int kMaxZoomStepsPerPinch = 16;
 
 private:
     // Shared by the keyboard, pointer and system-action operations.
@@ -130,16 +110,11 @@ private:
     std::uint64_t heldModifierFlags() const;
     // The pointer now, or the origin when it cannot be read.
     Point pointerLocation() const;
+    std::vector<PointerMath::DisplayRect> activeDisplayRects() const;
 
     // Starts a stepped chord as a task of its own on the main thread.
     void startChord(std::string_view key, std::string_view modifier);
     void captureScreenshot(bool interactive);
-
-    struct ScrollSample {
-        double dx = 0;
-        double dy = 0;
-        double time = 0;
-    };
 
     void continuePacedSteps(std::shared_ptr<std::vector<PacedStep>> steps, std::size_t next,
                             std::chrono::milliseconds gap);
@@ -147,12 +122,12 @@ private:
                    std::int64_t clickState, std::optional<platform::MouseDelta> delta = std::nullopt);
     void postScroll(std::int32_t verticalSteps, std::int32_t horizontalSteps, std::int64_t fixedVertical,
                     std::int64_t fixedHorizontal, platform::ScrollPhase phase, platform::MomentumPhase momentum);
-    void postScrollSteps(double accX, double accY, double& remainderX, double& remainderY, double deltaX, double deltaY,
-                         platform::ScrollPhase phase, std::optional<bool> momentumContinues);
+    void postScrollSteps(WheelSteps steps, double deltaX, double deltaY, platform::ScrollPhase phase,
+                         std::optional<bool> momentumContinues);
     void scrollWithDelta(double dx, double dy, RavuDatagram::ScrollPhase phase, double now);
     double scrollFactor() const;
-    std::int64_t nextLeftClickCount(Point location, double distanceLimit) const;
-    void recordLeftClick(Point location, std::int64_t count);
+    void startLocalScrollMomentum(ScrollMomentum::Velocity velocity);
+    void stepLocalScrollMomentum();
 
     Backends m_backends;
     const bool m_dryRun;
@@ -161,23 +136,15 @@ private:
     bool m_leftButtonDown = false;
     std::optional<Point> m_lastFractionalPointer;
     std::optional<std::chrono::nanoseconds> m_lastPointerMoveTime;
-    double m_scrollRemainderX = 0;
-    double m_scrollRemainderY = 0;
+    WheelStepCarry m_scrollCarry;
     bool m_sentScrollMomentumBegan = false;
     bool m_inPhasedScrollGesture = false;
     double m_lastPhasedScrollTime = 0;
-    std::vector<ScrollSample> m_recentScrollSamples;
+    ScrollMomentum m_momentum;
     std::unique_ptr<RepeatingTimer> m_momentumTimer;
-    double m_momentumVX = 0;
-    double m_momentumVY = 0;
-    double m_momentumLastTime = 0;
-    double m_momentumRemainderX = 0;
-    double m_momentumRemainderY = 0;
-    double m_pinchAccumulator = 0;
-    std::optional<std::chrono::nanoseconds> m_lastClickTime;
-    Point m_lastClickPosition;
-    std::int64_t m_consecutiveClickCount = 0;
-    std::map<std::string, std::set<std::string>, std::less<>> m_heldKeyOwners;
+    PinchAccumulator m_pinch;
+    ClickCounter m_clicks;
+    HeldKeyOwners m_heldKeys;
     std::uint64_t m_chordEpoch = 0;
 };
 

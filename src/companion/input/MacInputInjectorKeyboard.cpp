@@ -58,10 +58,7 @@ void MacInputInjector::tapKey(std::string_view keyName, const std::vector<KeyMod
     const std::string name = lowercased(keyName);
     const auto code = KeyCodeMap::code(name);
     if (!code) return;
-    if (const auto held = m_heldKeyOwners.find(name); held != m_heldKeyOwners.end()) {
-        m_heldKeyOwners.erase(held);
-        postKey(name, *code, false, 0);
-    }
+    if (m_heldKeys.forget(name)) postKey(name, *code, false, 0);
     const std::uint64_t flags = KeyCodeMap::flags(modifiers);
     postKey(name, *code, true, flags);
     postKey(name, *code, false, flags);
@@ -88,38 +85,28 @@ void MacInputInjector::handleKeyEvent(const KeyEvent& event, const std::string& 
     const auto code = KeyCodeMap::code(name);
     if (!code) return;
     const bool modifierKey = isModifierKeyName(name);
-    auto held = m_heldKeyOwners.find(name);
 
     if (event.isDown) {
-        if (held == m_heldKeyOwners.end()) {
+        if (!m_heldKeys.isHeld(name)) {
             if (event.isRepeat) return;
-            m_heldKeyOwners[name] = {owner};
+            m_heldKeys.press(name, owner);
             const std::uint64_t flags = modifierKey ? heldModifierFlags() : KeyCodeMap::flags(event.modifiers);
             postKey(name, *code, true, flags);
-        } else if (held->second.contains(owner)) {
+        } else if (m_heldKeys.isHeldBy(name, owner)) {
             // Only an ordinary key's autorepeat from an owner that holds it is posted again.
             if (event.isRepeat && !modifierKey) postKey(name, *code, true, KeyCodeMap::flags(event.modifiers), true);
         } else if (!event.isRepeat) {
-            held->second.insert(owner);  // already down for its other owners
+            m_heldKeys.press(name, owner);  // already down for its other owners
         }
         return;
     }
 
-    if (held == m_heldKeyOwners.end() || !held->second.contains(owner)) return;
-    held->second.erase(owner);
-    if (!held->second.empty()) return;  // the last owner's release lets it go
-    m_heldKeyOwners.erase(held);
+    if (!m_heldKeys.release(name, owner)) return;  // only the last owner's release lets it go
     const std::uint64_t flags = modifierKey ? heldModifierFlags() : KeyCodeMap::flags(event.modifiers);
     postKey(name, *code, false, flags);
 }
 
-std::vector<KeyModifier> MacInputInjector::currentHeldModifiers() const {
-    std::vector<KeyModifier> modifiers;
-    for (const auto& [name, owners] : m_heldKeyOwners) {
-        if (const auto modifier = KeyCodeMap::modifier(name)) modifiers.push_back(*modifier);
-    }
-    return modifiers;
-}
+std::vector<KeyModifier> MacInputInjector::currentHeldModifiers() const { return m_heldKeys.modifiers(); }
 
 void MacInputInjector::performSteppedChord(std::string_view key, std::string_view modifier) {
     const std::uint64_t epoch = m_chordEpoch;
@@ -200,14 +187,13 @@ void MacInputInjector::performCustomChord(const CustomChord& chord) {
 }
 
 void MacInputInjector::releaseOwner(const std::string& owner) {
-    std::vector<std::string> ordinary;
-    std::vector<std::string> modifiers;
-    for (const auto& [name, owners] : m_heldKeyOwners) {
-        if (!owners.contains(owner)) continue;
-        (isModifierKeyName(name) ? modifiers : ordinary).push_back(name);
+    const std::vector<std::string> held = m_heldKeys.keysHeldBy(owner);
+    for (const auto& name : held) {
+        if (!isModifierKeyName(name)) handleKeyEvent(KeyEvent{name, false, currentHeldModifiers(), false}, owner);
     }
-    for (const auto& name : ordinary) handleKeyEvent(KeyEvent{name, false, currentHeldModifiers(), false}, owner);
-    for (const auto& name : modifiers) handleKeyEvent(KeyEvent{name, false, {}, false}, owner);
+    for (const auto& name : held) {
+        if (isModifierKeyName(name)) handleKeyEvent(KeyEvent{name, false, {}, false}, owner);
+    }
 }
 
 void MacInputInjector::releaseAll() {
@@ -219,20 +205,13 @@ void MacInputInjector::releaseAll() {
     }
     ++m_chordEpoch;  // unsigned: wraps
 
-    std::vector<std::string> modifiers;
-    for (auto held = m_heldKeyOwners.begin(); held != m_heldKeyOwners.end();) {
-        if (isModifierKeyName(held->first)) {
-            modifiers.push_back(held->first);
-            ++held;
-            continue;
+    const std::vector<std::string> held = m_heldKeys.keys();
+    for (const bool modifiers : {false, true}) {
+        for (const auto& name : held) {
+            if (isModifierKeyName(name) != modifiers) continue;
+            m_heldKeys.forget(name);
+            postKey(name, *KeyCodeMap::code(name), false, heldModifierFlags());
         }
-        const std::string name = held->first;
-        held = m_heldKeyOwners.erase(held);
-        postKey(name, *KeyCodeMap::code(name), false, heldModifierFlags());
-    }
-    for (const auto& name : modifiers) {
-        m_heldKeyOwners.erase(name);
-        postKey(name, *KeyCodeMap::code(name), false, heldModifierFlags());
     }
 }
 

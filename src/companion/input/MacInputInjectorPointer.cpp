@@ -16,10 +16,8 @@ using platform::MouseEventType;
 
 constexpr auto kFractionCarryWindow = 160ms;
 constexpr double kFractionCarryDistance = 48;
-constexpr auto kMultiClickWindow = 550ms;
 constexpr double kMultiClickDistance = 12;
 constexpr double kAbsoluteMultiClickDistance = 16;
-constexpr std::int64_t kMaxClickCount = 3;
 
 struct ButtonEvents {
     MouseEventType down;
@@ -72,29 +70,18 @@ void MacInputInjector::movePointer(double dx, double dy) {
               0, platform::MouseDelta{input::roundToInt64(target.x - base.x), input::roundToInt64(target.y - base.y)});
 }
 
-std::int64_t MacInputInjector::nextLeftClickCount(Point location, double distanceLimit) const {
-    const auto now = m_backends.clock.monotonicNow();
-    if (m_lastClickTime && now - *m_lastClickTime < kMultiClickWindow &&
-        std::fabs(location.x - m_lastClickPosition.x) < distanceLimit &&
-        std::fabs(location.y - m_lastClickPosition.y) < distanceLimit) {
-        return std::min(m_consecutiveClickCount + 1, kMaxClickCount);
-    }
-    return 1;
-}
-
-void MacInputInjector::recordLeftClick(Point location, std::int64_t count) {
-    m_consecutiveClickCount = count;
-    m_lastClickTime = m_backends.clock.monotonicNow();
-    m_lastClickPosition = location;
-}
-
 void MacInputInjector::click(RavuDatagram::MouseButton button, std::uint8_t explicitCount) {
     const Point location = pointerLocation();
     const ButtonEvents events = eventsFor(button);
     std::int64_t clickState = 1;
     if (button == RavuDatagram::MouseButton::left) {
-        clickState = explicitCount > 1 ? explicitCount : nextLeftClickCount(location, kMultiClickDistance);
-        recordLeftClick(location, clickState);
+        const auto now = m_backends.clock.monotonicNow();
+        if (explicitCount > 1) {
+            clickState = explicitCount;
+            m_clicks.record(location, now, clickState);
+        } else {
+            clickState = m_clicks.count(location, now, kMultiClickDistance);
+        }
     }
     postMouse(events.down, location, events.number, clickState);
     postMouse(events.up, location, events.number, clickState);
@@ -126,14 +113,14 @@ void MacInputInjector::performAbsolutePointer(const AbsolutePointerAction& actio
         case Action::move:
             break;
         case Action::leftClick: {
-            const std::int64_t count = nextLeftClickCount(point, kAbsoluteMultiClickDistance);
-            recordLeftClick(point, count);
+            const std::int64_t count =
+                m_clicks.count(point, m_backends.clock.monotonicNow(), kAbsoluteMultiClickDistance);
             postMouse(MouseEventType::leftDown, point, MouseButtonNumber::left, count);
             postMouse(MouseEventType::leftUp, point, MouseButtonNumber::left, count);
             break;
         }
         case Action::doubleClick:
-            recordLeftClick(point, 2);
+            m_clicks.record(point, m_backends.clock.monotonicNow(), 2);
             for (const std::int64_t state : {1, 2}) {
                 postMouse(MouseEventType::leftDown, point, MouseButtonNumber::left, state);
                 postMouse(MouseEventType::leftUp, point, MouseButtonNumber::left, state);

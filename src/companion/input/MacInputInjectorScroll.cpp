@@ -1,7 +1,7 @@
 // Scrolling with phases, locally made momentum after a released gesture, and pinch zoom.
 
-#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "companion/input/InputArithmetic.h"
 #include "companion/input/MacInputInjector.h"
@@ -15,19 +15,8 @@ using platform::MomentumPhase;
 using WirePhase = RavuDatagram::ScrollPhase;
 
 constexpr double kStaleGestureSeconds = 1.0;
-constexpr double kSampleWindowSeconds = 0.095;
-constexpr double kVelocityWindowSeconds = 0.11;
-constexpr double kNewestSampleMaxAgeSeconds = 0.09;
-constexpr double kMinSampleSpanSeconds = 0.028;
-constexpr double kMinMomentumSpeed = 85;
-constexpr double kMaxMomentumSpeed = 4200;
-constexpr double kMomentumStopSpeed = 14;
 constexpr auto kMomentumInterval = 8333us;
-constexpr double kMaxStepSeconds = 0.04;
-constexpr double kMinStepSeconds = 0.002;
-constexpr double kDecayPerMillisecond = 0.9982;
 constexpr double kFixedPointScale = 65536;
-constexpr double kPinchStep = 0.11;
 
 }  // namespace
 
@@ -46,23 +35,17 @@ void MacInputInjector::postScroll(std::int32_t verticalSteps, std::int32_t horiz
                                .flags = heldModifierFlags()});
 }
 
-// Turns accumulated scroll into whole steps, keeps the fractions, and posts a step event with the
-// fixed-point delta of this motion. `momentumContinues` is set for momentum events: whether a
-// momentum begin was posted before.
-void MacInputInjector::postScrollSteps(double accX, double accY, double& remainderX, double& remainderY, double deltaX,
-                                       double deltaY, platform::ScrollPhase phase,
+// Posts a step event with the fixed-point delta of this motion, unless it makes no whole step.
+// `momentumContinues` is set for momentum events: whether a momentum begin was posted before.
+void MacInputInjector::postScrollSteps(WheelSteps steps, double deltaX, double deltaY, platform::ScrollPhase phase,
                                        std::optional<bool> momentumContinues) {
-    const std::int32_t stepsX = input::truncateToInt32(accX);
-    const std::int32_t stepsY = input::truncateToInt32(accY);
-    remainderX = input::truncationRemainder(accX);
-    remainderY = input::truncationRemainder(accY);
-    if (stepsX == 0 && stepsY == 0) return;
+    if (steps.x == 0 && steps.y == 0) return;
     MomentumPhase momentum = MomentumPhase::none;
     if (momentumContinues) {
         momentum = *momentumContinues ? MomentumPhase::continuing : MomentumPhase::begin;
         m_sentScrollMomentumBegan = true;
     }
-    postScroll(stepsY, stepsX, input::roundToInt64(deltaY * kFixedPointScale),
+    postScroll(steps.y, steps.x, input::roundToInt64(deltaY * kFixedPointScale),
                input::roundToInt64(deltaX * kFixedPointScale), phase, momentum);
 }
 
@@ -70,25 +53,21 @@ void MacInputInjector::scroll(double dx, double dy, WirePhase phase) {
     const double now = m_backends.clock.uptimeSeconds();
     switch (phase) {
         case WirePhase::ended: {
-            m_scrollRemainderX = 0;
-            m_scrollRemainderY = 0;
+            m_scrollCarry.clear();
             const bool wasPhased = m_inPhasedScrollGesture;
             m_inPhasedScrollGesture = false;
             if (wasPhased) postScroll(0, 0, 0, 0, platform::ScrollPhase::ended, MomentumPhase::none);
             if (m_settings.scrollMomentumEnabled) {
                 // On ended, the two values are the client's release velocity.
-                if (const auto velocity = resolveScrollReleaseVelocity(dx, dy, now)) {
-                    startLocalScrollMomentum(velocity->vx, velocity->vy);
-                }
+                if (const auto velocity = m_momentum.releaseVelocity(dx, dy, now)) startLocalScrollMomentum(*velocity);
             }
-            m_recentScrollSamples.clear();
+            m_momentum.clearSamples();
             return;
         }
         case WirePhase::began:
             cancelLocalScrollMomentum(true);
-            m_scrollRemainderX = 0;
-            m_scrollRemainderY = 0;
-            m_recentScrollSamples.clear();
+            m_scrollCarry.clear();
+            m_momentum.clearSamples();
             m_sentScrollMomentumBegan = false;
             m_inPhasedScrollGesture = true;
             m_lastPhasedScrollTime = now;
@@ -119,87 +98,35 @@ void MacInputInjector::scrollWithDelta(double dx, double dy, WirePhase phase, do
         cancelLocalScrollMomentum(true);
         if (m_inPhasedScrollGesture) {
             m_lastPhasedScrollTime = now;
-            m_recentScrollSamples.push_back({dx, dy, now});
-            const auto firstKept = std::find_if(m_recentScrollSamples.begin(), m_recentScrollSamples.end(),
-                                                [now](const auto& s) { return s.time >= now - kSampleWindowSeconds; });
-            m_recentScrollSamples.erase(m_recentScrollSamples.begin(), firstKept);
+            m_momentum.addSample(dx, dy, now);
         }
     }
     const double factor = scrollFactor();
-    const double accX = m_scrollRemainderX + dx * factor;
-    const double accY = dy * factor + m_scrollRemainderY;
     const auto scrollPhase =
         clientMomentum || !m_inPhasedScrollGesture ? platform::ScrollPhase::none : platform::ScrollPhase::changed;
-    postScrollSteps(accX, accY, m_scrollRemainderX, m_scrollRemainderY, dx * factor, dy * factor, scrollPhase,
+    postScrollSteps(m_scrollCarry.add(dx * factor, dy * factor), dx * factor, dy * factor, scrollPhase,
                     clientMomentum ? std::optional<bool>(m_sentScrollMomentumBegan) : std::nullopt);
 }
 
-std::optional<MacInputInjector::Velocity> MacInputInjector::resolveScrollReleaseVelocity(double suppliedVX,
-                                                                                         double suppliedVY,
-                                                                                         double now) const {
-    Velocity velocity{suppliedVX, suppliedVY};
-    double speed = std::hypot(suppliedVX, suppliedVY);
-    if (!(speed >= 1)) {
-        double sumX = 0;
-        double sumY = 0;
-        std::optional<double> oldest;
-        std::optional<double> newest;
-        for (const auto& sample : m_recentScrollSamples) {
-            if (now - sample.time > kVelocityWindowSeconds) continue;
-            sumX += sample.dx;
-            sumY += sample.dy;
-            if (!oldest) oldest = sample.time;
-            newest = sample.time;
-        }
-        if (!newest || now - *newest > kNewestSampleMaxAgeSeconds) return std::nullopt;
-        const double span = std::max(*newest - *oldest, kMinSampleSpanSeconds);
-        velocity = {sumX / span, sumY / span};
-        speed = std::hypot(velocity.vx, velocity.vy);
-    }
-    if (!(speed >= kMinMomentumSpeed)) return std::nullopt;  // also not a number
-    const double target = speed > 600
-                              ? std::min(speed * (1.08 + 0.42 * std::min((speed - 600) / 1400, 1.0)), kMaxMomentumSpeed)
-                              : std::min(speed * 1.02, kMaxMomentumSpeed);
-    return Velocity{velocity.vx * target / speed, velocity.vy * target / speed};
-}
-
-void MacInputInjector::startLocalScrollMomentum(double vxPointsPerSecond, double vyPointsPerSecond) {
+void MacInputInjector::startLocalScrollMomentum(ScrollMomentum::Velocity velocity) {
     cancelLocalScrollMomentum(false);
-    m_momentumVX = vxPointsPerSecond;
-    m_momentumVY = vyPointsPerSecond;
-    m_momentumRemainderX = 0;
-    m_momentumRemainderY = 0;
     m_sentScrollMomentumBegan = false;
-    m_momentumLastTime = m_backends.clock.uptimeSeconds();
+    m_momentum.start(velocity, m_backends.clock.uptimeSeconds());
     m_momentumTimer = m_backends.clock.startRepeating(kMomentumInterval, this, [this] { stepLocalScrollMomentum(); });
 }
 
 void MacInputInjector::stepLocalScrollMomentum() {
-    const double now = m_backends.clock.uptimeSeconds();
-    const double raw = now - m_momentumLastTime;
-    m_momentumLastTime = now;
-    // Late or early timer firings neither jump nor stall the scroll.
-    const double dt = raw >= kMaxStepSeconds ? kMaxStepSeconds : std::max(raw, kMinStepSeconds);
-    const double decay = std::pow(kDecayPerMillisecond, dt * 1000);
-    m_momentumVX *= decay;
-    m_momentumVY *= decay;
-    if (!(std::hypot(m_momentumVX, m_momentumVY) >= kMomentumStopSpeed)) {
+    const auto step = m_momentum.step(m_backends.clock.uptimeSeconds(), scrollFactor());
+    if (!step) {
         cancelLocalScrollMomentum(true);
         return;
     }
-    const double factor = scrollFactor();
-    const double stepX = dt * m_momentumVX * factor;
-    const double stepY = dt * m_momentumVY * factor;
-    postScrollSteps(m_momentumRemainderX + stepX, stepY + m_momentumRemainderY, m_momentumRemainderX,
-                    m_momentumRemainderY, stepX, stepY, platform::ScrollPhase::none, m_sentScrollMomentumBegan);
+    postScrollSteps(step->steps, step->dx, step->dy, platform::ScrollPhase::none, m_sentScrollMomentumBegan);
 }
 
 void MacInputInjector::cancelLocalScrollMomentum(bool sendEnd) {
     m_momentumTimer.reset();
-    m_momentumVX = 0;
-    m_momentumVY = 0;
-    m_momentumRemainderX = 0;
-    m_momentumRemainderY = 0;
+    m_momentum.stop();
     if (sendEnd && m_sentScrollMomentumBegan) {
         m_sentScrollMomentumBegan = false;
         postScroll(0, 0, 0, 0, platform::ScrollPhase::none, MomentumPhase::end);
@@ -208,20 +135,8 @@ void MacInputInjector::cancelLocalScrollMomentum(bool sendEnd) {
 
 void MacInputInjector::handlePinch(double delta) {
     if (!m_settings.pinchToZoomEnabled) return;
-    m_pinchAccumulator += delta;
-    int started = 0;
-    while (m_pinchAccumulator >= kPinchStep && started < kMaxZoomStepsPerPinch) {
-        m_pinchAccumulator -= kPinchStep;
-        ++started;
-        performSteppedChord("equal", "command");
-    }
-    while (m_pinchAccumulator <= -kPinchStep && started < kMaxZoomStepsPerPinch) {
-        m_pinchAccumulator += kPinchStep;
-        ++started;
-        performSteppedChord("minus", "command");
-    }
-    // Whatever lies beyond the bound is dropped, not carried into later pinches.
-    if (std::fabs(m_pinchAccumulator) >= kPinchStep) m_pinchAccumulator = std::fmod(m_pinchAccumulator, kPinchStep);
+    const int steps = m_pinch.add(delta);
+    for (int step = 0; step < std::abs(steps); ++step) performSteppedChord(steps > 0 ? "equal" : "minus", "command");
 }
 
 }  // namespace ravu

@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ravu::platform {
+
+enum class TextSensitivity { Ordinary, Secret };
 
 // The desktop's clipboard, with a change counter of our own: it rises by one for every change of
 // the content, ours and other programs', so a watcher that remembers a count can tell whether
@@ -16,6 +19,12 @@ public:
     virtual std::int64_t changeCount() const = 0;
     // Replaces the content with one image, offered as "image/png".
     virtual void setPngImage(std::vector<std::uint8_t> png) = 0;
+    // Replaces the content with plain UTF-8 text. Sensitive text is marked so that clipboard
+    // managers leave it out of their history.
+    virtual void setText(const std::string& text, TextSensitivity sensitivity) = 0;
+    // The plain text now on the clipboard (empty when it holds none).
+    virtual std::string text() const = 0;
+    virtual void clear() = 0;
 };
 
 // The clipboard of the running QGuiApplication.

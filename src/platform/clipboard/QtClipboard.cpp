@@ -17,6 +17,26 @@ void QtClipboard::setPngImage(std::vector<std::uint8_t> png) {
     auto* mime = new QMimeData;
     mime->setData(QStringLiteral("image/png"),
                   QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
+    replaceContent(mime);
+}
+
+void QtClipboard::setText(const std::string& text, TextSensitivity sensitivity) {
+    auto* mime = new QMimeData;
+    mime->setText(QString::fromStdString(text));
+    // The hint clipboard managers of the desktop read to keep a secret out of their history.
+    if (sensitivity == TextSensitivity::Secret) {
+        mime->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    }
+    replaceContent(mime);
+}
+
+std::string QtClipboard::text() const {
+    return QGuiApplication::clipboard()->text(QClipboard::Clipboard).toStdString();
+}
+
+void QtClipboard::clear() { replaceContent(new QMimeData); }
+
+void QtClipboard::replaceContent(QMimeData* mime) {
     const std::int64_t before = m_changeCount;
     QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
     // Platforms that do not report our own writes still count as changed.

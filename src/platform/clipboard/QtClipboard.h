@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QMimeData;
+
 #include "platform/clipboard/Clipboard.h"
 
 namespace ravu::platform {
@@ -14,8 +16,13 @@ public:
 
     std::int64_t changeCount() const override { return m_changeCount; }
     void setPngImage(std::vector<std::uint8_t> png) override;
+    void setText(const std::string& text, TextSensitivity sensitivity) override;
+    std::string text() const override;
+    void clear() override;
 
 private:
+    void replaceContent(QMimeData* mime);
+
     std::int64_t m_changeCount = 0;
 };
 

@@ -8,15 +8,6 @@ namespace {
 using namespace std::chrono_literals;
 using platform::KeyStroke;
 
-bool hasOwnerStartingWith(const MacInputInjector& injector, const std::string& prefix) {
-    for (const auto& [name, owners] : injector.heldKeyOwners()) {
-        for (const auto& owner : owners) {
-            if (owner.rfind(prefix, 0) == 0) return true;
-        }
-    }
-    return false;
-}
-
 TEST_F(InjectorTest, SteppedChordPostsItsFourStepsFifteenMillisecondsApart) {
     struct Case {
         const char* modifier;
@@ -30,7 +21,7 @@ TEST_F(InjectorTest, SteppedChordPostsItsFourStepsFifteenMillisecondsApart) {
         events.clear();
         injector->performSteppedChord("equal", c.modifier);
         EXPECT_EQ(keys(), std::vector<KeyStroke>{modifierDown(c.modifierCode, c.flag)}) << c.modifier;
-        EXPECT_TRUE(hasOwnerStartingWith(*injector, "chord-"));
+        injector->releaseOwner("");  // the chord holds its keys as an owner of its own
         clock.advance(14ms);
         EXPECT_EQ(keys().size(), 1u);
         clock.advance(1ms);
@@ -40,7 +31,7 @@ TEST_F(InjectorTest, SteppedChordPostsItsFourStepsFifteenMillisecondsApart) {
         clock.advance(15ms);
         EXPECT_EQ(keys().back(), modifierUp(c.modifierCode, 0));
         EXPECT_EQ(keys().size(), 4u);
-        EXPECT_TRUE(injector->heldKeyOwners().empty());
+        EXPECT_TRUE(events.keysDown().empty());
         EXPECT_EQ(clock.pendingTimers(), 0u);
     }
 }
@@ -57,7 +48,7 @@ TEST_F(InjectorTest, ReleaseAllInAChordsFirstPauseStopsIt) {
     injector->releaseAll();
     clock.advance(100ms);
     EXPECT_EQ(keys(), (std::vector<KeyStroke>{modifierDown(55, kCommand), modifierUp(55, 0)}));
-    EXPECT_TRUE(injector->heldKeyOwners().empty());
+    EXPECT_TRUE(events.keysDown().empty());
 }
 
 TEST_F(InjectorTest, ReleaseAllAfterAChordPressedItsKeyLeavesNothingHeld) {
@@ -78,13 +69,13 @@ TEST_F(InjectorTest, OverlappingChordsMergeTheirPressesOfTheSameKey) {
     // each key goes up with its last owner's release (at 35 ms and 50 ms).
     EXPECT_EQ(keys(), (std::vector<KeyStroke>{modifierDown(55, kCommand), down(24, kCommand), up(24, kCommand),
                                               modifierUp(55, 0)}));
-    EXPECT_TRUE(injector->heldKeyOwners().empty());
+    EXPECT_TRUE(events.keysDown().empty());
 }
 
 TEST_F(InjectorTest, CustomChordPressesModifiersInOrderAndReleasesThemInReverse) {
     injector->performCustomChord(CustomChord{"4", {KeyModifier::command, KeyModifier::shift}});
     EXPECT_EQ(keys(), (std::vector<KeyStroke>{modifierDown(55, kCommand), modifierDown(56, kCommand | kShift)}));
-    EXPECT_TRUE(hasOwnerStartingWith(*injector, "custom-"));
+    injector->releaseOwner("");  // the chord holds its keys as an owner of its own
     clock.advance(15ms);
     EXPECT_EQ(keys().back(), down(21, kCommand | kShift));
     clock.advance(15ms);
@@ -93,7 +84,7 @@ TEST_F(InjectorTest, CustomChordPressesModifiersInOrderAndReleasesThemInReverse)
     EXPECT_EQ(keys(), (std::vector<KeyStroke>{modifierDown(55, kCommand), modifierDown(56, kCommand | kShift),
                                               down(21, kCommand | kShift), up(21, kCommand | kShift),
                                               modifierUp(56, kCommand), modifierUp(55, 0)}));
-    EXPECT_TRUE(injector->heldKeyOwners().empty());
+    EXPECT_TRUE(events.keysDown().empty());
 }
 
 TEST_F(InjectorTest, CustomChordWithoutModifiersIsAnImmediateTap) {
@@ -110,7 +101,10 @@ TEST_F(InjectorTest, CustomChordStoppedByReleaseAllKeepsAnotherOwnersModifier) {
     clock.advance(100ms);
     EXPECT_EQ(keys(),
               (std::vector<KeyStroke>{modifierDown(58, kOption), modifierUp(58, 0), modifierDown(58, kOption)}));
-    EXPECT_EQ(injector->heldKeyOwners().at("option"), std::set<std::string>{"A"});
+    EXPECT_EQ(events.keysDown(), std::set<std::uint16_t>{58});
+    events.clear();
+    injector->releaseOwner("A");  // the session alone holds it now
+    EXPECT_EQ(keys(), (std::vector<KeyStroke>{modifierUp(58, 0)}));
 }
 
 TEST_F(InjectorTest, ChordStepsDieWithTheInjector) {

@@ -22,7 +22,7 @@ TEST_F(InjectorTest, DatagramsReachTheirOperationsAndWakeTheDisplay) {
     injector->handleDatagram(D::click(D::MouseButton::right, 1));
     EXPECT_EQ(mice().back().type, platform::MouseEventType::rightUp);
     injector->handleDatagram(D::pointerButton(D::MouseButton::left, true));
-    EXPECT_TRUE(injector->leftButtonDown());
+    EXPECT_EQ(mice().back().type, platform::MouseEventType::leftDown);
     injector->handleDatagram(D::scroll(0, 2, D::ScrollPhase::none));
     EXPECT_EQ(scrolls().size(), 1u);
     injector->handleDatagram(D::pinchZoom(0.2f));
@@ -49,23 +49,31 @@ TEST_F(InjectorTest, DatagramsWithValuesNoInputMakesAreDropped) {
         D::pinchZoom(kNaN),
         D::pinchZoom(-kInfinity),
     };
-    injector->startLocalScrollMomentum(0, 3000);
+    startMomentum(3000);
     clock.advance(20ms);
     events.clear();
     for (const auto& datagram : bad) injector->handleDatagram(datagram);
     EXPECT_TRUE(events.events().empty());
     EXPECT_EQ(userActivity.declarations(), 0);
-    EXPECT_TRUE(injector->momentumRunning());  // not even stopped
-    EXPECT_EQ(injector->pinchAccumulator(), 0);
-    EXPECT_EQ(injector->scrollRemainder(), (PointerMath::Delta{0, 0}));
+    clock.advance(10ms);  // the momentum was not even stopped
+    ASSERT_FALSE(scrolls().empty());
+    EXPECT_EQ(scrolls().back().momentumPhase, platform::MomentumPhase::continuing);
+
+    // Nothing of them was carried: the next scroll and pinch start from zero.
+    events.clear();
+    injector->handleDatagram(D::scroll(0, 1, D::ScrollPhase::none));
+    ASSERT_EQ(scrolls().size(), 2u);  // the momentum's end, then one step of 1.85
+    EXPECT_EQ(scrolls()[1].verticalSteps, 1);
+    injector->handleDatagram(D::pinchZoom(0.12f));
+    EXPECT_EQ(keys().size(), 1u) << "one zoom chord started";
 }
 
 TEST_F(InjectorTest, ScrollDatagramsLeaveLocalMomentumToTheScrollItself) {
-    injector->startLocalScrollMomentum(0, 3000);
+    startMomentum(3000);
     clock.advance(20ms);
     injector->handleDatagram(D::scroll(0, 1, D::ScrollPhase::momentum));
     // Client momentum takes over the run without an end in between.
-    EXPECT_FALSE(injector->momentumRunning());
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "the local run stopped";
     for (const auto& wheel : scrolls()) EXPECT_NE(wheel.momentumPhase, platform::MomentumPhase::end);
 }
 

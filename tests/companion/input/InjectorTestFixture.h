@@ -76,6 +76,14 @@ protected:
         rebuild(std::move(settings));
     }
 
+    // Local momentum under way: a phased scroll released at `vy` points per second; the gesture's
+    // own events are cleared.
+    void startMomentum(double vy) {
+        injector->scroll(0, 0, RavuDatagram::ScrollPhase::began);
+        injector->scroll(0, vy, RavuDatagram::ScrollPhase::ended);
+        events.clear();
+    }
+
     MacInputInjector::Backends backends() { return backendsWith(events, clock); }
     std::vector<platform::KeyStroke> keys() const { return events.eventsOf<platform::KeyStroke>(); }
     std::vector<platform::MouseEvent> mice() const { return events.eventsOf<platform::MouseEvent>(); }

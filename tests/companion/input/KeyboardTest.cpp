@@ -29,7 +29,7 @@ TEST_F(InjectorTest, TapKeyPostsPressAndReleaseWithItsFlags) {
         injector->tapKey(c.name, c.modifiers);
         EXPECT_EQ(keys(), c.expected) << c.name;
     }
-    EXPECT_TRUE(injector->heldKeyOwners().empty());
+    EXPECT_TRUE(events.keysDown().empty());
 }
 
 TEST_F(InjectorTest, TappingAHeldKeyReleasesItFirstAndForgetsItsOwners) {
@@ -41,7 +41,7 @@ TEST_F(InjectorTest, TappingAHeldKeyReleasesItFirstAndForgetsItsOwners) {
     injector->tapKey("command", {});
     EXPECT_EQ(keys(), (std::vector<KeyStroke>{up(0), down(0), up(0), modifierUp(55, 0), modifierDown(55, kCommand),
                                               modifierUp(55, 0)}));
-    EXPECT_TRUE(injector->heldKeyOwners().empty());
+    EXPECT_TRUE(events.keysDown().empty());
     events.clear();
     injector->handleKeyEvent(keyEvent("a", false), "A");
     EXPECT_TRUE(keys().empty());
@@ -55,10 +55,10 @@ TEST_F(InjectorTest, AKeyHeldByTwoOwnersGoesUpWithTheLastRelease) {
     EXPECT_EQ(keys(), std::vector<KeyStroke>{down(0)});
     injector->handleKeyEvent(keyEvent("a", false), "A");  // A no longer holds it
     injector->handleKeyEvent(keyEvent("a", false), "C");  // C never did
-    EXPECT_EQ(injector->heldKeyOwners().at("a"), std::set<std::string>{"B"});
+    EXPECT_EQ(events.keysDown(), std::set<std::uint16_t>{0});
     injector->handleKeyEvent(keyEvent("a", false, {KeyModifier::shift}), "B");
     EXPECT_EQ(keys(), (std::vector<KeyStroke>{down(0), up(0, kShift)}));
-    EXPECT_TRUE(injector->heldKeyOwners().empty());
+    EXPECT_TRUE(events.keysDown().empty());
 }
 
 TEST_F(InjectorTest, RepeatedPresses) {
@@ -66,7 +66,6 @@ TEST_F(InjectorTest, RepeatedPresses) {
     injector->handleKeyEvent(keyEvent("a", true, {}, true), "A");
     injector->handleKeyEvent(keyEvent("b", true), "B");
     injector->handleKeyEvent(keyEvent("b", true, {}, true), "A");
-    EXPECT_EQ(injector->heldKeyOwners().at("b"), std::set<std::string>{"B"});
     // The holder's repeat of an ordinary key is posted as an autorepeat with the event's modifiers.
     injector->handleKeyEvent(keyEvent("b", true, {KeyModifier::shift}, true), "B");
     // A second plain press by the holder and a repeat of a held modifier post nothing.
@@ -75,6 +74,10 @@ TEST_F(InjectorTest, RepeatedPresses) {
     injector->handleKeyEvent(keyEvent("shift", true, {}, true), "B");
     EXPECT_EQ(keys(),
               (std::vector<KeyStroke>{down(11), KeyStroke{11, true, kShift, false, true}, modifierDown(56, kShift)}));
+    // A's repeat made it no owner of "b": B's release lets it go.
+    events.clear();
+    injector->handleKeyEvent(keyEvent("b", false), "B");
+    EXPECT_EQ(keys(), (std::vector<KeyStroke>{up(11, 0)}));
 }
 
 TEST_F(InjectorTest, ModifierKeysCarryTheHeldModifiers) {
@@ -98,8 +101,8 @@ TEST_F(InjectorTest, UnknownKeyNamesAreIgnored) {
     injector->handleKeyEvent(keyEvent("", true), "A");
     injector->performCustomChord(CustomChord{"hyper", {KeyModifier::command}});
     clock.advance(100ms);
+    injector->releaseAll();  // nothing was held to let go of
     EXPECT_TRUE(events.events().empty());
-    EXPECT_TRUE(injector->heldKeyOwners().empty());
 }
 
 TEST_F(InjectorTest, ReleaseOwnerLetsGoOfOrdinaryKeysFirstAndKeepsOtherOwnersKeys) {
@@ -111,7 +114,7 @@ TEST_F(InjectorTest, ReleaseOwnerLetsGoOfOrdinaryKeysFirstAndKeepsOtherOwnersKey
     events.clear();
     injector->releaseOwner("A");
     EXPECT_EQ(keys(), (std::vector<KeyStroke>{up(0, kOption | kShift), modifierUp(56, kOption)}));
-    EXPECT_EQ(injector->heldKeyOwners().size(), 2u);  // option and z stay down for B
+    EXPECT_EQ(events.keysDown(), (std::set<std::uint16_t>{6, 58}));  // option and z stay down for B
     events.clear();
     injector->releaseOwner("B");
     EXPECT_EQ(keys(), (std::vector<KeyStroke>{up(6, kOption), modifierUp(58, 0)}));
@@ -124,7 +127,6 @@ TEST_F(InjectorTest, ReleaseAllLetsGoOfEverythingOrdinaryKeysFirst) {
     injector->setButton(RavuDatagram::MouseButton::left, true);
     events.clear();
     events.setPointerLocation(Point{40, 50});
-    const auto epoch = injector->chordEpoch();
     injector->releaseAll();
     EXPECT_EQ(mice(), (std::vector<platform::MouseEvent>{{.type = platform::MouseEventType::leftUp,
                                                           .location = {40, 50},
@@ -132,9 +134,10 @@ TEST_F(InjectorTest, ReleaseAllLetsGoOfEverythingOrdinaryKeysFirst) {
                                                           .flags = kCommand | kShift}}));
     EXPECT_EQ(keys(), (std::vector<KeyStroke>{up(123, kCommand | kShift | 0xA00000), modifierUp(55, kShift),
                                               modifierUp(56, 0)}));
-    EXPECT_TRUE(injector->heldKeyOwners().empty());
-    EXPECT_FALSE(injector->leftButtonDown());
-    EXPECT_EQ(injector->chordEpoch(), epoch + 1);
+    EXPECT_TRUE(events.keysDown().empty());
+    events.clear();
+    injector->setButton(RavuDatagram::MouseButton::left, false);  // the button is up already
+    EXPECT_TRUE(events.events().empty());
 }
 
 TEST_F(InjectorTest, TypedTextGoesInChunksOfTwentyUnitsThatKeepCharactersWhole) {
@@ -201,11 +204,9 @@ TEST_F(InjectorTest, DeleteBackwardPressesDeleteWithPausesAndABound) {
     EXPECT_EQ(clock.blocks().back(), 800us);
 }
 
-TEST_F(InjectorTest, DryRunKeepsStateButPostsNothing) {
+TEST_F(InjectorTest, DryRunPostsNothingWakesNothingAndNeverPauses) {
     rebuild({}, true);
-    ASSERT_TRUE(injector->dryRun());
     injector->handleKeyEvent(keyEvent("a", true), "A");
-    EXPECT_EQ(injector->heldKeyOwners().at("a"), std::set<std::string>{"A"});
     injector->tapKey("b", {});
     injector->typeText("secret words", true);
     injector->deleteBackward(20);
@@ -216,8 +217,6 @@ TEST_F(InjectorTest, DryRunKeepsStateButPostsNothing) {
     injector->setButton(RavuDatagram::MouseButton::left, true);
     injector->handleDatagram(RavuDatagram::pointerMove(3, 4));
     injector->wakeDisplayIfNeeded(true);
-    EXPECT_EQ(injector->consecutiveClickCount(), 2);
-    EXPECT_TRUE(injector->leftButtonDown());
     EXPECT_TRUE(events.events().empty());
     EXPECT_EQ(userActivity.declarations(), 0);
     EXPECT_TRUE(clock.blocks().empty());
@@ -227,7 +226,9 @@ TEST_F(InjectorTest, DryRunNeedsExactlyOne) {
     for (const char* value : {"0", "true", "", "11"}) {
         ScopedEnvironment environment("RAVU_DRY_RUN", std::string(value));
         MacInputInjector other({}, backends());
-        EXPECT_FALSE(other.dryRun()) << value;
+        events.clear();
+        other.tapKey("a", {});
+        EXPECT_EQ(keys(), (std::vector<KeyStroke>{down(0), up(0)})) << value;
     }
 }
 

@@ -51,7 +51,8 @@ TEST_F(InjectorTest, MovesForgetTheFractionWhenThePointerWasMovedElsewhere) {
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_EQ(moves[1].location, (Point{502.5, 95}));
     EXPECT_EQ(moves[1].delta, (platform::MouseDelta{3, -5}));  // 2.5 rounds away from zero
-    EXPECT_EQ(injector->lastFractionalPointer(), (Point{502.5, 95}));
+    injector->movePointer(0, 0);                               // from the unrounded point, not the pointer's 503
+    EXPECT_EQ(mice().back().location, (Point{502.5, 95}));
 }
 
 TEST_F(InjectorTest, MovesStayOnTheDisplaysAndGoUnclampedWithoutDisplays) {
@@ -121,7 +122,6 @@ TEST_F(InjectorTest, AClickWithACountUsesItAsIs) {
                           {.type = MouseEventType::leftDown, .location = {10, 20}, .clickState = 7, .flags = 0},
                           {.type = MouseEventType::leftUp, .location = {10, 20}, .clickState = 7, .flags = 0},
                       }));
-    EXPECT_EQ(injector->consecutiveClickCount(), 7);
     clock.advance(100ms);
     injector->click(Button::left, 0);
     EXPECT_EQ(clickStates(mice()).back(), 3);
@@ -177,12 +177,14 @@ TEST_F(InjectorTest, AbsolutePointerPicksTheDisplayAndClampsTheFraction) {
         {{0, 1, -3, AbsolutePointerAction::Action::move}, {0, 1079}},
         {{0.25, 0.5, 1, AbsolutePointerAction::Action::move}, {1920 + 1279 * 0.25, -200 + 1023 * 0.5}},
     };
+    injector->movePointer(0, 0);  // a relative move just before, so the next ones may carry a fraction
     for (const auto& c : cases) {
         events.clear();
         injector->performAbsolutePointer(c.action);
         ASSERT_EQ(mice().size(), 1u);
         EXPECT_EQ(mice()[0], (MouseEvent{.type = MouseEventType::moved, .location = c.point, .flags = 0}));
-        EXPECT_EQ(injector->lastFractionalPointer(), (Point{c.point.x, c.point.y}));
+        injector->movePointer(0, 0);
+        EXPECT_EQ(mice().back().location, c.point) << "a relative move goes on from the unrounded point";
     }
 }
 
@@ -194,22 +196,26 @@ TEST_F(InjectorTest, AbsolutePointerActions) {
     };
     struct Case {
         Action action;
+        bool dragging;                  // the left button is down from the case before
         std::vector<MouseEvent> after;  // the events after the move
     };
     const Case cases[] = {
         {Action::doubleClick,
+         false,
          {at(MouseEventType::leftDown, 1), at(MouseEventType::leftUp, 1), at(MouseEventType::leftDown, 2),
           at(MouseEventType::leftUp, 2)}},
         {Action::rightClick,
+         false,
          {at(MouseEventType::rightDown, 1, MouseButtonNumber::right),
           at(MouseEventType::rightUp, 1, MouseButtonNumber::right)}},
-        {Action::leftDown, {at(MouseEventType::leftDown, 1)}},
-        {Action::leftDown, {at(MouseEventType::leftDown, 1)}},  // posted again while down
-        {Action::leftUp, {at(MouseEventType::leftUp, 1)}},
+        {Action::leftDown, false, {at(MouseEventType::leftDown, 1)}},
+        {Action::leftDown, true, {at(MouseEventType::leftDown, 1)}},  // posted again while down
+        {Action::leftUp, true, {at(MouseEventType::leftUp, 1)}},
+        {Action::move, false, {}},
     };
     for (const auto& c : cases) {
         events.clear();
-        const bool dragging = injector->leftButtonDown();
+        const bool dragging = c.dragging;
         injector->performAbsolutePointer({0.5, 0.5, 0, c.action});
         auto expected = c.after;
         expected.insert(expected.begin(),
@@ -236,7 +242,8 @@ TEST_F(InjectorTest, AbsolutePointerDoesNothingWithoutDisplaysOrWithValuesThatAr
         injector->performAbsolutePointer({0.5, bad, 0, AbsolutePointerAction::Action::leftDown});
     }
     EXPECT_TRUE(events.events().empty());
-    EXPECT_FALSE(injector->leftButtonDown());
+    injector->setButton(Button::left, false);  // the button never went down
+    EXPECT_TRUE(events.events().empty());
 }
 
 }  // namespace

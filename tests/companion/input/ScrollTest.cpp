@@ -58,10 +58,8 @@ TEST_F(ScrollTest, WholeStepsArePostedAndFractionsCarried) {
     useSettings(1, false);
     injector->scroll(0, 2.5, Phase::none);
     EXPECT_EQ(scrolls(), std::vector<ScrollWheel>{wheel(-2, 0, -163840, 0)});
-    EXPECT_EQ(injector->scrollRemainder().dy, -0.5);
-    injector->scroll(0, 2.5, Phase::none);
+    injector->scroll(0, 2.5, Phase::none);  // with the half step carried
     EXPECT_EQ(scrolls().back(), wheel(-3, 0, -163840, 0));
-    EXPECT_EQ(injector->scrollRemainder().dy, 0);
 
     events.clear();
     injector->scroll(0.4, 0, Phase::none);  // less than a step: nothing, but carried
@@ -102,43 +100,20 @@ TEST_F(ScrollTest, AGestureWithoutSamplesForASecondGoesStale) {
     injector->scroll(0, 1, Phase::changed);
     injector->scroll(0, 0, Phase::ended);  // no ended event: the gesture was dropped
     EXPECT_EQ(scrolls(), (std::vector<ScrollWheel>{marker(EventPhase::began), wheel(1, 0, 65536, 0)}));
-    EXPECT_FALSE(injector->momentumRunning());
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "no momentum";
 }
 
-TEST_F(ScrollTest, ReleaseVelocityIsBoostedAndCapped) {
-    struct Case {
-        double vx, vy;
-        std::optional<MacInputInjector::Velocity> expected;
-    };
-    const Case cases[] = {
-        {0, 3000, MacInputInjector::Velocity{0, 4200}},
-        {0, -500, MacInputInjector::Velocity{0, -510}},
-        {300, 400, MacInputInjector::Velocity{306, 408}},
-        {0, 1000, MacInputInjector::Velocity{0, 1000 * (1.08 + 0.42 * 400.0 / 1400.0)}},
-        {0, 80, std::nullopt},
-        {std::nan(""), 0, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        const auto velocity = injector->resolveScrollReleaseVelocity(c.vx, c.vy, clock.uptimeSeconds());
-        ASSERT_EQ(velocity.has_value(), c.expected.has_value()) << c.vx << "," << c.vy;
-        if (!velocity) continue;
-        EXPECT_NEAR(velocity->vx, c.expected->vx, 1e-9);
-        EXPECT_NEAR(velocity->vy, c.expected->vy, 1e-9);
-    }
-}
-
-TEST_F(ScrollTest, ReleaseVelocityComesFromRecentSamplesWhenNoneIsSupplied) {
+// Which samples count is the momentum's own rule; here: the injector feeds it the phased samples.
+TEST_F(ScrollTest, ReleasingWithoutAVelocityTakesItFromTheGesturesSamples) {
     useSettings(1, true);
-    gesture(5, 4);  // samples at 10..50 ms
-    // The samples of the last 0.11 s: 5 × 4 points over 40 ms = 500 points per second.
-    const auto velocity = injector->resolveScrollReleaseVelocity(0, 0.5, clock.uptimeSeconds());
-    ASSERT_TRUE(velocity);
-    EXPECT_NEAR(velocity->vy, 510, 1e-6);
-    // With the newest sample 0.1 s old there is none.
-    EXPECT_FALSE(injector->resolveScrollReleaseVelocity(0, 0, clock.uptimeSeconds() + 0.1));
-    // Samples closer together than 28 ms count as spread over 28 ms: 8 points / 0.028 s.
-    gesture(2, 4);
-    EXPECT_NEAR(injector->resolveScrollReleaseVelocity(0, 0, clock.uptimeSeconds())->vy, 8 / 0.028 * 1.02, 1e-6);
+    gesture(5, 4);  // 500 points per second over the last 40 ms: a run of 510
+    injector->scroll(0, 0.5, Phase::ended);
+    events.clear();
+    clock.advance(8333us);
+    const double firstStep = 0.008333 * 510 * std::pow(0.9982, 8.333);
+    EXPECT_EQ(scrolls(),
+              std::vector<ScrollWheel>{wheel(static_cast<std::int32_t>(firstStep), 0, std::llround(firstStep * 65536),
+                                             0, EventPhase::none, MomentumPhase::begin)});
 }
 
 TEST_F(ScrollTest, AGestureReleasedAfterAPauseHasNoMomentum) {
@@ -146,7 +121,7 @@ TEST_F(ScrollTest, AGestureReleasedAfterAPauseHasNoMomentum) {
     gesture(5, 4);
     clock.advance(100ms);
     injector->scroll(0, 0, Phase::ended);
-    EXPECT_FALSE(injector->momentumRunning());
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "no momentum";
     EXPECT_EQ(scrolls().back(), marker(EventPhase::ended));
 }
 
@@ -157,9 +132,8 @@ TEST_F(ScrollTest, ReleasingAGestureStartsMomentumThatDecaysToOneEnd) {
     clock.advance(10ms);
     injector->scroll(0, 0, Phase::ended);
     EXPECT_EQ(scrolls(), std::vector<ScrollWheel>{marker(EventPhase::ended)});
-    ASSERT_TRUE(injector->momentumRunning());
     clock.advance(10s);
-    EXPECT_FALSE(injector->momentumRunning());
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "the run ended";
     const auto wheels = scrolls();
     ASSERT_GT(wheels.size(), 3u);
     EXPECT_EQ(wheels[1].momentumPhase, MomentumPhase::begin);
@@ -176,33 +150,24 @@ TEST_F(ScrollTest, ReleasingAGestureStartsMomentumThatDecaysToOneEnd) {
     EXPECT_EQ(ends, 0);
 }
 
-TEST_F(ScrollTest, MomentumStepsUseTheMeasuredTimeWithinTwoToFortyMilliseconds) {
-    useSettings(1, true);
-    injector->startLocalScrollMomentum(0, 1000);
-    clock.advance(8333us);  // one tick: 8.333 ms at 1000 × 0.9982^8.333 points per second
-    const double firstStep = 0.008333 * 1000 * std::pow(0.9982, 8.333);
-    ASSERT_EQ(scrolls().size(), 1u);
-    EXPECT_EQ(scrolls()[0].verticalSteps, static_cast<std::int32_t>(firstStep));
-    EXPECT_EQ(scrolls()[0].fixedPointVertical, std::llround(firstStep * 65536));
-    EXPECT_EQ(scrolls()[0].momentumPhase, MomentumPhase::begin);
-
-    // A tick that comes 0.5 s late moves as if 40 ms had passed.
-    injector->stepLocalScrollMomentum();  // 0 s since the last: counts as 2 ms
-    clock.block(500ms);
-    const double velocity = 1000 * std::pow(0.9982, 8.333) * std::pow(0.9982, 2.0) * std::pow(0.9982, 40.0);
-    events.clear();
-    injector->stepLocalScrollMomentum();
-    ASSERT_EQ(scrolls().size(), 1u);
-    EXPECT_EQ(scrolls()[0].fixedPointVertical, std::llround(0.04 * velocity * 65536));
+// The run's pacing is the momentum's own rule; here: its steps reach the events, scaled.
+TEST_F(ScrollTest, MomentumStepsAreScaledLikeTheScrollItself) {
+    useSettings(2, false);
+    startMomentum(500);  // a run of 510
+    clock.advance(8333us);
+    const double firstStep = -2 * 0.008333 * 510 * std::pow(0.9982, 8.333);
+    EXPECT_EQ(scrolls(),
+              std::vector<ScrollWheel>{wheel(static_cast<std::int32_t>(firstStep), 0, std::llround(firstStep * 65536),
+                                             0, EventPhase::none, MomentumPhase::begin)});
 }
 
 TEST_F(ScrollTest, InputInterruptingMomentumEndsItWithOneEndEvent) {
     useSettings(1, true);
-    injector->startLocalScrollMomentum(0, 2000);
+    startMomentum(2000);
     clock.advance(50ms);
     events.clear();
     injector->handleDatagram(RavuDatagram::pointerMove(1, 1));
-    EXPECT_FALSE(injector->momentumRunning());
+    EXPECT_EQ(clock.pendingTimers(), 0u);
     EXPECT_EQ(scrolls(), std::vector<ScrollWheel>{marker(EventPhase::none, MomentumPhase::end)});
     clock.advance(1s);
     EXPECT_EQ(scrolls().size(), 1u);
@@ -210,9 +175,9 @@ TEST_F(ScrollTest, InputInterruptingMomentumEndsItWithOneEndEvent) {
 
 TEST_F(ScrollTest, MomentumThatNeverPostedAStepEndsSilently) {
     useSettings(0.001, true);
-    injector->startLocalScrollMomentum(0, 100);
+    startMomentum(100);
     clock.advance(10s);
-    EXPECT_FALSE(injector->momentumRunning());
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "the run ended";
     EXPECT_TRUE(scrolls().empty());
 }
 
@@ -220,7 +185,7 @@ TEST_F(ScrollTest, MomentumIsOffWhenTheSettingIsOff) {
     useSettings(1, true, false);
     gesture(5, 4);
     injector->scroll(0, 3000, Phase::ended);
-    EXPECT_FALSE(injector->momentumRunning());
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "no momentum";
 }
 
 TEST_F(ScrollTest, ClientMomentumBeginsContinuesAndEndsBeforeTheNextScroll) {
@@ -242,18 +207,23 @@ TEST_F(ScrollTest, ClientMomentumBeginsContinuesAndEndsBeforeTheNextScroll) {
 
 TEST_F(ScrollTest, ReleaseAllEndsMomentumAndTheGesture) {
     useSettings(1, true);
-    gesture(2, 4);
-    injector->startLocalScrollMomentum(0, 3000);
+    startMomentum(3000);
     clock.advance(20ms);
     events.clear();
     injector->releaseAll();
     EXPECT_EQ(scrolls(), std::vector<ScrollWheel>{marker(EventPhase::none, MomentumPhase::end)});
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+
+    gesture(2, 4);
+    events.clear();
+    injector->releaseAll();  // the gesture ends without an event of its own
+    EXPECT_TRUE(scrolls().empty());
     injector->scroll(0, 1, Phase::changed);
     EXPECT_EQ(scrolls().back().phase, EventPhase::none);
 }
 
 TEST_F(ScrollTest, MomentumDiesWithTheInjector) {
-    injector->startLocalScrollMomentum(0, 3000);
+    startMomentum(3000);
     injector.reset();
     events.clear();
     clock.advance(1s);
@@ -266,31 +236,30 @@ TEST_F(ScrollTest, ScrollBeyondTheStepRangeSaturatesWithoutCarryingTheExcess) {
     EXPECT_EQ(scrolls().back().verticalSteps, std::numeric_limits<std::int32_t>::min());
     EXPECT_EQ(scrolls().back().horizontalSteps, std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(scrolls().back().fixedPointHorizontal, std::numeric_limits<std::int64_t>::max());
-    EXPECT_EQ(injector->scrollRemainder(), (PointerMath::Delta{0, 0}));
 }
 
+// How much change makes a step is the accumulator's own rule; here: each step is one chord.
 TEST_F(InjectorTest, PinchStartsOneZoomChordPerStepAndCarriesTheRest) {
     struct Case {
         double delta;
         std::uint16_t key;
-        int chords;
-        double kept;
+        std::size_t chords;
     };
-    const Case cases[] = {{0.25, 24, 2, 0.03}, {-0.25, 27, 2, -0.03}, {0.1, 24, 0, 0.1}};
+    const Case cases[] = {{0.25, 24, 2}, {-0.25, 27, 2}, {0.1, 24, 0}};
     for (const auto& c : cases) {
         rebuild();
         events.clear();
         injector->handlePinch(c.delta);
-        EXPECT_NEAR(injector->pinchAccumulator(), c.kept, 1e-9);
+        EXPECT_EQ(clock.pendingTimers(), c.chords) << c.delta;  // each chord's next step
         clock.advance(100ms);
         int presses = 0;
         for (const auto& key : keys()) presses += key.isDown && key.macKeyCode == c.key;
         EXPECT_EQ(presses, c.chords > 0 ? 1 : 0) << c.delta;  // overlapping chords share one press
-        EXPECT_TRUE(injector->heldKeyOwners().empty());
+        EXPECT_TRUE(events.keysDown().empty());
     }
     // The carried change counts toward the next pinch: 0.1 + 0.02 makes a step.
     injector->handlePinch(0.02);
-    EXPECT_NEAR(injector->pinchAccumulator(), 0.01, 1e-9);
+    EXPECT_EQ(clock.pendingTimers(), 1u);
 }
 
 TEST_F(InjectorTest, PinchAChordAtATime) {
@@ -304,17 +273,23 @@ TEST_F(InjectorTest, PinchAChordAtATime) {
 }
 
 TEST_F(InjectorTest, PinchIsIgnoredWhenOffAndBoundedWhenHuge) {
-    rebuildWith([](MacControlSettings& s) { s.pinchToZoomEnabled = false; });
+    MacControlSettings settings;
+    settings.pinchToZoomEnabled = false;
+    rebuild(settings);
     injector->handlePinch(5);
-    EXPECT_EQ(injector->pinchAccumulator(), 0);
     EXPECT_EQ(clock.pendingTimers(), 0u);
+    settings.pinchToZoomEnabled = true;
+    injector->setSettings(settings);
+    injector->handlePinch(0.1);
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "nothing was kept while it was off";
 
     rebuild();
     injector->handlePinch(1e12);
-    EXPECT_EQ(clock.pendingTimers(), static_cast<std::size_t>(MacInputInjector::kMaxZoomStepsPerPinch));
-    EXPECT_LT(std::fabs(injector->pinchAccumulator()), 0.11);
+    EXPECT_EQ(clock.pendingTimers(), static_cast<std::size_t>(PinchAccumulator::kMaxStepsPerPinch));
     clock.advance(100ms);
-    EXPECT_TRUE(injector->heldKeyOwners().empty());
+    EXPECT_TRUE(events.keysDown().empty());
+    injector->handlePinch(0);
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "less than a step was kept";
 }
 
 }  // namespace

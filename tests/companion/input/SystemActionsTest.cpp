@@ -166,16 +166,15 @@ TEST_F(SystemActionTest, EveryGestureStopsMomentumWakesTheDisplayAndActs) {
         clock.advance(10ms);
         injector->scroll(0, 40, RavuDatagram::ScrollPhase::changed);
         clock.advance(10ms);
-        injector->startLocalScrollMomentum(0, 900);
+        injector->scroll(0, 900, RavuDatagram::ScrollPhase::ended);
         clock.advance(20ms);
-        ASSERT_TRUE(injector->momentumRunning());
+        ASSERT_EQ(events.eventsOf<platform::ScrollWheel>().back().momentumPhase, platform::MomentumPhase::continuing);
         const int wakesBefore = userActivity.declarations();
 
         std::size_t returned = 0;
         auto posted = timeline([&] { injector->performTrackpadGesture(c.action); }, &returned);
 
         const auto name = rawValue(c.action);
-        EXPECT_FALSE(injector->momentumRunning()) << name;
         ASSERT_FALSE(posted.empty()) << name;
         const auto* end = std::get_if<platform::ScrollWheel>(&posted.front().event);
         ASSERT_NE(end, nullptr) << name;
@@ -185,6 +184,7 @@ TEST_F(SystemActionTest, EveryGestureStopsMomentumWakesTheDisplayAndActs) {
         posted.erase(posted.begin());
         EXPECT_EQ(posted, c.expected) << name;
         EXPECT_EQ(workspace.requests(), c.requests) << name;
+        EXPECT_EQ(clock.pendingTimers(), 0u) << "the momentum stopped: " << name;
     }
 }
 
@@ -236,7 +236,7 @@ TEST_F(SystemActionTest, DictationHotKeyInToggleModeTapsOnDownOnly) {
               tap(96, kFunctionKey | kOption | kShift));
     EXPECT_EQ(returned, 2u);
     EXPECT_EQ(timeline([&] { injector->performRailAction(RailAction::dictateShortcutUp, "s"); }), std::vector<Timed>{});
-    EXPECT_TRUE(injector->heldKeyOwners().empty());
+    EXPECT_TRUE(events.keysDown().empty());
 }
 
 TEST_F(SystemActionTest, DictationHotKeyInHoldModeHasItsOwnOwner) {
@@ -246,24 +246,25 @@ TEST_F(SystemActionTest, DictationHotKeyInHoldModeHasItsOwnOwner) {
 
     injector->performRailAction(RailAction::dictateShortcutDown, "session-1");
     EXPECT_EQ(keys(), std::vector<KeyStroke>{down(105, kFunctionKey | kControl)});
-    ASSERT_EQ(injector->heldKeyOwners().count("f13"), 1u);
-    EXPECT_EQ(*injector->heldKeyOwners().at("f13").begin(), "dictate-session-1");
 
     injector->releaseOwner("session-1");
     EXPECT_EQ(keys().size(), 1u) << "the session's own release leaves dictation held";
+    injector->releaseOwner("dictate-session-1");
+    EXPECT_EQ(keys().back(), up(105, kFunctionKey)) << "its owner";
 
+    injector->performRailAction(RailAction::dictateShortcutDown, "session-1");
     injector->performRailAction(RailAction::dictateShortcutUp, "session-1");
     EXPECT_EQ(keys().back(), up(105, kFunctionKey | kControl));
-    EXPECT_TRUE(injector->heldKeyOwners().empty());
+    EXPECT_TRUE(events.keysDown().empty());
 
     // The settings are read at the moment of each call.
     injector->performRailAction(RailAction::dictateShortcutDown, "session-1");
     settings.dictationShortcutBehavior = DictationShortcutBehavior::toggle;
     injector->setSettings(settings);
     injector->performRailAction(RailAction::dictateShortcutUp, "session-1");
-    EXPECT_EQ(injector->heldKeyOwners().count("f13"), 1u) << "in toggle mode up does nothing";
+    EXPECT_EQ(events.keysDown(), std::set<std::uint16_t>{105}) << "in toggle mode up does nothing";
     injector->releaseAll();
-    EXPECT_TRUE(injector->heldKeyOwners().empty());
+    EXPECT_TRUE(events.keysDown().empty());
 }
 
 TEST_F(SystemActionTest, UnknownDictationHotKeyDoesNothing) {
@@ -274,8 +275,8 @@ TEST_F(SystemActionTest, UnknownDictationHotKeyDoesNothing) {
         rebuild(settings);
         injector->performRailAction(RailAction::dictateShortcutDown, "s");
         injector->performRailAction(RailAction::dictateShortcutUp, "s");
+        injector->releaseAll();  // nothing was held to let go of
         EXPECT_TRUE(events.events().empty());
-        EXPECT_TRUE(injector->heldKeyOwners().empty());
     }
 }
 

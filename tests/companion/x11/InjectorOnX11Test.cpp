@@ -17,6 +17,23 @@
 namespace ravu {
 namespace {
 
+// Forwards to the X11 backend and counts the key strokes, so that a test can wait for a chord's
+// last step.
+class CountingSink final : public platform::EventSink {
+public:
+    explicit CountingSink(platform::EventSink& target) : m_target(target) {}
+    void post(const platform::HostEvent& event) override {
+        if (std::holds_alternative<platform::KeyStroke>(event)) ++m_keyStrokes;
+        m_target.post(event);
+    }
+    std::optional<Point> pointerLocation() override { return m_target.pointerLocation(); }
+    int keyStrokes() const { return m_keyStrokes; }
+
+private:
+    platform::EventSink& m_target;
+    int m_keyStrokes = 0;
+};
+
 class InjectorOnX11Test : public ::testing::Test, protected testing::InjectorStandIns {
 protected:
     static void SetUpTestSuite() { s_server = new testing::PrivateXServer; }
@@ -32,7 +49,8 @@ protected:
         auto opened = platform::X11EventSink::open(s_server->name().c_str());
         ASSERT_TRUE(std::holds_alternative<std::unique_ptr<platform::X11EventSink>>(opened));
         sink = std::move(std::get<std::unique_ptr<platform::X11EventSink>>(opened));
-        injector = std::make_unique<MacInputInjector>(MacControlSettings{}, backendsWith(*sink, clock));
+        counter = std::make_unique<CountingSink>(*sink);
+        injector = std::make_unique<MacInputInjector>(MacControlSettings{}, backendsWith(*counter, clock));
     }
 
     // Key presses up to an Escape tapped as a marker.
@@ -55,6 +73,7 @@ protected:
     static testing::PrivateXServer* s_server;
     std::unique_ptr<testing::TestWindow> window;
     std::unique_ptr<platform::X11EventSink> sink;
+    std::unique_ptr<CountingSink> counter;
     SystemInputClock clock;
     std::unique_ptr<MacInputInjector> injector;
 };
@@ -88,7 +107,7 @@ TEST_F(InjectorOnX11Test, TappedKeyAndSessionKeyArriveWithTheirModifiers) {
 
 TEST_F(InjectorOnX11Test, CommandChordArrivesAsControlChord) {
     injector->performCustomChord(CustomChord{"c", {KeyModifier::command}});
-    runUntil([this] { return injector->heldKeyOwners().empty(); });
+    runUntil([this] { return counter->keyStrokes() == 4; });  // Command and "c", down and up
     const auto presses = keyPressesUpToMarker();
     ASSERT_EQ(presses.size(), 2u);
     EXPECT_EQ(window->keysymOf(presses[1]), static_cast<KeySym>(XK_c));

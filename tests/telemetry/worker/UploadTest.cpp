@@ -225,7 +225,7 @@ TEST(UploadUrl, PlainHttpOnlyToLoopback) {
         {"file:///etc/passwd", false},
         {"not a url", false},
     };
-    for (const auto& [url, permitted] : cases) EXPECT_EQ(isPermittedUploadUrl(url), permitted) << url;
+    for (const auto& [url, permitted] : cases) EXPECT_EQ(isPermittedTransferUrl(url), permitted) << url;
 }
 
 TEST_F(WorkerTest, RefusedUrlFailsWithoutSending) {

@@ -12,11 +12,26 @@ public:
         m_png = std::move(png);
         ++m_changeCount;
     }
+    void setText(const std::string& text, TextSensitivity sensitivity) override {
+        m_text = text;
+        m_sensitivity = sensitivity;
+        m_png.clear();
+        ++m_changeCount;
+    }
+    std::string text() const override { return m_text; }
+    void clear() override {
+        m_text.clear();
+        m_png.clear();
+        ++m_changeCount;
+    }
     const std::vector<std::uint8_t>& png() const { return m_png; }
+    TextSensitivity sensitivity() const { return m_sensitivity; }
 
 private:
     std::int64_t m_changeCount = 0;
     std::vector<std::uint8_t> m_png;
+    std::string m_text;
+    TextSensitivity m_sensitivity = TextSensitivity::Ordinary;
 };
 
 }  // namespace ravu::platform

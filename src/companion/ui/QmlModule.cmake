@@ -1,0 +1,26 @@
+# The interface's QML module "Ravu.Ui", compiled into ravu_companion and loaded from its
+# resources. Files keep their plain names in the module, whatever folder they sit in here.
+set(ravu_ui_dir "${CMAKE_CURRENT_SOURCE_DIR}/ui")
+file(GLOB ravu_ui_qml CONFIGURE_DEPENDS "${ravu_ui_dir}/qml/*.qml")
+file(GLOB ravu_ui_symbols CONFIGURE_DEPENDS "${ravu_ui_dir}/symbols/*.svg")
+set(ravu_ui_icons "${ravu_ui_dir}/icons/com.ravu.companion.svg")
+foreach(file IN LISTS ravu_ui_qml)
+  get_filename_component(name "${file}" NAME)
+  set_source_files_properties("${file}" PROPERTIES QT_RESOURCE_ALIAS "${name}")
+endforeach()
+foreach(file IN LISTS ravu_ui_symbols)
+  get_filename_component(name "${file}" NAME)
+  set_source_files_properties("${file}" PROPERTIES QT_RESOURCE_ALIAS "symbols/${name}")
+endforeach()
+set_source_files_properties(${ravu_ui_icons} PROPERTIES QT_RESOURCE_ALIAS "icons/com.ravu.companion.svg")
+set_source_files_properties("${ravu_ui_dir}/qml/RavuMacBrand.qml" PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+
+qt_add_qml_module(ravu_companion
+  URI Ravu.Ui
+  VERSION 1.0
+  RESOURCE_PREFIX /qt/qml
+  NO_PLUGIN
+  QML_FILES ${ravu_ui_qml}
+  RESOURCES ${ravu_ui_symbols} ${ravu_ui_icons})
+# The generated type registration includes the C++ types' headers by their plain names.
+target_include_directories(ravu_companion PRIVATE "${ravu_ui_dir}")

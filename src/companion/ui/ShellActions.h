@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+namespace ravu::ui {
+
+// The commands of the interface that belong to the application rather than to one model object
+// (opening the window, copying diagnostics, quitting), handed to the views. Main thread.
+class ShellActions final : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void()> openSetupWindow;
+        std::function<void()> copyDiagnostics;
+        std::function<void()> quit;
+        std::function<QString()> supportID;
+    };
+
+    explicit ShellActions(Hooks hooks, QObject* parent = nullptr) : QObject(parent), m_hooks(std::move(hooks)) {}
+
+    Q_INVOKABLE void openSetupWindow() { run(m_hooks.openSetupWindow); }
+    Q_INVOKABLE void copyDiagnostics() { run(m_hooks.copyDiagnostics); }
+    Q_INVOKABLE void quit() { run(m_hooks.quit); }
+    // Read whenever a view is built; the identifier is not observed.
+    Q_INVOKABLE QString supportID() const { return m_hooks.supportID ? m_hooks.supportID() : QString(); }
+
+private:
+    static void run(const std::function<void()>& hook) {
+        if (hook) hook();
+    }
+
+    Hooks m_hooks;
+};
+
+}  // namespace ravu::ui

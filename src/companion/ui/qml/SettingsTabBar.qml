@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Layouts
+
+// The four tabs of the window. The selected tab never shows the hover look; leaving a tab clears
+// the hover only when no neighbour has taken it already.
+Rectangle {
+    id: bar
+    required property BrandPalette brand
+    required property var tabs
+    property string selectedTab
+    property string hoveredTab
+    signal tabChosen(string tab)
+    signal hoverChanged(string tab)
+
+    Layout.fillWidth: true
+    Layout.leftMargin: 24
+    Layout.rightMargin: 24
+    implicitHeight: buttons.implicitHeight + 8
+    radius: 12
+    color: brand.surfaceCard
+    border.width: 1
+    border.color: brand.hairline
+
+    RowLayout {
+        id: buttons
+        anchors.fill: parent
+        anchors.margins: 4
+        spacing: 4
+        Repeater {
+            model: bar.tabs
+            Rectangle {
+                id: tabButton
+                required property var modelData
+                readonly property bool selected: modelData.id === bar.selectedTab
+                readonly property bool hovered: bar.hoveredTab === modelData.id && !selected
+                objectName: "tab_" + modelData.id
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                implicitHeight: label.implicitHeight + 16
+                radius: 9
+                color: selected ? bar.brand.selectedBg : hovered ? bar.brand.glassFill(0.08) : "transparent"
+                Behavior on color { enabled: tabButton.selected; ColorAnimation { duration: 200; easing.type: Easing.OutCubic } }
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData.title
+                Text {
+                    id: label
+                    objectName: "tabLabel"
+                    anchors.fill: parent
+                    anchors.leftMargin: 4
+                    anchors.rightMargin: 4
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: tabButton.modelData.title
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: Math.floor(RavuMacBrand.textSize.subheadline * 0.85)
+                    font.pixelSize: RavuMacBrand.textSize.subheadline
+                    font.weight: Font.DemiBold
+                    color: tabButton.selected ? bar.brand.selectedFg
+                         : tabButton.hovered ? bar.brand.inkOpacity(0.95) : bar.brand.inkOpacity(0.72)
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: bar.tabChosen(tabButton.modelData.id)
+                    onEntered: bar.hoverChanged(tabButton.modelData.id)
+                    onExited: if (bar.hoveredTab === tabButton.modelData.id) bar.hoverChanged("")
+                }
+            }
+        }
+    }
+}
