@@ -23,7 +23,8 @@ public:
             Times& times = m_times[{run.run_name.function_name, run.run_name.args}];
             if (times.fromMedian && !median) continue;  // a repetition after the median was seen
             times = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median,
-                     benchmark::GetTimeUnitString(run.time_unit)};
+                     benchmark::GetTimeUnitString(run.time_unit),
+                     run.run_name.time_type.find("manual_time") != std::string::npos};
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -37,9 +38,15 @@ public:
             const auto reference = m_times.find({name.substr(0, at) + "/reference", args});
             if (reference == m_times.end()) continue;
             const Times& theirs = reference->second;
+            const std::string label = name.substr(0, at) + (args.empty() ? "" : "/" + args);
+            if (ours.manual) {
+                std::printf("  %-28s %10.3f vs %10.3f %-2s ratio %.3f\n", label.c_str(), ours.real, theirs.real,
+                            ours.unit, ours.real / theirs.real);
+                continue;
+            }
             std::printf("  %-28s real %10.3f vs %10.3f %-2s ratio %.3f | cpu %10.3f vs %10.3f %-2s ratio %.3f\n",
-                        (name.substr(0, at) + (args.empty() ? "" : "/" + args)).c_str(), ours.real, theirs.real,
-                        ours.unit, ours.real / theirs.real, ours.cpu, theirs.cpu, ours.unit, ours.cpu / theirs.cpu);
+                        label.c_str(), ours.real, theirs.real, ours.unit, ours.real / theirs.real, ours.cpu, theirs.cpu,
+                        ours.unit, ours.cpu / theirs.cpu);
         }
     }
 
@@ -49,6 +56,7 @@ private:
         double cpu = 0;
         bool fromMedian = false;
         const char* unit = "";
+        bool manual = false;  // the benchmark timed itself: its time is all there is to compare
     };
     std::map<std::pair<std::string, std::string>, Times> m_times;
 };
