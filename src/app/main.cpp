@@ -1,7 +1,15 @@
 #include <QGuiApplication>
 #include <cstdlib>
 
+#include "app/HostBackends.h"
 #include "app/TerminationSignals.h"
+#include "companion/permissions/PermissionMonitor.h"
+#include "companion/server/RavuServer.h"
+#include "companion/voice/DictationEngine.h"
+#include "core/support/PreferencesStore.h"
+#include "core/support/XdgFolders.h"
+#include "telemetry/RavuTelemetry.h"
+#include "telemetry/RavuTelemetryDefaults.h"
 
 namespace {
 
@@ -11,6 +19,17 @@ void chooseOffscreenWithoutDisplay() {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+}
+
+std::filesystem::path preferencesFile() {
+    if (const auto file = ravu::PreferencesStore::defaultFile()) return *file;
+    return ravu::privateFallbackFolder().value_or(std::filesystem::temp_directory_path()) / "defaults.json";
+}
+
+void recordAppOpen(ravu::RavuTelemetry& telemetry) {
+    telemetry.configure(ravu::RavuTelemetryDefaults::postHogAPIKey(), ravu::RavuTelemetryDefaults::postHogHost(), {},
+                        {}, "Linux");
+    telemetry.track("app_open", "lifecycle");
 }
 
 }  // namespace
@@ -24,9 +43,25 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("com.ravu.companion"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
+    ravu::PreferencesStore preferences(preferencesFile());
+    ravu::RavuTelemetry telemetry(preferences);
+    recordAppOpen(telemetry);
+
+    ravu::HostBackends host;
+    ravu::DictationEngine dictation;
+    ravu::PermissionMonitor permissions(*host.access, *host.loginItem, preferences);
+    permissions.refresh();
+    permissions.startPolling();
+    ravu::RavuServer server(dictation, permissions, {telemetry, preferences, host.injector(), *host.advertiser});
+    server.start();
+
     ravu::TerminationSignals terminationSignals;
     if (!signalsBlocked) qWarning("termination signals could not be blocked; SIGINT/SIGTERM end the process at once");
-    QObject::connect(&terminationSignals, &ravu::TerminationSignals::terminationRequested, &app,
-                     [] { QGuiApplication::quit(); });
-    return QGuiApplication::exec();
+    QObject::connect(&terminationSignals, &ravu::TerminationSignals::terminationRequested, &app, [&server] {
+        server.stop();
+        QGuiApplication::quit();
+    });
+    const int status = QGuiApplication::exec();
+    telemetry.flush();
+    return status;
 }

@@ -78,9 +78,12 @@ std::optional<std::filesystem::path> defaultTelemetryCacheDirectory() {
 }
 
 RavuTelemetryWorker::RavuTelemetryWorker(Options options)
-    : m_options(std::move(options)), m_hostURL(RavuTelemetryDefaults::postHogHost()), m_executor("ravu-telemetry") {
+    : m_options(std::move(options)),
+      m_hostURL(RavuTelemetryDefaults::postHogHost()),
+      m_executor("ravu-telemetry"),
+      m_writeTimer(*m_options.clock, [this] { submit([] {}); }) {  // each job ends by writing what is due
     // Loaded on the worker thread, so later jobs find the lists in place.
-    m_executor.post([this] { load(); });
+    submit([this] { load(); });
 }
 
 RavuTelemetryWorker::~RavuTelemetryWorker() {
@@ -88,7 +91,8 @@ RavuTelemetryWorker::~RavuTelemetryWorker() {
     m_executor.stop();  // runs what was submitted; starts no new upload or periodic loop
     m_flushTask.request_stop();
     if (m_flushTask.joinable()) m_flushTask.join();
-    m_upload.reset();  // aborts the transfer; its answer would find the executor stopped
+    m_upload.reset();     // aborts the transfer; its answer would find the executor stopped
+    writeChangedFiles();  // nothing else touches the state any more
 }
 
 void RavuTelemetryWorker::load() {
@@ -97,16 +101,29 @@ void RavuTelemetryWorker::load() {
     m_ringBuffer = loadList<RavuDiagnosticEntry>(m_options.cacheDirectory, kRingFile, kMaxRingEntries);
 }
 
-void RavuTelemetryWorker::submit(std::function<void()> job) {
-    ++m_pendingJobs;
-    m_executor.post([this, job = std::move(job)] {
-        struct Finished {
-            std::atomic<int>& pending;
-            ~Finished() { --pending; }
-        } finished{m_pendingJobs};
-        job();
-    });
+void RavuTelemetryWorker::push(TelemetryJobInbox::Job job) {
+    if (m_inbox.push(std::move(job))) m_executor.post([this] { drain(); });
 }
+
+// Runs the inbox empty, one job after the other; each job is followed by the file writes that are
+// due, and the end of a burst of events by the count of those that were dropped.
+void RavuTelemetryWorker::drain() {
+    while (auto job = m_inbox.pop()) {
+        try {
+            if (job->event) {
+                record(std::move(*job->event));
+                if (const auto dropped = m_inbox.takeDroppedCountOnceNoEventWaits()) recordDroppedEvents(dropped);
+            } else {
+                job->task();
+            }
+        } catch (const std::exception&) {
+            // A job's failure stays inside it; the next job still runs.
+        }
+        writeDueFiles();
+    }
+}
+
+void RavuTelemetryWorker::submit(std::function<void()> job) { push(TelemetryJobInbox::Job::ofTask(std::move(job))); }
 
 void RavuTelemetryWorker::applyConfiguration(std::string apiKey, std::string host, std::string appVersion,
                                              std::string buildNumber, std::string platform) {
@@ -118,7 +135,8 @@ void RavuTelemetryWorker::applyConfiguration(std::string apiKey, std::string hos
 }
 
 void RavuTelemetryWorker::enqueue(TelemetryEventRecord event) {
-    submit([this, event = std::move(event)]() mutable { record(std::move(event)); });
+    if (m_shuttingDown) return;
+    push(TelemetryJobInbox::Job::ofEvent(std::move(event)));
 }
 
 void RavuTelemetryWorker::flush() {
@@ -139,21 +157,21 @@ void RavuTelemetryWorker::recentEntries(int limit, std::function<void(std::vecto
 }
 
 void RavuTelemetryWorker::afterPendingWork(std::function<void()> done) {
-    m_executor.post([this, done = std::move(done)]() mutable { callWhenSettled(std::move(done)); });
+    push(TelemetryJobInbox::Job::ofWaiter(
+        [this, done = std::move(done)]() mutable { callWhenSettled(std::move(done)); }));
 }
 
 void RavuTelemetryWorker::callWhenSettled(std::function<void()> done) {
     // Jobs may submit further jobs (an event starts a flush), and an upload ends in a job of its
     // own: look again after those until no work is left. Waiters do not count as work, so two of
-    // them never wait for each other.
-    const auto again = [this](std::function<void()> waiting) {
-        m_executor.post([this, waiting = std::move(waiting)]() mutable { callWhenSettled(std::move(waiting)); });
-    };
+    // them never wait for each other. A write that is due is done before answering.
+    const auto again = [this](std::function<void()> waiting) { afterPendingWork(std::move(waiting)); };
     if (m_isFlushing) {
         m_uploadWaiters.push_back([again, done = std::move(done)]() mutable { again(std::move(done)); });
-    } else if (m_pendingJobs > 0) {
+    } else if (m_inbox.holdsWork()) {
         again(std::move(done));
     } else {
+        writeDueFiles();
         done();
     }
 }
@@ -174,16 +192,34 @@ void RavuTelemetryWorker::record(TelemetryEventRecord event) {
 
     m_ringBuffer.push_back({now, event.level, event.domain, event.event, event.detail});
     while (m_ringBuffer.size() > kMaxRingEntries) m_ringBuffer.pop_front();
-    persistRingBuffer();
+    m_ringChanged = true;
 
     if (!event.sendToPostHog || m_apiKey.empty()) return;
 
     m_queue.push_back(
         {m_nextIdentity++, {event.event, event.distinctID, formatIso8601(now, true), analyticsProperties(event)}});
     while (m_queue.size() > kMaxQueueEntries) m_queue.pop_front();
-    persistQueue();
+    m_queueChanged = true;
 
-    if (event.level == RavuDiagnosticEntry::Level::error || m_queue.size() >= kFlushThreshold) flush();
+    if (event.level == RavuDiagnosticEntry::Level::error || m_queue.size() >= kFlushThreshold) requestFlush();
+}
+
+void RavuTelemetryWorker::recordDroppedEvents(std::uint64_t count) {
+    m_ringBuffer.push_back({TelemetryDate::from(m_options.clock->now()), RavuDiagnosticEntry::Level::warning,
+                            "telemetry", "telemetry_events_dropped",
+                            std::to_string(count) + " events dropped while recording fell behind"});
+    while (m_ringBuffer.size() > kMaxRingEntries) m_ringBuffer.pop_front();
+    m_ringChanged = true;
+}
+
+// One flush job waits among the jobs at a time; a second would find the first's upload in flight.
+void RavuTelemetryWorker::requestFlush() {
+    if (m_flushRequested) return;
+    m_flushRequested = true;
+    submit([this] {
+        m_flushRequested = false;
+        startFlush({});
+    });
 }
 
 RavuTelemetryProperties RavuTelemetryWorker::analyticsProperties(const TelemetryEventRecord& event) const {
@@ -209,15 +245,21 @@ RavuTelemetryProperties RavuTelemetryWorker::analyticsProperties(const Telemetry
 }
 
 void RavuTelemetryWorker::startFlush(std::function<void()> done) {
-    const auto finishNow = [&done] {
+    if (!startUpload()) {
         if (done) done();
-    };
-    // One upload at a time; a flush that finds one in flight is not remembered for later.
-    if (m_isFlushing || m_apiKey.empty() || m_queue.empty() || m_shuttingDown) return finishNow();
-    const auto url = appendingPathComponent(m_hostURL, "batch/");
-    if (!url) return finishNow();
+        return;
+    }
+    if (done) m_uploadWaiters.push_back(std::move(done));
+}
 
-    m_isFlushing = true;
+// Starts the upload of the oldest batch; false when none started, whatever the reason, and then
+// no upload counts as in flight. One upload at a time; a flush that finds one in flight is not
+// remembered for later.
+bool RavuTelemetryWorker::startUpload() {
+    if (m_isFlushing || m_apiKey.empty() || m_queue.empty() || m_shuttingDown) return false;
+    const auto url = appendingPathComponent(m_hostURL, "batch/");
+    if (!url) return false;
+
     const std::size_t count = std::min(kBatchSize, m_queue.size());
     std::vector<QueuedPostHogEvent> batch;
     std::vector<std::uint64_t> sent;
@@ -225,12 +267,18 @@ void RavuTelemetryWorker::startFlush(std::function<void()> done) {
         batch.push_back(m_queue[i].event);
         sent.push_back(m_queue[i].identity);
     }
-    if (done) m_uploadWaiters.push_back(std::move(done));
-    m_upload =
-        std::make_unique<HttpPost>(*url, dumpCompact(encodePostHogBatchRequest(m_apiKey, batch)),
-                                   m_options.uploadTimeout, [this, sent = std::move(sent)](std::optional<long> status) {
-                                       submit([this, sent, status] { finishUpload(sent, status); });
-                                   });
+    try {
+        // Its answer comes back as a job, so it finds the flag set.
+        m_upload = std::make_unique<HttpPost>(*url, dumpCompact(encodePostHogBatchRequest(m_apiKey, batch)),
+                                              m_options.uploadTimeout,
+                                              [this, sent = std::move(sent)](std::optional<long> status) {
+                                                  submit([this, sent, status] { finishUpload(sent, status); });
+                                              });
+    } catch (const std::exception&) {
+        return false;  // the batch stays first in the queue for the next trigger
+    }
+    m_isFlushing = true;
+    return true;
 }
 
 void RavuTelemetryWorker::finishUpload(const std::vector<std::uint64_t>& sent, std::optional<long> status) {
@@ -240,7 +288,7 @@ void RavuTelemetryWorker::finishUpload(const std::vector<std::uint64_t>& sent, s
         const std::unordered_set<std::uint64_t> sentSet(sent.begin(), sent.end());
         const auto before = m_queue.size();
         std::erase_if(m_queue, [&sentSet](const QueuedEvent& queued) { return sentSet.contains(queued.identity); });
-        if (m_queue.size() != before) persistQueue();
+        if (m_queue.size() != before) m_queueChanged = true;
     }
     m_isFlushing = false;
     auto waiters = std::move(m_uploadWaiters);
@@ -250,7 +298,7 @@ void RavuTelemetryWorker::finishUpload(const std::vector<std::uint64_t>& sent, s
 
 void RavuTelemetryWorker::emptyQueue() {
     m_queue.clear();
-    persistQueue();
+    m_queueChanged = true;
     // Nothing may leave once the user said no; the answer comes back as a failure.
     if (m_upload) m_upload->abort();
 }
@@ -269,15 +317,39 @@ void RavuTelemetryWorker::periodicFlushLoop(std::stop_token stop) {
     }
 }
 
+// Writes the changed files when the last write is at least fileWriteInterval ago; otherwise the
+// timer brings the worker back when it is.
+void RavuTelemetryWorker::writeDueFiles() {
+    if (!m_ringChanged && !m_queueChanged) return;
+    const auto now = m_options.clock->monotonicNow();
+    if (now < m_nextWriteAllowed) return m_writeTimer.arm(m_nextWriteAllowed);
+    writeChangedFiles();
+    m_nextWriteAllowed = now + m_options.fileWriteInterval;
+}
+
+void RavuTelemetryWorker::writeChangedFiles() {
+    if (m_queueChanged) persistQueue();
+    if (m_ringChanged) persistRingBuffer();
+    m_queueChanged = m_ringChanged = false;
+}
+
 void RavuTelemetryWorker::persistQueue() const {
     JsonValue list = JsonValue::array();
-    for (const auto& queued : m_queue) list.push_back(JsonCoder<QueuedPostHogEvent>::encode(queued.event));
+    try {
+        for (const auto& queued : m_queue) list.push_back(JsonCoder<QueuedPostHogEvent>::encode(queued.event));
+    } catch (const EncodingError&) {
+        return;  // the file keeps its previous content
+    }
     writeList(m_options.cacheDirectory, kQueueFile, list);
 }
 
 void RavuTelemetryWorker::persistRingBuffer() const {
     JsonValue list = JsonValue::array();
-    for (const auto& entry : m_ringBuffer) list.push_back(JsonCoder<RavuDiagnosticEntry>::encode(entry));
+    try {
+        for (const auto& entry : m_ringBuffer) list.push_back(JsonCoder<RavuDiagnosticEntry>::encode(entry));
+    } catch (const EncodingError&) {
+        return;  // the file keeps its previous content
+    }
     writeList(m_options.cacheDirectory, kRingFile, list);
 }
 

@@ -17,21 +17,11 @@
 #include "telemetry/QueuedPostHogEvent.h"
 #include "telemetry/RavuDiagnosticEntry.h"
 #include "telemetry/TelemetryClock.h"
+#include "telemetry/TelemetryDeadlineTimer.h"
+#include "telemetry/TelemetryEventRecord.h"
+#include "telemetry/TelemetryJobInbox.h"
 
 namespace ravu {
-
-// The arguments of one recorded event.
-struct TelemetryEventRecord {
-    std::string event;
-    std::string distinctID;
-    std::string domain;
-    RavuDiagnosticEntry::Level level = RavuDiagnosticEntry::Level::info;
-    std::optional<std::string> detail;
-    RavuTelemetryProperties properties;
-    bool sendToPostHog = false;  // the user's opt-in when the event was recorded
-    std::string deviceModel;
-    std::string osVersion;
-};
 
 // "RavuTelemetry" in the user's cache folder, else in a private per-user folder.
 std::optional<std::filesystem::path> defaultTelemetryCacheDirectory();
@@ -41,12 +31,18 @@ struct TelemetryWorkerOptions {
     std::optional<std::filesystem::path> cacheDirectory = defaultTelemetryCacheDirectory();
     TelemetryClock* clock = &systemTelemetryClock();
     std::chrono::milliseconds uploadTimeout{12000};
+    // The files are written at most this often (and once more at shutdown); zero writes them
+    // after every change.
+    std::chrono::milliseconds fileWriteInterval{250};
 };
 
 // Owns the telemetry state of the process: the diagnostics ring, the analytics queue, both
-// persisted after every change, and their upload. Every operation is a job on the worker's own
-// thread, run one at a time in submission order; callers never wait. The upload runs on a thread
-// of its own and its answer returns as a job, so recording goes on while it is in flight.
+// persisted, and their upload. Every operation is a job on the worker's own thread, run one at a
+// time in submission order; callers never wait. At most kMaxPendingEvents events wait for the
+// worker: beyond that the oldest waiting ones are dropped, and a ring entry counts them. The files
+// are rewritten at most every fileWriteInterval, whatever the number of changes. The upload runs
+// on a thread of its own and its answer returns as a job, so recording goes on while it is in
+// flight.
 class RavuTelemetryWorker {
 public:
     static constexpr std::size_t kMaxRingEntries = 200;
@@ -55,12 +51,15 @@ public:
     static constexpr std::size_t kFlushThreshold = 10;
     static constexpr std::chrono::seconds kFlushInterval{15};
     static constexpr std::size_t kDetailLimit = 240;
+    // More could not all be kept anyway: the queue holds this many.
+    static constexpr std::size_t kMaxPendingEvents = kMaxQueueEntries;
 
     using Options = TelemetryWorkerOptions;
 
     // Loads the queue file, then the ring file.
     explicit RavuTelemetryWorker(Options options = {});
-    // Runs the jobs already submitted, aborts an upload in flight and returns promptly.
+    // Runs the jobs already submitted, aborts an upload in flight, writes what changed and returns
+    // promptly.
     ~RavuTelemetryWorker();
 
     RavuTelemetryWorker(const RavuTelemetryWorker&) = delete;
@@ -88,17 +87,25 @@ private:
         QueuedPostHogEvent event;
     };
 
+    void push(TelemetryJobInbox::Job job);
+    void drain();
+
     // Job bodies; they run on the worker thread only.
     void configure(std::string apiKey, std::string host, std::string appVersion, std::string buildNumber,
                    std::string platform);
     void record(TelemetryEventRecord record);
+    void recordDroppedEvents(std::uint64_t count);
     RavuTelemetryProperties analyticsProperties(const TelemetryEventRecord& record) const;
+    void requestFlush();
     void startFlush(std::function<void()> done);
+    bool startUpload();
     void finishUpload(const std::vector<std::uint64_t>& sent, std::optional<long> status);
     void emptyQueue();
     void callWhenSettled(std::function<void()> done);
     void startPeriodicFlushIfNeeded();
     void periodicFlushLoop(std::stop_token stop);
+    void writeDueFiles();
+    void writeChangedFiles();
     void persistQueue() const;
     void persistRingBuffer() const;
     void load();
@@ -115,13 +122,19 @@ private:
     std::deque<RavuDiagnosticEntry> m_ringBuffer;
     std::uint64_t m_nextIdentity = 1;
     bool m_isFlushing = false;
+    bool m_flushRequested = false;  // a flush started by an event waits among the jobs
     std::unique_ptr<HttpPost> m_upload;
     std::vector<std::function<void()>> m_uploadWaiters;  // called when the upload in flight ends
+    bool m_ringChanged = false;                          // since its file was last written
+    bool m_queueChanged = false;                         // since its file was last written
+    std::chrono::steady_clock::time_point m_nextWriteAllowed{};
 
     std::atomic<bool> m_shuttingDown{false};
-    std::atomic<int> m_pendingJobs{0};  // submitted work not yet finished; waiters excluded
-    std::jthread m_flushTask;           // the periodic flush; started once, by the first configuration
-    SerialQueue m_executor;             // last: its thread starts after the state above exists
+    TelemetryJobInbox m_inbox{kMaxPendingEvents};
+    std::jthread m_flushTask;  // the periodic flush; started once, by the first configuration
+    SerialQueue m_executor;    // its thread starts after the state above exists
+    // Wakes the worker when a deferred write is due. Destroyed first: it submits to the executor.
+    TelemetryDeadlineTimer m_writeTimer;
 };
 
 }  // namespace ravu

@@ -9,8 +9,8 @@
 
 namespace ravu::testing {
 
-// A clock that moves only when the test says so. The periodic flush sleeps on it; the test waits
-// until the sleep has begun, then advances time past it.
+// A clock that moves only when the test says so. The periodic flush and the deferred file writes
+// sleep on it; the test waits until a sleep has begun, then advances time past it.
 class ManualTelemetryClock final : public TelemetryClock {
 public:
     std::chrono::system_clock::time_point now() const override {
@@ -18,13 +18,19 @@ public:
         return m_now;
     }
 
+    std::chrono::steady_clock::time_point monotonicNow() const override {
+        std::lock_guard lock(m_mutex);
+        return std::chrono::steady_clock::time_point(m_elapsed);
+    }
+
     bool sleepFor(std::chrono::steady_clock::duration duration, std::stop_token stop) override {
         std::unique_lock lock(m_mutex);
-        const auto deadline = m_elapsed + duration;
-        ++m_sleepCalls;
-        m_changed.notify_all();
-        m_changed.wait(lock, stop, [&] { return m_elapsed >= deadline; });
-        return !stop.stop_requested();
+        return sleepLocked(lock, m_elapsed + duration, stop);
+    }
+
+    bool sleepUntil(std::chrono::steady_clock::time_point deadline, std::stop_token stop) override {
+        std::unique_lock lock(m_mutex);
+        return sleepLocked(lock, deadline.time_since_epoch(), stop);
     }
 
     void setNow(std::chrono::system_clock::time_point now) {
@@ -41,14 +47,22 @@ public:
         m_changed.notify_all();
     }
 
-    // Waits (for real, bounded) until sleepFor has been entered `count` times in all.
+    // Waits (for real, bounded) until a sleep has been entered `count` times in all.
     void waitForSleepCalls(int count) {
         std::unique_lock lock(m_mutex);
         const bool reached = m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_sleepCalls >= count; });
-        ASSERT_TRUE(reached) << "the periodic flush never slept " << count << " times";
+        ASSERT_TRUE(reached) << "never slept " << count << " times";
     }
 
 private:
+    bool sleepLocked(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::duration deadline,
+                     std::stop_token stop) {
+        ++m_sleepCalls;
+        m_changed.notify_all();
+        m_changed.wait(lock, stop, [&] { return m_elapsed >= deadline; });
+        return !stop.stop_requested();
+    }
+
     mutable std::mutex m_mutex;
     std::condition_variable_any m_changed;
     std::chrono::system_clock::time_point m_now{std::chrono::system_clock::now()};

@@ -10,10 +10,15 @@
 namespace ravu {
 
 // A property-list dictionary with string keys (libplist), as the USB multiplexing daemon speaks
-// them. Values are read checked: a key of another type reads as absent.
+// them. Values are read checked: a key of another type reads as absent, and so does a string
+// holding a NUL byte, which no name or type the daemon sends contains. A dictionary read out of
+// another shares its tree instead of copying it (libplist's copy cuts such strings short while
+// keeping their length), so changing it changes the one it was read from.
 class PlistDictionary {
 public:
     PlistDictionary();
+    PlistDictionary(PlistDictionary&&) noexcept = default;
+    PlistDictionary& operator=(PlistDictionary&&) noexcept = default;
 
     // Any property-list format; absent unless the root is a dictionary.
     static std::optional<PlistDictionary> parse(ByteView bytes);
@@ -33,12 +38,12 @@ public:
     std::optional<Bytes> toXML() const;
 
 private:
-    struct Free {
-        void operator()(void* node) const;
-    };
-    explicit PlistDictionary(void* root);
+    PlistDictionary(std::shared_ptr<void> tree, void* node);
 
-    std::unique_ptr<void, Free> m_root;
+    void* item(const char* key, int type) const;
+
+    std::shared_ptr<void> m_tree;  // the whole tree, freed with the last dictionary read from it
+    void* m_node;                  // this dictionary within it
 };
 
 }  // namespace ravu

@@ -1,7 +1,7 @@
 # The interface's QML module "Ravu.Ui", compiled into ravu_companion and loaded from its
 # resources. Files keep their plain names in the module, whatever folder they sit in here.
 set(ravu_ui_dir "${CMAKE_CURRENT_SOURCE_DIR}/ui")
-file(GLOB ravu_ui_qml CONFIGURE_DEPENDS "${ravu_ui_dir}/qml/*.qml")
+file(GLOB ravu_ui_qml CONFIGURE_DEPENDS "${ravu_ui_dir}/qml/*.qml" "${ravu_ui_dir}/qml/*.js")
 file(GLOB ravu_ui_symbols CONFIGURE_DEPENDS "${ravu_ui_dir}/symbols/*.svg")
 set(ravu_ui_icons "${ravu_ui_dir}/icons/com.ravu.companion.svg")
 foreach(file IN LISTS ravu_ui_qml)

@@ -32,6 +32,13 @@ SymmetricKey approvalKey(const Curve25519PrivateKey& own, const Curve25519Public
     return key;
 }
 
+// Wipes a buffer that holds the pairing secret however its scope is left.
+template <class Buffer>
+struct WipedOnExit {
+    Buffer& buffer;
+    ~WipedOnExit() { OPENSSL_cleanse(buffer.data(), buffer.size()); }
+};
+
 }  // namespace
 
 std::string RavuPairingHandshake::verificationCode(ByteView clientPublicKey, const Uuid& hostID) {
@@ -48,7 +55,8 @@ PairApproved RavuPairingHandshake::sealApproval(const PairRequest& request, cons
     const auto clientKey = Curve25519PublicKey::fromRaw(decodedOrAuthenticationFailed(request.clientPublicKeyBase64));
     const auto oneTimeKey = Curve25519PrivateKey::generate();  // this approval only, never stored
     const SymmetricKey key = approvalKey(oneTimeKey, clientKey, request.requestID);
-    const std::string json = encodeJsonText(payload);
+    std::string json = encodeJsonText(payload);
+    const WipedOnExit wipe{json};  // it holds the pairing secret
     const Bytes box = chacha_poly::seal(key, asBytes(json));
     return PairApproved::make(request.requestID, oneTimeKey.publicKey().raw(), box);
 }
@@ -60,15 +68,8 @@ RavuPairingPayload RavuPairingHandshake::openApproval(const PairApproved& approv
     const auto hostKey = Curve25519PublicKey::fromRaw(hostKeyBytes);
     const SymmetricKey key = approvalKey(clientPrivateKey, hostKey, approval.requestID);
     Bytes json = chacha_poly::open(key, box);
-    // The plaintext holds the pairing secret: wipe it whether or not it decodes.
-    try {
-        auto payload = decodeJsonText<RavuPairingPayload>(asText(json));
-        OPENSSL_cleanse(json.data(), json.size());
-        return payload;
-    } catch (...) {
-        OPENSSL_cleanse(json.data(), json.size());
-        throw;
-    }
+    const WipedOnExit wipe{json};  // it holds the pairing secret, whether or not it decodes
+    return decodeJsonText<RavuPairingPayload>(asText(json));
 }
 
 Bytes RavuPairingHandshake::encodeFrame(const RavuPairingMessage& message) {

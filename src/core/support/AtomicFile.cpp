@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 namespace ravu {
 namespace {
@@ -77,14 +76,42 @@ std::error_code writeFileAtomically(const std::filesystem::path& path, std::stri
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) return std::nullopt;
-    std::ostringstream contents;
-    contents << stream.rdbuf();
-    if (stream.bad()) return std::nullopt;
-    return std::move(contents).str();
+    std::error_code ignored;
+    return readWholeFile(path, ignored);
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::error_code& error) {
+    error.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        error = lastError();
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        error = lastError();
+    } else if (!S_ISREG(status.st_mode)) {
+        error = {S_ISDIR(status.st_mode) ? EISDIR : EINVAL, std::generic_category()};
+    }
+    if (error) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string contents;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            error = lastError();
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (count == 0) break;
+        contents.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return contents;
 }
 
 }  // namespace ravu

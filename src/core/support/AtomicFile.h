@@ -26,5 +26,8 @@ std::error_code writeFileAtomically(const std::filesystem::path& path, std::stri
 
 // The whole content of a regular file; absent when it is missing or cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+// The same, telling why it is absent: ENOENT when there is no file, EISDIR (or another code)
+// when something other than a regular file is there, EACCES, EIO and so on when it cannot be read.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::error_code& error);
 
 }  // namespace ravu

@@ -32,8 +32,13 @@ struct JsonCoder;
 
 // Compact UTF-8 JSON text; text that is not valid UTF-8 makes it throw EncodingError.
 std::string dumpJson(const JsonValue& value);
-// Throws DecodingError (dataCorrupted) when the text is not JSON.
-JsonValue parseJson(std::string_view text);
+// Throws DecodingError (dataCorrupted) when the text is not JSON, or nests arrays and objects
+// deeper than `maxNestingDepth` (a top-level object is one level). A number literal that names a
+// whole number within 64 bits, whatever its form ("2.0", "1e3"), is kept as that integer; any
+// other number, an integer beyond 64 bits included, is kept as the nearest double.
+JsonValue parseJson(std::string_view text, std::size_t maxNestingDepth = std::numeric_limits<std::size_t>::max());
+// Whether `value` nests arrays and objects deeper than `limit` levels.
+bool nestsDeeperThan(const JsonValue& value, std::size_t limit);
 
 template <class T>
 JsonValue encodeJson(const T& value) {
@@ -75,7 +80,8 @@ struct JsonCoder<double> {
     static double decode(const JsonValue& value, const CodingPath& path);
 };
 
-// Reads any JSON number whose value is a whole number representable in [min, max].
+// Reads a JSON integer in [min, max]; a double is refused, since parseJson keeps every whole
+// number within 64 bits as an integer and a double may have rounded.
 std::int64_t decodeSignedInteger(const JsonValue& value, const CodingPath& path, std::int64_t min, std::int64_t max);
 std::uint64_t decodeUnsignedInteger(const JsonValue& value, const CodingPath& path, std::uint64_t max);
 

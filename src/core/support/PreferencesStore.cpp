@@ -3,17 +3,28 @@
 #include <cmath>
 
 #include "core/support/AtomicFile.h"
+#include "core/support/JsonCoding.h"
 #include "core/support/XdgFolders.h"
 
 namespace ravu {
 namespace {
 
+// No preference nests this deep; a file that does is damaged or hostile.
+constexpr std::size_t kMaxNestingDepth = 64;
+
+// The file's object; empty when it is missing, and when it is damaged, which is then moved aside
+// so that the next change does not overwrite what the user may still want back.
 nlohmann::json loadObject(const std::filesystem::path& file) {
     const auto text = readWholeFile(file);
     if (!text) return nlohmann::json::object();
-    auto parsed = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (!parsed.is_object()) return nlohmann::json::object();
-    return parsed;
+    try {
+        auto parsed = parseJson(*text, kMaxNestingDepth);
+        if (parsed.is_object()) return parsed;
+    } catch (const DecodingError&) {
+    }
+    std::error_code ignored;
+    std::filesystem::rename(file, std::filesystem::path(file) += ".damaged", ignored);
+    return nlohmann::json::object();
 }
 
 }  // namespace
@@ -103,9 +114,11 @@ std::error_code PreferencesStore::remove(std::string_view key) {
 }
 
 std::error_code PreferencesStore::store(std::string_view key, nlohmann::json value) {
+    // The object holding the key is one level.
+    if (nestsDeeperThan(value, kMaxNestingDepth - 1)) return std::make_error_code(std::errc::invalid_argument);
     try {
-        (void)value.dump();
-    } catch (const nlohmann::json::exception&) {
+        (void)dumpJson(value);
+    } catch (const EncodingError&) {
         // Text that is not UTF-8 has no JSON form; keeping it would make every later save fail.
         return std::make_error_code(std::errc::illegal_byte_sequence);
     }
@@ -115,7 +128,7 @@ std::error_code PreferencesStore::store(std::string_view key, nlohmann::json val
 }
 
 std::error_code PreferencesStore::saveLocked() const {
-    const std::string text = m_values.dump(2);
+    const std::string text = dumpJson(m_values);
     if (auto error = createFolders(m_file.parent_path(), 0700)) return error;
     return writeFileAtomically(m_file, text, 0600);
 }

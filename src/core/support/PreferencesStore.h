@@ -14,7 +14,8 @@ namespace ravu {
 // The user's preferences: one JSON object of key/value pairs in one file, read once when the
 // store is made and written back atomically after every change. Safe to use from any thread.
 // Getters are strict: a value stored with another JSON type reads as absent, so callers apply
-// their own defaults. A missing or damaged file gives an empty store; the next change replaces it.
+// their own defaults. A missing file gives an empty store; so does a damaged one (not a JSON
+// object, or nested more than 64 levels deep), which is renamed to "<file>.damaged" first.
 class PreferencesStore {
 public:
     explicit PreferencesStore(std::filesystem::path file);
@@ -31,7 +32,8 @@ public:
 
     // Each setter stores the value in memory and saves the file. The value stays in memory even
     // when saving fails; the error is returned for callers that care. Values without a JSON form
-    // (text that is not UTF-8, a double that is not finite) are refused and not stored.
+    // (text that is not UTF-8, a double that is not finite) or nested too deep to load again are
+    // refused and not stored.
     std::error_code setBool(std::string_view key, bool value);
     std::error_code setInt(std::string_view key, std::int64_t value);
     std::error_code setDouble(std::string_view key, double value);

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <algorithm>
 
 namespace ravu::platform {
 
@@ -41,6 +42,22 @@ void QtClipboard::replaceContent(QMimeData* mime) {
     QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
     // Platforms that do not report our own writes still count as changed.
     if (m_changeCount == before) ++m_changeCount;
+}
+
+ClipboardContentKind QtClipboard::contentKind() const {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (mime == nullptr) return ClipboardContentKind::empty;
+    const QStringList formats = mime->formats();
+    for (const char* image : {"image/png", "image/tiff", "image/jpeg"}) {
+        if (formats.contains(QLatin1String(image))) return ClipboardContentKind::image;
+    }
+    if (!mime->text().isEmpty()) return ClipboardContentKind::text;
+    // X11 selection owners also offer these targets, which describe the offer, not content.
+    static const QStringList kPseudoTargets = {QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"),
+                                               QStringLiteral("TIMESTAMP"), QStringLiteral("SAVE_TARGETS")};
+    const bool hasContent = std::any_of(formats.begin(), formats.end(),
+                                        [](const QString& format) { return !kPseudoTargets.contains(format); });
+    return hasContent ? ClipboardContentKind::text : ClipboardContentKind::empty;
 }
 
 std::unique_ptr<Clipboard> makeClipboard() { return std::make_unique<QtClipboard>(); }

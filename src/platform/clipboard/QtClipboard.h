@@ -15,6 +15,7 @@ public:
     QtClipboard();
 
     std::int64_t changeCount() const override { return m_changeCount; }
+    ClipboardContentKind contentKind() const override;
     void setPngImage(std::vector<std::uint8_t> png) override;
     void setText(const std::string& text, TextSensitivity sensitivity) override;
     std::string text() const override;

@@ -46,11 +46,39 @@ std::vector<ByteView> splitAnnexB(ByteView stream) {
     return units;
 }
 
-void AvccPacketizer::rememberParameterSets(ByteView annexB) {
-    for (const ByteView nal : splitAnnexB(annexB)) {
-        if (nalType(nal) == kNalSps) m_sps.emplace(nal.begin(), nal.end());
-        if (nalType(nal) == kNalPps) m_pps.emplace(nal.begin(), nal.end());
+namespace {
+
+// The parameter sets of an AVC decoder configuration record: after a 5-byte head, a count of
+// SPSs (low 5 bits) and then one of PPSs, each set behind a 16-bit big-endian length. A record cut
+// short gives the sets it holds in full.
+std::vector<ByteView> decoderConfigurationSets(ByteView record) {
+    std::vector<ByteView> sets;
+    std::size_t at = 5;
+    for (const std::uint8_t countMask : {std::uint8_t{0x1F}, std::uint8_t{0xFF}}) {
+        if (at >= record.size()) break;
+        const unsigned count = record[at++] & countMask;
+        for (unsigned i = 0; i < count; ++i) {
+            if (at + 2 > record.size()) return sets;
+            const std::size_t length = static_cast<std::size_t>(record[at]) << 8 | record[at + 1];
+            at += 2;
+            if (length == 0 || at + length > record.size()) return sets;
+            sets.push_back(record.subspan(at, length));
+            at += length;
+        }
     }
+    return sets;
+}
+
+}  // namespace
+
+void AvccPacketizer::remember(ByteView nal) {
+    if (nalType(nal) == kNalSps) m_sps.emplace(nal.begin(), nal.end());
+    if (nalType(nal) == kNalPps) m_pps.emplace(nal.begin(), nal.end());
+}
+
+void AvccPacketizer::rememberParameterSets(ByteView header) {
+    const bool isRecord = !header.empty() && header[0] == 1;
+    for (const ByteView nal : isRecord ? decoderConfigurationSets(header) : splitAnnexB(header)) remember(nal);
 }
 
 std::optional<EncodedVideoFrame> AvccPacketizer::packetize(ByteView annexB, bool isKeyFrame) {
@@ -59,10 +87,8 @@ std::optional<EncodedVideoFrame> AvccPacketizer::packetize(ByteView annexB, bool
     for (const ByteView nal : splitAnnexB(annexB)) {
         switch (nalType(nal)) {
             case kNalSps:
-                m_sps.emplace(nal.begin(), nal.end());
-                break;
             case kNalPps:
-                m_pps.emplace(nal.begin(), nal.end());
+                remember(nal);
                 break;
             case kNalAccessUnitDelimiter:
                 break;

@@ -16,12 +16,16 @@ std::vector<ByteView> splitAnnexB(ByteView stream);
 // seen, so one that came with the stream's header (or an earlier packet) still travels with it.
 class AvccPacketizer {
 public:
-    void rememberParameterSets(ByteView annexB);
+    // Takes the parameter sets of an encoder's stream header: Annex B, or an AVC decoder
+    // configuration record (the "avcC" form, first byte 1).
+    void rememberParameterSets(ByteView header);
 
     // Nothing when the packet holds no NAL unit besides parameter sets.
     std::optional<EncodedVideoFrame> packetize(ByteView annexB, bool isKeyFrame);
 
 private:
+    void remember(ByteView nal);
+
     std::optional<Bytes> m_sps;
     std::optional<Bytes> m_pps;
 };

@@ -59,6 +59,10 @@ public:
 struct H264EncoderOptions {
     // Where VA-API render nodes ("renderD128" and up) are looked for.
     std::filesystem::path renderNodeDirectory{"/dev/dri"};
+    // Asks the encoder for a stream header holding the SPS and PPS (libavcodec's global header),
+    // so they are known even where a driver writes none beside its key frames; off, encoders
+    // write them in band. Key frames carry them either way.
+    bool parameterSetsInStreamHeader = true;
 };
 
 // VA-API on the first render node that opens an H.264 encoder, otherwise libx264. The error

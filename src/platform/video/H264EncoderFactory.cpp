@@ -25,7 +25,9 @@ int clampToInt(std::int64_t value, int lowest) {
     return static_cast<int>(std::clamp<std::int64_t>(value, lowest, INT_MAX));
 }
 
-void applyCommonSettings(AVCodecContext& context, const H264EncoderSettings& settings) {
+void applyCommonSettings(AVCodecContext& context, const H264EncoderSettings& settings,
+                         const H264EncoderOptions& options) {
+    if (options.parameterSetsInStreamHeader) context.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     context.width = settings.width;
     context.height = settings.height;
     context.time_base = AVRational{1, 1'000'000};  // pictures carry microseconds
@@ -42,12 +44,12 @@ void applyCommonSettings(AVCodecContext& context, const H264EncoderSettings& set
 
 PlatformError avFailure(int code, const std::string& what) { return {code, what + ": " + describeAvError(code)}; }
 
-Result<std::unique_ptr<H264Encoder>> openX264(const H264EncoderSettings& settings) {
+Result<std::unique_ptr<H264Encoder>> openX264(const H264EncoderSettings& settings, const H264EncoderOptions& options) {
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec) return PlatformError{AVERROR_ENCODER_NOT_FOUND, "libavcodec has no libx264 encoder"};
     CodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context) return PlatformError{AVERROR(ENOMEM), "no memory for an encoder"};
-    applyCommonSettings(*context, settings);
+    applyCommonSettings(*context, settings, options);
     context->pix_fmt = AV_PIX_FMT_NV12;
     av_opt_set(context->priv_data, "preset", "ultrafast", 0);
     av_opt_set(context->priv_data, "tune", "zerolatency", 0);
@@ -59,7 +61,7 @@ Result<std::unique_ptr<H264Encoder>> openX264(const H264EncoderSettings& setting
         std::make_unique<FfmpegH264Encoder>("libx264", std::move(context), nullptr, settings));
 }
 
-Result<std::unique_ptr<H264Encoder>> openVaapi(const H264EncoderSettings& settings,
+Result<std::unique_ptr<H264Encoder>> openVaapi(const H264EncoderSettings& settings, const H264EncoderOptions& options,
                                                const std::filesystem::path& renderNode) {
     const AVCodec* codec = avcodec_find_encoder_by_name("h264_vaapi");
     if (!codec) return PlatformError{AVERROR_ENCODER_NOT_FOUND, "libavcodec has no h264_vaapi encoder"};
@@ -81,7 +83,7 @@ Result<std::unique_ptr<H264Encoder>> openVaapi(const H264EncoderSettings& settin
 
     CodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context) return PlatformError{AVERROR(ENOMEM), "no memory for an encoder"};
-    applyCommonSettings(*context, settings);
+    applyCommonSettings(*context, settings, options);
     context->pix_fmt = AV_PIX_FMT_VAAPI;
     context->hw_frames_ctx = av_buffer_ref(surfaces.get());
     if (!context->hw_frames_ctx) return PlatformError{AVERROR(ENOMEM), "no memory for VA-API surfaces"};
@@ -109,14 +111,14 @@ Result<std::unique_ptr<H264Encoder>> createH264Encoder(const H264EncoderSettings
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_WARNING); });
     for (const auto& node : renderNodes(options.renderNodeDirectory)) {
-        auto hardware = openVaapi(settings, node);
+        auto hardware = openVaapi(settings, options, node);
         if (hardware) {
             qCInfo(lcScreenStream, "H.264 through VA-API on %s", node.c_str());
             return hardware;
         }
         qCInfo(lcScreenStream, "VA-API unusable: %s", hardware.error().description.c_str());
     }
-    auto software = openX264(settings);
+    auto software = openX264(settings, options);
     if (software) {
         qCDebug(lcScreenStream, "H.264 through libx264");
     } else {

@@ -22,6 +22,37 @@ USBMuxBridgeTimings fastTimings() {
     return timings;
 }
 
+Bytes packetWithLength(std::uint32_t length) {
+    Bytes packet = {static_cast<std::uint8_t>(length),
+                    static_cast<std::uint8_t>(length >> 8),
+                    static_cast<std::uint8_t>(length >> 16),
+                    static_cast<std::uint8_t>(length >> 24),
+                    1,
+                    0,
+                    0,
+                    0,
+                    8,
+                    0,
+                    0,
+                    0,
+                    0,
+                    0,
+                    0,
+                    0};
+    return packet;
+}
+
+Bytes packetWithBody(const std::string& body) {
+    Bytes packet = packetWithLength(static_cast<std::uint32_t>(16 + body.size()));
+    packet.insert(packet.end(), body.begin(), body.end());
+    return packet;
+}
+
+// An event in the XML form, written by hand so that its strings can hold any byte.
+Bytes eventPacket(const std::string& members) {
+    return packetWithBody("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" + members + "</dict></plist>");
+}
+
 class USBMuxBridgeTest : public ::testing::Test {
 protected:
     USBMuxBridgeTest() : m_daemon(socketPath()) {}
@@ -108,7 +139,9 @@ TEST_F(USBMuxBridgeTest, AttachedEventsOpenTunnelsOnlyForUsbDevices) {
         const char* name;
         std::function<void(PlistDictionary&)> shape;
         bool opensTunnel;
+        std::string handWrittenProperties = {};  // sent as XML as it stands, in place of `shape`
     };
+    using namespace std::string_literals;
     const std::vector<Case> cases = {
         {"no Properties", [](PlistDictionary&) {}, true},
         {"Properties without ConnectionType", [](PlistDictionary& e) { e.setDictionary("Properties", {}); }, true},
@@ -127,17 +160,27 @@ TEST_F(USBMuxBridgeTest, AttachedEventsOpenTunnelsOnlyForUsbDevices) {
              e.setDictionary("Properties", properties);
          },
          false},
+        {"ConnectionType holding a NUL byte",
+         {},
+         true,
+         "<key>Properties</key><dict><key>ConnectionType</key><string>Net\0work</string></dict>"s},
     };
     startBridge();
     std::int64_t deviceID = 100;
     std::int64_t attached = 0;
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        PlistDictionary event;
-        event.setString("MessageType", "Attached");
-        event.setInteger("DeviceID", static_cast<std::uint64_t>(++deviceID));
-        testCase.shape(event);
-        m_daemon.sendEvent(event);
+        ++deviceID;
+        if (testCase.shape) {
+            PlistDictionary event;
+            event.setString("MessageType", "Attached");
+            event.setInteger("DeviceID", static_cast<std::uint64_t>(deviceID));
+            testCase.shape(event);
+            m_daemon.sendEvent(event);
+        } else {
+            m_daemon.sendRaw(eventPacket("<key>MessageType</key><string>Attached</string><key>DeviceID</key><integer>" +
+                                         std::to_string(deviceID) + "</integer>" + testCase.handWrittenProperties));
+        }
         if (testCase.opensTunnel) {
             EXPECT_EQ(m_counts->next(), ++attached);
         }
@@ -176,6 +219,10 @@ TEST_F(USBMuxBridgeTest, EventsWithoutAUsableDeviceIDOrOfOtherTypesAreIgnored) {
         shape(event);
         m_daemon.sendEvent(event);
     }
+    using namespace std::string_literals;
+    m_daemon.sendRaw(
+        eventPacket("<key>MessageType</key><string>Attached\0</string>"
+                    "<key>DeviceID</key><integer>7</integer>"s));
     m_daemon.attach(8);
     EXPECT_EQ(m_counts->next(), 1) << "only the plain attach counted";
     ASSERT_TRUE(waitUntil([&] { return connectsFor(8) == 1; }));
@@ -268,30 +315,6 @@ TEST_F(USBMuxBridgeTest, TunnelLeftFromALostConnectionDoesNotUnmarkTheNewOne) {
 }
 
 TEST_F(USBMuxBridgeTest, MalformedPacketEndsTheListeningConnection) {
-    const auto packetWithLength = [](std::uint32_t length) {
-        Bytes packet = {static_cast<std::uint8_t>(length),
-                        static_cast<std::uint8_t>(length >> 8),
-                        static_cast<std::uint8_t>(length >> 16),
-                        static_cast<std::uint8_t>(length >> 24),
-                        1,
-                        0,
-                        0,
-                        0,
-                        8,
-                        0,
-                        0,
-                        0,
-                        0,
-                        0,
-                        0,
-                        0};
-        return packet;
-    };
-    const auto packetWithBody = [&](const std::string& body) {
-        Bytes packet = packetWithLength(static_cast<std::uint32_t>(16 + body.size()));
-        packet.insert(packet.end(), body.begin(), body.end());
-        return packet;
-    };
     const std::vector<std::pair<const char*, Bytes>> packets = {
         {"length 16", packetWithLength(16)},
         {"length 1,048,577", packetWithLength(1'048'577)},

@@ -127,6 +127,103 @@ TEST(USBMuxProtocol, PacketReadingAcceptsOnlyWellFormedDictionaries) {
     }
 }
 
+// A binary property list built by hand, so that its strings can hold any byte: objects are
+// added one by one and the last one added is the root.
+class BinaryPlist {
+public:
+    std::uint8_t string(const std::string& text) {
+        Bytes object{static_cast<std::uint8_t>(0x50 | text.size())};  // ASCII, shorter than 15
+        object.insert(object.end(), text.begin(), text.end());
+        return add(std::move(object));
+    }
+    // UTF-16 text of ASCII characters (the ASCII form above is cut at a NUL by the reader).
+    std::uint8_t utf16String(const std::string& text) {
+        Bytes object{static_cast<std::uint8_t>(0x60 | text.size())};
+        for (const char character : text) object.insert(object.end(), {0, static_cast<std::uint8_t>(character)});
+        return add(std::move(object));
+    }
+    std::uint8_t integer(std::uint8_t value) { return add({0x10, value}); }
+    std::uint8_t dictionary(const std::vector<std::pair<std::uint8_t, std::uint8_t>>& members) {
+        Bytes object{static_cast<std::uint8_t>(0xD0 | members.size())};
+        for (const auto& member : members) object.push_back(member.first);
+        for (const auto& member : members) object.push_back(member.second);
+        return add(std::move(object));
+    }
+    std::string bytes() const {
+        std::string out = "bplist00";
+        Bytes offsets;
+        for (const Bytes& object : m_objects) {
+            offsets.push_back(static_cast<std::uint8_t>(out.size()));
+            out.append(object.begin(), object.end());
+        }
+        const auto tableOffset = static_cast<std::uint8_t>(out.size());
+        out.append(offsets.begin(), offsets.end());
+        const Bytes trailer = {0, 0, 0, 0, 0, 0, 1, 1,
+                               0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(m_objects.size()),
+                               0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(m_objects.size() - 1),
+                               0, 0, 0, 0, 0, 0, 0, tableOffset};
+        out.append(trailer.begin(), trailer.end());
+        return out;
+    }
+
+private:
+    std::uint8_t add(Bytes object) {
+        m_objects.push_back(std::move(object));
+        return static_cast<std::uint8_t>(m_objects.size() - 1);
+    }
+    std::vector<Bytes> m_objects;
+};
+
+// A daemon's strings may hold any bytes; one holding a NUL reads as absent, at any depth and in
+// either property-list format, and a key holding one names no member we ask for.
+TEST(PlistDictionary, StringsHoldingANulByteReadAsAbsent) {
+    using namespace std::string_literals;
+    const auto xml = [](const std::string& members) {
+        return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"s + members + "</dict></plist>";
+    };
+    BinaryPlist flat;
+    flat.dictionary(
+        {{flat.string("MessageType"), flat.utf16String("A\0B"s)}, {flat.string("Number"), flat.integer(0)}});
+    BinaryPlist deep;
+    const auto properties = deep.dictionary({{deep.string("ConnectionType"), deep.utf16String("Net\0work"s)},
+                                             {deep.string("SerialNumber"), deep.string("ABC")}});
+    deep.dictionary({{deep.string("MessageType"), deep.string("Attached")}, {deep.string("Properties"), properties}});
+    BinaryPlist keyed;
+    keyed.dictionary({{keyed.utf16String("Message\0Type"s), keyed.string("Attached")}});
+
+    const std::vector<std::pair<const char*, std::string>> flatBodies = {
+        {"XML", xml("<key>MessageType</key><string>A\0B</string><key>Number</key><integer>0</integer>"s)},
+        {"binary", flat.bytes()}};
+    for (const auto& [name, body] : flatBodies) {
+        SCOPED_TRACE(name);
+        const auto parsed = PlistDictionary::parse(asBytes(body));
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->string("MessageType"), std::nullopt);
+        EXPECT_TRUE(parsed->contains("MessageType"));
+        EXPECT_EQ(parsed->integer("Number"), 0);
+    }
+    const std::vector<std::pair<const char*, std::string>> deepBodies = {
+        {"XML", xml("<key>MessageType</key><string>Attached</string>"
+                    "<key>Properties</key><dict><key>ConnectionType</key><string>Net\0work</string>"
+                    "<key>SerialNumber</key><string>ABC</string></dict>"s)},
+        {"binary", deep.bytes()}};
+    for (const auto& [name, body] : deepBodies) {
+        SCOPED_TRACE(name);
+        const auto parsed = PlistDictionary::parse(asBytes(body));
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->string("MessageType"), "Attached");
+        const auto inner = parsed->dictionary("Properties");
+        ASSERT_TRUE(inner.has_value());
+        EXPECT_EQ(inner->string("ConnectionType"), std::nullopt);
+        EXPECT_EQ(inner->string("SerialNumber"), "ABC");
+    }
+    for (const auto& body : {xml("<key>Message\0Type</key><string>Attached</string>"s), keyed.bytes()}) {
+        const auto parsed = PlistDictionary::parse(asBytes(body));
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->string("MessageType"), std::nullopt);
+    }
+}
+
 TEST(USBMuxProtocol, SocketPathsThatCannotBeReachedGiveNoSocket) {
     EXPECT_FALSE(USBMuxProtocol::openUnixSocket(std::string(200, 'a'), 100ms).has_value()) << "path too long";
     EXPECT_FALSE(USBMuxProtocol::openUnixSocket("/nonexistent/usbmuxd", 100ms).has_value());

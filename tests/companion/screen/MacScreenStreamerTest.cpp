@@ -5,6 +5,7 @@
 
 #include "companion/screen/MacScreenStreamer.h"
 #include "companion/screen/StreamerProbe.h"
+#include "platform/video/H264TestDecoder.h"
 #include "testing/platform/capture/SyntheticScreenCapture.h"
 
 namespace ravu {
@@ -132,6 +133,49 @@ TEST_F(Streamer, FramesCountFromOneAndKeyFramesComeFirstAndOnRequest) {
         EXPECT_EQ(frames[i].width, 1280);
         EXPECT_EQ(frames[i].height, 800);
         EXPECT_FALSE(frames[i].avccData.empty());
+    }
+}
+
+// Whether the encoder gives its parameter sets in its stream header or beside each IDR slice,
+// every key frame that leaves the streamer (the first, a requested one, one after a zoom change)
+// carries them and decodes on its own.
+TEST_F(Streamer, EveryKeyFrameCarriesItsParameterSetsInEitherHeaderMode) {
+    m_capture.setPointer(Point{800, 500});
+    for (const bool inHeader : {true, false}) {
+        SCOPED_TRACE(inHeader ? "parameter sets in the stream header" : "parameter sets in band");
+        testing::StreamerProbe probe;
+        MacScreenStreamer streamer(
+            probe.onFrame(), probe.onStatus(), m_capture,
+            [inHeader](const platform::H264EncoderSettings& settings) {
+                return platform::createH264Encoder(settings, {"/nonexistent", inHeader});
+            },
+            [this] { return m_now.load(); });
+        const auto deliver = [&](std::size_t framesBefore) {
+            m_timestamp += 33'333us;
+            EXPECT_TRUE(m_capture.deliverPicture(m_timestamp));
+            EXPECT_EQ(probe.waitForFrames(framesBefore + 1).size(), framesBefore + 1);
+        };
+        testing::startAndWait(streamer, config(1280));
+        for (std::size_t i = 0; i < 3; ++i) deliver(i);
+        streamer.requestKeyFrame();
+        deliver(3);
+        EXPECT_EQ(testing::updateAndWait(streamer, config(1280, 30, 2.0)), std::nullopt);
+        deliver(4);
+        const auto frames = probe.frames();
+        ASSERT_EQ(frames.size(), 5u);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const bool key = i == 0 || i == 3 || i == 4;
+            EXPECT_EQ(frames[i].isKeyFrame, key) << "frame " << i;
+            if (!key) continue;
+            ASSERT_TRUE(frames[i].sps && frames[i].pps) << "frame " << i;
+            testing::H264TestDecoder fresh;
+            const auto pictures = fresh.decode(
+                testing::toAnnexB({frames[i].isKeyFrame, frames[i].sps, frames[i].pps, frames[i].avccData}), true);
+            ASSERT_EQ(pictures.size(), 1u) << "frame " << i;
+            EXPECT_EQ(pictures[0].width, 1280);
+            EXPECT_EQ(pictures[0].height, 800);
+        }
+        testing::stopAndWait(streamer, false);
     }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+
 #include "core/protocol/ProtocolFailure.h"
 #include "core/protocol/RavuPairingHandshake.h"
 #include "core/protocol/RavuProtocolError.h"
@@ -41,6 +44,55 @@ struct Client {
         return PairRequest::make(kRequestID, "Ana's phone", ClientPlatform::iPhone, privateKey.publicKey().raw());
     }
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                         void (*)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void*);
+
+// Counts heap blocks freed while it watches that still hold `needle`: memory handed back with a
+// secret in it. Built on the address sanitizer's free hook, which sees each block before it goes.
+class FreedMemoryWatch {
+public:
+    explicit FreedMemoryWatch(std::string needle) {
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(&onAllocate, &onFree) != 0;
+        EXPECT_TRUE(installed);
+        s_needle = std::move(needle);
+        s_hits = 0;
+        s_watching = true;
+    }
+    ~FreedMemoryWatch() { s_watching = false; }
+
+    int hits() const { return s_hits; }
+
+private:
+    static void onAllocate(const volatile void*, std::size_t) {}
+    static void onFree(const volatile void* block) {
+        if (!s_watching || block == nullptr) return;
+        const auto* bytes = const_cast<const void*>(block);
+        const std::size_t size = __sanitizer_get_allocated_size(block);
+        if (::memmem(bytes, size, s_needle.data(), s_needle.size()) != nullptr) ++s_hits;
+    }
+
+    static inline std::atomic<bool> s_watching{false};
+    static inline std::string s_needle;
+    static inline std::atomic<int> s_hits{0};
+};
+
+// The approval's plaintext carries the pairing secret: once sealed, no copy of it is handed back
+// to the heap as it stands.
+TEST(RavuPairingHandshake, SealingWipesThePlaintext) {
+    const Client client;
+    const std::string plaintext = encodeJsonText(kPayload);
+    std::optional<PairApproved> approval;
+    {
+        const FreedMemoryWatch watch(plaintext);
+        approval = Handshake::sealApproval(client.request(), kPayload);
+        EXPECT_EQ(watch.hits(), 0);
+    }
+    EXPECT_EQ(Handshake::openApproval(*approval, client.privateKey), kPayload);
+}
+#endif
 
 TEST(RavuPairingHandshake, VerificationCodesKeepFourDigits) {
     // Expected codes from an independent SHA-256; keys of any length are hashed as received.

@@ -38,6 +38,43 @@ TEST(JsonCoding, IntegersRefuseOutOfRangeAndNonIntegralNumbers) {
     EXPECT_EQ(decodeFailure<std::uint64_t>("1.8446744073709552e19").kind(), DecodingErrorKind::dataCorrupted);
 }
 
+// Whatever form a literal takes, an integer field accepts exactly the whole numbers in its range:
+// the library keeps integers beyond 64 bits, and forms such as 2.0 or 1e2, as doubles, which
+// round (-9223372036854775809 would otherwise read as the smallest int64).
+TEST(JsonCoding, IntegersAcceptExactlyTheWholeNumbersInRangeInAnyForm) {
+    const std::pair<std::string_view, std::int64_t> signedValues[] = {
+        {"-0", 0},
+        {"-0.0", 0},
+        {"1e2", 100},
+        {"1.5e1", 15},
+        {"2500e-2", 25},
+        {"-9223372036854775808.0", std::numeric_limits<std::int64_t>::min()},
+        {"-92233720368547758.08e2", std::numeric_limits<std::int64_t>::min()},
+        {"9223372036854775807e0", std::numeric_limits<std::int64_t>::max()},
+        {"0.000e99999", 0},
+    };
+    for (const auto& [text, value] : signedValues) EXPECT_EQ(decodeJsonText<std::int64_t>(text), value) << text;
+    const std::pair<std::string_view, std::uint64_t> unsignedValues[] = {
+        {"-0", 0},
+        {"-0.0e5", 0},
+        {"18446744073709551615.000", std::numeric_limits<std::uint64_t>::max()},
+        {"1844674407370955161.5e1", std::numeric_limits<std::uint64_t>::max()},
+    };
+    for (const auto& [text, value] : unsignedValues) EXPECT_EQ(decodeJsonText<std::uint64_t>(text), value) << text;
+    EXPECT_EQ(decodeJsonText<std::uint8_t>("-0"), 0);
+
+    for (const auto text : {"-9223372036854775809", "-9223372036854775808.5", "9223372036854775807.5",
+                            "3.0000000000000001", "1e-400", "-1e19", "1e99999"}) {
+        EXPECT_EQ(decodeFailure<std::int64_t>(text).kind(), DecodingErrorKind::dataCorrupted) << text;
+    }
+    for (const auto text : {"18446744073709551616", "18446744073709551615.5", "-1.0", "1e20"}) {
+        EXPECT_EQ(decodeFailure<std::uint64_t>(text).kind(), DecodingErrorKind::dataCorrupted) << text;
+    }
+    // Doubles still take every number.
+    EXPECT_EQ(decodeJsonText<double>("-9223372036854775809"), -9223372036854775808.0);
+    EXPECT_EQ(decodeJsonText<double>("2.0"), 2.0);
+}
+
 TEST(JsonCoding, DoublesAcceptAnyNumberAndRefuseToEncodeNonFinite) {
     EXPECT_EQ(decodeJsonText<double>("2"), 2.0);
     EXPECT_EQ(decodeJsonText<double>("18446744073709551615"), 18446744073709551615.0);
@@ -150,6 +187,22 @@ TEST(JsonCoding, NulBytesAreNeverJson) {
             EXPECT_EQ(error.description(), coding_text::kNotValidJson);
         }
     }
+}
+
+TEST(JsonCoding, NestingBeyondTheGivenDepthIsNotAccepted) {
+    const auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    EXPECT_EQ(parseJson(nested(64), 64), JsonValue::parse(nested(64)));
+    EXPECT_EQ(parseJson("{\"a\":[{\"b\":[]}]}", 4), JsonValue::parse("{\"a\":[{\"b\":[]}]}"));
+    for (const auto& [text, depth] : std::vector<std::pair<std::string, std::size_t>>{
+             {nested(65), 64}, {"{\"a\":[{\"b\":[]}]}", 3}, {nested(200'000), 64}}) {
+        try {
+            (void)parseJson(text, depth);
+            ADD_FAILURE() << "parsed " << text.size() << " bytes";
+        } catch (const DecodingError& error) {
+            EXPECT_EQ(error.kind(), DecodingErrorKind::dataCorrupted);
+        }
+    }
+    EXPECT_EQ(parseJson(nested(200'000)).size(), 1u);  // no limit unless one is given
 }
 
 TEST(JsonCoding, TextThatIsNotUtf8CannotBeEncoded) {

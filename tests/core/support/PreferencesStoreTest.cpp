@@ -71,6 +71,67 @@ TEST(PreferencesStore, DamagedFileGivesAnEmptyStoreThatTheNextChangeReplaces) {
     }
 }
 
+std::string nestedFile(std::size_t levels) {
+    return "{\"a\":" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+}
+
+nlohmann::json nestedValue(std::size_t levels) {
+    nlohmann::json value = nlohmann::json::array();
+    for (std::size_t i = 1; i < levels; ++i) value = nlohmann::json::array({std::move(value)});
+    return value;
+}
+
+// Nesting beyond what any preference needs, or bytes after a NUL, make a file damaged: the store
+// starts empty and moves the file aside for the user instead of overwriting it at the next change
+// (or overflowing the stack when it is copied and saved).
+TEST(PreferencesStore, DeeplyNestedOrNulCarryingFilesAreDamagedAndKeptAside) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool damaged;
+    };
+    const std::vector<Case> cases = {
+        {"64 levels", nestedFile(64), false},
+        {"65 levels", nestedFile(65), true},
+        {"100,000 levels", nestedFile(100'000), true},
+        {"a NUL and more after the object", "{\"a\":true}\0garbage"s, true},
+        {"not JSON", "{\"a\": tr", true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        TemporaryFolder folder;
+        const auto file = folder / "defaults.json";
+        const auto aside = folder / "defaults.json.damaged";
+        ASSERT_FALSE(writeFileAtomically(file, testCase.text));
+        PreferencesStore store(file);
+        ASSERT_EQ(store.contains("a"), !testCase.damaged);
+        EXPECT_EQ(readWholeFile(aside), testCase.damaged ? std::optional<std::string>(testCase.text) : std::nullopt);
+        if (!testCase.damaged) {
+            EXPECT_EQ(store.jsonValue("a"), nestedValue(63));
+        }
+        ASSERT_FALSE(store.setBool("fresh", true));
+        PreferencesStore reloaded(file);
+        EXPECT_EQ(reloaded.boolValue("fresh"), true);
+        EXPECT_EQ(reloaded.contains("a"), !testCase.damaged);
+    }
+}
+
+TEST(PreferencesStore, SavesCompactTextAndRefusesValuesItCouldNotLoadAgain) {
+    TemporaryFolder folder;
+    PreferencesStore store(folder / "defaults.json");
+    ASSERT_FALSE(store.setJson("deepest", nestedValue(63)));
+    ASSERT_FALSE(store.setJson("list", nlohmann::json::array({1, "two"})));
+    EXPECT_TRUE(store.setJson("too deep", nestedValue(64)));
+    EXPECT_FALSE(store.contains("too deep"));
+    const auto text = readWholeFile(folder / "defaults.json");
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(nlohmann::json::parse(*text).dump(), *text);
+    PreferencesStore reloaded(folder / "defaults.json");
+    EXPECT_EQ(reloaded.jsonValue("deepest"), nestedValue(63));
+    EXPECT_EQ(reloaded.jsonValue("list"), nlohmann::json::array({1, "two"}));
+}
+
 TEST(PreferencesStore, RefusesValuesWithoutAJsonForm) {
     TemporaryFolder folder;
     PreferencesStore store(folder / "defaults.json");

@@ -61,6 +61,36 @@ TEST(AvccPacketizer, KeyFrameWithoutParameterSetsInBandGetsTheLastOnesSeen) {
     EXPECT_EQ(frame->avccData, avcc({kIdr}));
 }
 
+// Encoders give their stream header as Annex B or as an AVC decoder configuration record; a
+// record cut short gives what it holds in full and nothing more.
+TEST(AvccPacketizer, ParameterSetsComeFromAStreamHeaderInEitherForm) {
+    const Bytes record = {1,    0x64, 0x00, 0x1F, 0xFF, 0xE1, 0,    4,    0x67, 0x64,
+                          0x00, 0x1F, 1,    0,    4,    0x68, 0xEE, 0x3C, 0x80};
+    struct Case {
+        const char* name;
+        Bytes header;
+        std::optional<Bytes> sps;
+        std::optional<Bytes> pps;
+    };
+    const std::vector<Case> cases = {
+        {"Annex B", annexB({{4, kSps}, {3, kPps}}), kSps, kPps},
+        {"decoder configuration record", record, kSps, kPps},
+        {"record cut inside the PPS", Bytes(record.begin(), record.end() - 1), kSps, std::nullopt},
+        {"record cut inside the SPS", Bytes(record.begin(), record.begin() + 10), std::nullopt, std::nullopt},
+        {"record header only", Bytes(record.begin(), record.begin() + 5), std::nullopt, std::nullopt},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        AvccPacketizer packetizer;
+        packetizer.rememberParameterSets(testCase.header);
+        const auto frame = packetizer.packetize(annexB({{4, kIdr}}), true);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->sps, testCase.sps);
+        EXPECT_EQ(frame->pps, testCase.pps);
+        EXPECT_EQ(frame->avccData, avcc({kIdr}));
+    }
+}
+
 TEST(AvccPacketizer, PacketsWithoutPictureDataGiveNoFrame) {
     const Bytes cases[] = {
         {},

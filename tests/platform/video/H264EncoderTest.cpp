@@ -28,8 +28,8 @@ H264EncoderSettings settingsFor(std::int64_t fps, std::int64_t keyFrameInterval)
     return settings;
 }
 
-std::unique_ptr<H264Encoder> openEncoder(const H264EncoderSettings& settings) {
-    auto encoder = createH264Encoder(settings, {"/nonexistent"});
+std::unique_ptr<H264Encoder> openEncoder(const H264EncoderSettings& settings, bool parameterSetsInHeader = true) {
+    auto encoder = createH264Encoder(settings, {"/nonexistent", parameterSetsInHeader});
     EXPECT_TRUE(encoder) << (encoder ? "" : encoder.error().description);
     return encoder ? std::move(encoder.value()) : nullptr;
 }
@@ -65,42 +65,54 @@ TEST(H264Encoder, FallsBackToLibx264WithoutAWorkingRenderNode) {
     EXPECT_EQ(encoder.value()->name(), "libx264");
 }
 
+// libx264 puts the parameter sets in its stream header when asked to, else beside each IDR slice:
+// both ways they travel beside the key frame and never inside its data.
+constexpr bool kHeaderModes[] = {true, false};
+
 TEST(H264Encoder, FramesAreAvccWithParameterSetsOnlyBesideKeyFrames) {
-    auto encoder = openEncoder(settingsFor(30, 60));
-    ASSERT_TRUE(encoder);
-    const auto frames = encodeSequence(*encoder, 6);
-    ASSERT_EQ(frames.size(), 6u);
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const auto& frame = frames[i];
-        ASSERT_TRUE(testing::avccUnits(frame.avccData)) << "frame " << i;
-        const auto types = testing::nalTypes(frame);
-        EXPECT_EQ(std::count(types.begin(), types.end(), 7), 0) << "SPS inside frame " << i;
-        EXPECT_EQ(std::count(types.begin(), types.end(), 8), 0) << "PPS inside frame " << i;
-        // One slice per frame: an IDR slice on key frames, a non-IDR slice otherwise.
-        const int sliceType = frame.isKeyFrame ? 5 : 1;
-        EXPECT_EQ(std::count(types.begin(), types.end(), sliceType), 1) << "frame " << i;
-        EXPECT_EQ(frame.sps.has_value(), frame.isKeyFrame);
-        EXPECT_EQ(frame.pps.has_value(), frame.isKeyFrame);
+    for (const bool inHeader : kHeaderModes) {
+        SCOPED_TRACE(inHeader ? "parameter sets in the stream header" : "parameter sets in band");
+        auto encoder = openEncoder(settingsFor(30, 60), inHeader);
+        ASSERT_TRUE(encoder);
+        const auto frames = encodeSequence(*encoder, 6);
+        ASSERT_EQ(frames.size(), 6u);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const auto& frame = frames[i];
+            ASSERT_TRUE(testing::avccUnits(frame.avccData)) << "frame " << i;
+            const auto types = testing::nalTypes(frame);
+            EXPECT_EQ(std::count(types.begin(), types.end(), 7), 0) << "SPS inside frame " << i;
+            EXPECT_EQ(std::count(types.begin(), types.end(), 8), 0) << "PPS inside frame " << i;
+            // One slice per frame: an IDR slice on key frames, a non-IDR slice otherwise.
+            const int sliceType = frame.isKeyFrame ? 5 : 1;
+            EXPECT_EQ(std::count(types.begin(), types.end(), sliceType), 1) << "frame " << i;
+            EXPECT_EQ(frame.sps.has_value(), frame.isKeyFrame);
+            EXPECT_EQ(frame.pps.has_value(), frame.isKeyFrame);
+        }
+        EXPECT_EQ(keyFrameIndices(frames), std::vector<int>{0});
+        EXPECT_EQ((*frames[0].sps)[0] & 0x1F, 7);
+        EXPECT_EQ((*frames[0].pps)[0] & 0x1F, 8);
     }
-    EXPECT_EQ(keyFrameIndices(frames), std::vector<int>{0});
-    EXPECT_EQ((*frames[0].sps)[0] & 0x1F, 7);
-    EXPECT_EQ((*frames[0].pps)[0] & 0x1F, 8);
 }
 
 TEST(H264Encoder, RequestedKeyFramesAreIdrFramesThatDecodeOnTheirOwn) {
-    auto encoder = openEncoder(settingsFor(30, 600));
-    ASSERT_TRUE(encoder);
-    const auto frames = encodeSequence(*encoder, 12, {5, 9});
-    EXPECT_EQ(keyFrameIndices(frames), (std::vector<int>{0, 5, 9}));
-    for (const int index : {0, 5, 9}) {
-        testing::H264TestDecoder fresh;
-        const auto pictures = fresh.decode(testing::toAnnexB(frames[index]), true);
-        ASSERT_EQ(pictures.size(), 1u) << "key frame " << index;
-        EXPECT_EQ(pictures[0].width, kWidth);
-        EXPECT_EQ(pictures[0].height, kHeight);
-        EXPECT_GT(
-            testing::lumaPsnr(pictures[0].luma, testing::packedLuma(*testing::movingPicture(kWidth, kHeight, index))),
-            30.0);
+    for (const bool inHeader : kHeaderModes) {
+        SCOPED_TRACE(inHeader ? "parameter sets in the stream header" : "parameter sets in band");
+        auto encoder = openEncoder(settingsFor(30, 600), inHeader);
+        ASSERT_TRUE(encoder);
+        const auto frames = encodeSequence(*encoder, 12, {5, 9});
+        EXPECT_EQ(keyFrameIndices(frames), (std::vector<int>{0, 5, 9}));
+        for (const int index : {0, 5, 9}) {
+            const auto types = testing::nalTypes(frames[index]);
+            EXPECT_EQ(std::count(types.begin(), types.end(), 7) + std::count(types.begin(), types.end(), 8), 0);
+            testing::H264TestDecoder fresh;
+            const auto pictures = fresh.decode(testing::toAnnexB(frames[index]), true);
+            ASSERT_EQ(pictures.size(), 1u) << "key frame " << index;
+            EXPECT_EQ(pictures[0].width, kWidth);
+            EXPECT_EQ(pictures[0].height, kHeight);
+            EXPECT_GT(testing::lumaPsnr(pictures[0].luma,
+                                        testing::packedLuma(*testing::movingPicture(kWidth, kHeight, index))),
+                      30.0);
+        }
     }
 }
 

@@ -28,7 +28,9 @@ protected:
 
     RavuTelemetry& start() {
         telemetry = std::make_unique<RavuTelemetry>(
-            preferences(), RavuTelemetryOptions{.worker = {.cacheDirectory = folder / "cache", .clock = &clock},
+            preferences(), RavuTelemetryOptions{.worker = {.cacheDirectory = folder / "cache",
+                                                           .clock = &clock,
+                                                           .fileWriteInterval = std::chrono::milliseconds(0)},
                                                 .host = {.deviceModel = "ThinkPad X1", .osVersion = "12"}});
         return *telemetry;
     }

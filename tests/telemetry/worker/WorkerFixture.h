@@ -21,9 +21,13 @@ class WorkerTest : public ::testing::Test {
 protected:
     WorkerTest() { clock.setNow(kFixedNow); }
 
-    void start(std::chrono::milliseconds uploadTimeout = std::chrono::seconds(10)) {
-        worker = std::make_unique<RavuTelemetryWorker>(
-            TelemetryWorkerOptions{.cacheDirectory = cache.path(), .clock = &clock, .uploadTimeout = uploadTimeout});
+    // Files are written after every change unless a write interval is given.
+    void start(std::chrono::milliseconds uploadTimeout = std::chrono::seconds(10),
+               std::chrono::milliseconds fileWriteInterval = std::chrono::milliseconds(0)) {
+        worker = std::make_unique<RavuTelemetryWorker>(TelemetryWorkerOptions{.cacheDirectory = cache.path(),
+                                                                              .clock = &clock,
+                                                                              .uploadTimeout = uploadTimeout,
+                                                                              .fileWriteInterval = fileWriteInterval});
     }
 
     void configure(const std::string& host, const std::string& key = "phc_test_key") {

@@ -10,9 +10,6 @@ Rectangle {
     required property var server
     required property var request
 
-    Layout.fillWidth: true
-    Layout.leftMargin: 24
-    Layout.rightMargin: 24
     implicitHeight: row.implicitHeight + 32
     radius: 18
     color: brand.surfaceElevated

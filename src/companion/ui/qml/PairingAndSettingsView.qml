@@ -49,6 +49,8 @@ Rectangle {
         Loader {
             objectName: "pairBannerLoader"
             Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
             active: view.hasRequest
             visible: active
             sourceComponent: PairBanner { brand: view.brand; server: view.server; request: view.request }

@@ -8,27 +8,34 @@ namespace ravu::platform {
 class InMemoryClipboard final : public Clipboard {
 public:
     std::int64_t changeCount() const override { return m_changeCount; }
+    ClipboardContentKind contentKind() const override { return m_kind; }
     void setPngImage(std::vector<std::uint8_t> png) override {
         m_png = std::move(png);
+        setContentKind(ClipboardContentKind::image);
+    }
+    // Another program changed the clipboard.
+    void setContentKind(ClipboardContentKind kind) {
+        m_kind = kind;
         ++m_changeCount;
     }
     void setText(const std::string& text, TextSensitivity sensitivity) override {
         m_text = text;
         m_sensitivity = sensitivity;
         m_png.clear();
-        ++m_changeCount;
+        setContentKind(text.empty() ? ClipboardContentKind::empty : ClipboardContentKind::text);
     }
     std::string text() const override { return m_text; }
     void clear() override {
         m_text.clear();
         m_png.clear();
-        ++m_changeCount;
+        setContentKind(ClipboardContentKind::empty);
     }
     const std::vector<std::uint8_t>& png() const { return m_png; }
     TextSensitivity sensitivity() const { return m_sensitivity; }
 
 private:
     std::int64_t m_changeCount = 0;
+    ClipboardContentKind m_kind = ClipboardContentKind::empty;
     std::vector<std::uint8_t> m_png;
     std::string m_text;
     TextSensitivity m_sensitivity = TextSensitivity::Ordinary;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "companion/input/InputClock.h"
+#include "companion/input/MacInputInjector.h"
+#include "platform/discovery/ServiceAdvertiser.h"
+#include "platform/session/LoginItem.h"
+#include "platform/workspace/AccessProbe.h"
+
+namespace ravu {
+
+// The desktop's real facilities, one of each for the process. Needs the application object.
+struct HostBackends {
+    HostBackends();
+
+    MacInputInjector::Backends injector();
+
+    std::unique_ptr<platform::EventSink> events = platform::makeEventSink();
+    std::unique_ptr<platform::DisplayList> displays = platform::makeDisplayList();
+    std::unique_ptr<platform::UserActivity> userActivity = platform::makeUserActivity();
+    SystemInputClock clock;
+    std::unique_ptr<platform::Clipboard> clipboard = platform::makeClipboard();
+    std::unique_ptr<platform::ScreenshotTool> screenshots;
+    std::unique_ptr<platform::Workspace> workspace = platform::makeWorkspace();
+    std::unique_ptr<platform::SystemPreferences> systemPreferences = platform::makeSystemPreferences();
+    std::unique_ptr<platform::AccessProbe> access = platform::makeAccessProbe();
+    std::unique_ptr<platform::LoginItem> loginItem = platform::makeLoginItem();
+    std::unique_ptr<platform::ServiceAdvertiser> advertiser = platform::makeServiceAdvertiser();
+};
+
+}  // namespace ravu

@@ -1,0 +1,292 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "companion/input/MacInputInjector.h"
+#include "companion/network/RavuTransportChannel.h"
+#include "companion/network/USBMuxBridge.h"
+#include "companion/server/ConnectedClientInfo.h"
+#include "companion/server/NonceReplayGuard.h"
+#include "companion/server/PendingPairRequestInfo.h"
+#include "companion/server/PersistedHostIdentity.h"
+#include "companion/server/ServerFiles.h"
+#include "core/protocol/MacControlSettings.h"
+#include "core/protocol/RavuControlMessage.h"
+#include "core/protocol/RavuSecurity.h"
+#include "core/protocol/ShortcutDeck.h"
+
+class QTcpServer;
+
+namespace ravu {
+
+class DictationEngine;
+class MacScreenStreamer;
+class MainThreadRelay;
+class PeerEventLimiter;
+class PermissionMonitor;
+class PreferencesStore;
+class RavuTelemetry;
+class UdpInputListener;
+class VoiceStreams;
+namespace platform {
+class ServiceAdvertiser;
+class ServiceAdvertisement;
+}  // namespace platform
+
+// Where the server listens and keeps its files. The defaults are the product's; tests choose
+// free ports (0 takes any) and their own folders.
+struct RavuServerOptions {
+    std::filesystem::path supportFolder = ServerFiles::defaultSupportFolder();
+    std::uint16_t tcpPort = RavuConstants::defaultTCPPort;
+    std::uint16_t udpPort = RavuConstants::defaultUDPPort;
+    std::string usbDaemonSocketPath = USBMuxProtocol::kDefaultSocketPath;
+    USBMuxBridgeTimings usbTimings;
+    // Read for the host's pretty name; `gethostname()` answers when it has none.
+    std::filesystem::path machineInfoFile = "/etc/machine-info";
+    // Connections that have neither sent a frame that opened nor the waiting pairing request.
+    std::size_t maxUnprovenSessions = 32;
+    std::chrono::milliseconds unprovenSessionTimeout{30000};
+};
+
+// What the server drives besides the engine and the permission monitor; all outlive it.
+struct RavuServerServices {
+    RavuTelemetry& telemetry;
+    PreferencesStore& preferences;  // the user defaults
+    MacInputInjector::Backends injector;
+    platform::ServiceAdvertiser& advertiser;
+};
+
+// The host's one server: its identity and files, the TCP control listener with its DNS-SD
+// advertisement, the UDP input listener, the USB bridge, the client sessions and what they ask
+// for. Made once by main() and kept for the life of the process; the interface reads its
+// properties and calls its operations.
+//
+// Thread: the main thread. Callbacks from other threads (USB tunnels, the bridge) are moved onto
+// it and do nothing once the server is gone. Properties notify only on a real change; assigning
+// `settings` or `keepMacAwake` runs its effects every time.
+class RavuServer final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
+    Q_PROPERTY(quint16 tcpPort READ tcpPort NOTIFY tcpPortChanged)
+    Q_PROPERTY(quint16 udpPort READ udpPort NOTIFY udpPortChanged)
+    Q_PROPERTY(
+        QList<ravu::ConnectedClientInfo> connectedClients READ connectedClientList NOTIFY connectedClientsChanged)
+    Q_PROPERTY(int attachedUSBDeviceCount READ attachedUSBDeviceCount NOTIFY attachedUSBDeviceCountChanged)
+    // A PendingPairRequestInfo, or null when nothing waits.
+    Q_PROPERTY(QVariant pendingPairRequest READ pendingPairRequestValue NOTIFY pendingPairRequestChanged)
+    Q_PROPERTY(QString pairingURI READ pairingURI WRITE setPairingURI NOTIFY pairingURIChanged)
+    Q_PROPERTY(QStringList endpoints READ endpoints NOTIFY endpointsChanged)
+    Q_PROPERTY(bool hasTailscaleEndpoint READ hasTailscaleEndpoint NOTIFY endpointsChanged)
+    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
+    Q_PROPERTY(bool keepMacAwake READ keepMacAwake WRITE setKeepMacAwake NOTIFY keepMacAwakeChanged)
+    Q_PROPERTY(ravu::MacControlSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
+
+public:
+    static constexpr const char* kKeepMacAwakeKey = "ravu.keepMacAwake.v1";
+    static constexpr const char* kReadyStatus = "Ready for iPhone, iPad, Vision Pro, or Watch";
+
+    // Loads or creates the identity, loads the settings and the deck, builds the injector.
+    // Opens no socket and starts nothing.
+    RavuServer(DictationEngine& dictation, PermissionMonitor& permissions, RavuServerServices services,
+               RavuServerOptions options = {}, QObject* parent = nullptr);
+    ~RavuServer() override;
+
+    MacInputInjector& injector() { return *m_injector; }
+    DictationEngine& dictation() { return m_dictation; }
+    PermissionMonitor& permissions() { return m_permissions; }
+
+    bool isRunning() const { return m_isRunning; }
+    quint16 tcpPort() const { return m_tcpPort; }
+    quint16 udpPort() const { return m_udpPort; }
+    const std::vector<ConnectedClientInfo>& connectedClients() const { return m_connectedClients; }
+    QList<ConnectedClientInfo> connectedClientList() const;
+    int attachedUSBDeviceCount() const { return m_attachedUSBDeviceCount; }
+    const std::optional<PendingPairRequestInfo>& pendingPairRequest() const { return m_pendingPairRequest; }
+    QVariant pendingPairRequestValue() const;
+    QString pairingURI() const { return m_pairingURI; }
+    void setPairingURI(const QString& uri);
+    QStringList endpoints() const { return m_endpoints; }
+    // True when an endpoint starts with "100." (the overlay network's range lies there).
+    bool hasTailscaleEndpoint() const;
+    QString statusMessage() const { return m_statusMessage; }
+    bool keepMacAwake() const { return m_keepMacAwake; }
+    void setKeepMacAwake(bool keepAwake);
+    const MacControlSettings& settings() const { return m_settings; }
+    void setSettings(const MacControlSettings& settings);
+
+    // Called, besides the bringCompanionToFront signal, each time a pairing request starts waiting.
+    void setOnIncomingPairRequest(std::function<void()> hook) { m_onIncomingPairRequest = std::move(hook); }
+
+    // Stops first, so it is safe to call again.
+    Q_INVOKABLE void start();
+    // Closes every listener, session and tunnel and releases every held key.
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void approvePendingPairRequest();
+    Q_INVOKABLE void rejectPendingPairRequest();
+    // A new secret under the same host ID; every session is closed and must pair again.
+    Q_INVOKABLE void resetPairingSecret();
+
+Q_SIGNALS:
+    void isRunningChanged();
+    void tcpPortChanged();
+    void udpPortChanged();
+    void connectedClientsChanged();
+    void attachedUSBDeviceCountChanged();
+    void pendingPairRequestChanged();
+    void pairingURIChanged();
+    void endpointsChanged();
+    void statusMessageChanged();
+    void keepMacAwakeChanged();
+    void settingsChanged();
+    // A pairing request waits: the setup window should come to the front. Always queued.
+    void bringCompanionToFront();
+
+private:
+    struct Session {
+        std::shared_ptr<RavuTransportChannel> channel;
+        std::string peer;        // the peer's address, or the USB device, for rate-limited reports
+        std::uint64_t sequence;  // accept order
+        bool proven = false;     // has delivered a control frame that opened with the key
+    };
+
+    // Lifecycle and state (RavuServer.cpp).
+    void setIsRunning(bool running);
+    void setTcpPort(quint16 port);
+    void setUdpPort(quint16 port);
+    void setStatusMessage(const QString& text);
+    void setAttachedUSBDeviceCount(int count);
+    void setPendingPairRequest(std::optional<PendingPairRequestInfo> request);
+    void setConnectedClients(std::vector<ConnectedClientInfo> clients);
+    void setEndpoints(const QStringList& endpoints);
+    bool hasUsableIdentity() const { return !m_identityUnreadable; }
+
+    // Listeners (RavuServerListeners.cpp).
+    bool startTCPListener();
+    bool startUDPListener();
+    void advertiseService();
+    void acceptTCPConnections();
+
+    // Sessions (RavuServerSessions.cpp).
+    Uuid addSession(std::shared_ptr<RavuTransportChannel> channel, std::string peer);
+    void enforceUnprovenSessionLimits(const Uuid& newest);
+    void closeIfStillUnproven(const Uuid& sessionID);
+    void receiveNextFrame(const Uuid& sessionID, const std::shared_ptr<RavuTransportChannel>& channel);
+    void receivePairingFrame(const Uuid& sessionID, const std::shared_ptr<RavuTransportChannel>& channel);
+    void receiveControlBody(const Uuid& sessionID, const std::shared_ptr<RavuTransportChannel>& channel,
+                            std::size_t length);
+    // Runs `work` on the main thread while the server lives, at once when already there.
+    void onMainThread(std::function<void()> work);
+    void handleEncryptedControlPayload(const Bytes& body, const Uuid& sessionID,
+                                       const std::shared_ptr<RavuTransportChannel>& channel);
+    void rejectControlFrame(const Uuid& sessionID, const std::shared_ptr<RavuTransportChannel>& channel,
+                            const char* description);
+    // Every way a session ends comes here; later calls for the same session find nothing.
+    void endSession(const Uuid& sessionID);
+    void endAllSessions();
+    void send(RavuTransportChannel& channel, const RavuControlMessage& message);
+    void broadcast(const RavuControlMessage& message);
+    void broadcastExcluding(const Uuid& sessionID, const RavuControlMessage& message);
+    Session* findSession(const Uuid& sessionID);
+
+    // Dispatch (RavuServerDispatch.cpp, RavuServerGreeting.cpp, RavuServerVoiceDispatch.cpp).
+    void dispatch(const RavuControlMessage& message, const Uuid& sessionID,
+                  const std::shared_ptr<RavuTransportChannel>& channel);
+    void dispatchInput(const RavuControlMessage& message, const std::string& owner);
+    bool dispatchVoice(const RavuControlMessage& message, const Uuid& sessionID,
+                       const std::shared_ptr<RavuTransportChannel>& channel);
+    void handleHello(const ClientHello& hello, const Uuid& sessionID, RavuTransportChannel& channel);
+    HostWelcome makeWelcome() const;
+    void handleShortcutDeck(const ShortcutDeckSnapshot& deck, const Uuid& sessionID);
+    void handleUpdateSettings(const MacControlSettings& settings);
+    void syncMacTrackpadPrefs();
+    void pressDictationShortcut(const std::string& owner);
+    void releaseDictationShortcut(const std::string& owner);
+    void discardVoiceStream(const Uuid& sessionID);
+    void handleDatagramMessage(const Bytes& bytes);
+
+    // Input datagrams (UdpInputListener calls back here).
+    void handleInputDatagram(const RavuDatagram& datagram);
+
+    // Pairing and the USB path (RavuServerPairing.cpp).
+    void handleIncomingPairingFrame(const Bytes& body, const Uuid& sessionID,
+                                    const std::shared_ptr<RavuTransportChannel>& channel);
+    void watchPairingConnection(const Uuid& sessionID, const std::shared_ptr<RavuTransportChannel>& channel);
+    void clearPendingPairRequestOf(const RavuTransportChannel& channel);
+    std::optional<Uuid> sessionIDOf(const std::shared_ptr<RavuTransportChannel>& channel) const;
+    std::optional<RavuPairingPayload> buildCurrentPairingPayload();
+    void rebuildPairingURI();
+    void rebuildPairingURIFrom(const RavuPairingPayload& payload);
+    void connectUSBBridge();
+    void startUSBBridge();
+    void acceptUSBChannel(std::shared_ptr<USBFileDescriptorChannel> channel);
+
+    // Settings and the clipboard (RavuServerSettings.cpp).
+    void runSettingsChain();
+    void saveShortcutDeck(const ShortcutDeckSnapshot& deck);
+    ClipboardStatusUpdate currentMacClipboardStatus() const;
+    void handleScreenshotCopied(std::int64_t changeCount);
+
+    // Screen relay (RavuServerScreenRelay.cpp).
+    void startOrUpdateScreenStream(const ScreenStreamConfig& config, const Uuid& sessionID);
+    void stopScreenStream();
+
+    DictationEngine& m_dictation;
+    PermissionMonitor& m_permissions;
+    RavuServerServices m_services;
+    const RavuServerOptions m_options;
+    std::shared_ptr<MainThreadRelay> m_mainThread;
+
+    bool m_isRunning = false;
+    quint16 m_tcpPort;
+    quint16 m_udpPort;
+    std::vector<ConnectedClientInfo> m_connectedClients;
+    int m_attachedUSBDeviceCount = 0;
+    std::optional<PendingPairRequestInfo> m_pendingPairRequest;
+    QString m_pairingURI;
+    QStringList m_endpoints;
+    QString m_statusMessage;
+    std::function<void()> m_onIncomingPairRequest;
+    bool m_keepMacAwake = true;
+    MacControlSettings m_settings;
+
+    ServerFiles m_files;
+    PersistedHostIdentity m_identity;
+    bool m_identityUnreadable = false;
+    std::unique_ptr<RavuCipher> m_cipher;
+    std::optional<ShortcutDeckSnapshot> m_shortcutDeck;
+    std::unique_ptr<MacInputInjector> m_injector;
+    std::unique_ptr<VoiceStreams> m_voice;
+
+    std::unique_ptr<QTcpServer> m_tcpListener;
+    std::unique_ptr<platform::ServiceAdvertisement> m_advertisement;
+    std::unique_ptr<UdpInputListener> m_udpListener;
+    std::unique_ptr<USBMuxBridge> m_usbBridge;
+    bool m_usbBridgeRunning = false;
+    std::unordered_map<Uuid, Session> m_activeConnections;
+    std::uint64_t m_nextSessionSequence = 0;
+    std::shared_ptr<RavuTransportChannel> m_pendingPairConnection;
+    NonceReplayGuard m_replayGuard;
+    std::unique_ptr<PeerEventLimiter> m_rejectedFrameReports;
+
+    std::unique_ptr<MacScreenStreamer> m_screenStreamer;
+    std::optional<Uuid> m_screenSubscriberID;
+    std::int64_t m_pendingVideoSends = 0;
+    bool m_droppedVideoSinceKeyFrame = false;
+
+    std::int64_t m_lastBroadcastClipboardChangeCount = -1;
+};
+
+}  // namespace ravu
+
+Q_DECLARE_METATYPE(ravu::MacControlSettings)

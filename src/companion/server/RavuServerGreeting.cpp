@@ -1,0 +1,59 @@
+#include "companion/permissions/PermissionMonitor.h"
+#include "companion/server/HostName.h"
+#include "companion/server/PeerDisplayName.h"
+#include "companion/server/RavuServer.h"
+#include "companion/voice/DictationEngine.h"
+#include "platform/Logging.h"
+#include "telemetry/RavuTelemetry.h"
+
+namespace ravu {
+namespace {
+
+std::string activeSpeechModelName(DictationEngineMode mode, WhisperModelOption model) {
+    if (mode == DictationEngineMode::appleNeural) return "apple-neural-speech";
+    return std::string(modelIdentifier(model));
+}
+
+}  // namespace
+
+void RavuServer::handleHello(const ClientHello& hello, const Uuid& sessionID, RavuTransportChannel& channel) {
+    m_services.telemetry.adoptSharedSupportID(hello.supportID);
+    const bool isUSB = channel.isUSB();
+    std::vector<ConnectedClientInfo> clients = m_connectedClients;
+    std::erase_if(clients, [&](const ConnectedClientInfo& client) { return client.id == sessionID; });
+    clients.push_back({sessionID, hello.deviceName, hello.platform, std::chrono::system_clock::now(), isUSB});
+    setConnectedClients(std::move(clients));
+
+    m_services.telemetry.track("mac_client_connected", "network",
+                               {{"client_platform", std::string(rawValue(hello.platform))},
+                                {"transport", isUSB ? "usb" : "wireless"},
+                                {"accessibility_granted", m_permissions.accessibilityGranted()},
+                                {"screen_recording_granted", m_permissions.screenRecordingGranted()}});
+    if (!m_permissions.accessibilityGranted()) {
+        m_services.telemetry.recordError("mac_permission_missing", "permissions",
+                                         "Accessibility permission not yet granted when client connected");
+    }
+
+    send(channel, msg::Welcome{makeWelcome()});
+    send(channel, msg::ShortcutDeckSnapshot{m_shortcutDeck.value_or(ShortcutDeckSnapshot(0, {}))});
+    // The greeter gets the clipboard as it is now; the watermark of the broadcasts stays, so a
+    // change made just before this greeting still reaches the others.
+    send(channel, msg::ClipboardStatus{currentMacClipboardStatus()});
+
+    const QString shownName = peerDisplayNameText(hello.deviceName);
+    setStatusMessage(QStringLiteral("Connected to ") + shownName + (isUSB ? QStringLiteral(" (USB)") : QString()));
+    qCInfo(lcNetwork, "Client connected: %s (%s, %s)", qUtf8Printable(shownName),
+           std::string(rawValue(hello.platform)).c_str(), isUSB ? "USB" : "Wi-Fi");
+}
+
+HostWelcome RavuServer::makeWelcome() const {
+    return {m_identity.hostID,
+            hostDisplayName(m_options.machineInfoFile),
+            m_udpPort,
+            m_settings,
+            m_dictation.isEngineReady(m_settings.dictationMode),
+            activeSpeechModelName(m_settings.dictationMode, m_dictation.selectedModel()),
+            m_permissions.accessibilityGranted()};
+}
+
+}  // namespace ravu

@@ -1,0 +1,74 @@
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "companion/network/TCPSocketChannel.h"
+#include "companion/server/HostName.h"
+#include "companion/server/RavuServer.h"
+#include "companion/server/UdpInputListener.h"
+#include "platform/Logging.h"
+#include "platform/discovery/ServiceAdvertiser.h"
+
+namespace ravu {
+
+bool RavuServer::startTCPListener() {
+    auto listener = std::make_unique<QTcpServer>();
+    // The dual-stack address: IPv4 and IPv6 clients alike.
+    if (!listener->listen(QHostAddress::Any, m_options.tcpPort)) {
+        const QString description = listener->errorString();
+        setStatusMessage(QStringLiteral("Failed to bind TCP port: ") + description);
+        qCCritical(lcNetwork, "TCP bind error: %s", qUtf8Printable(description));
+        return false;
+    }
+    connect(listener.get(), &QTcpServer::newConnection, this, &RavuServer::acceptTCPConnections);
+    connect(listener.get(), &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        if (!m_tcpListener) return;
+        const QString description = m_tcpListener->errorString();
+        setStatusMessage(QStringLiteral("Network error: ") + description);
+        qCCritical(lcNetwork, "TCP listener failed: %s", qUtf8Printable(description));
+    });
+    m_tcpListener = std::move(listener);
+    setTcpPort(m_tcpListener->serverPort());
+    rebuildPairingURI();
+    qCInfo(lcNetwork, "TCP listener ready on port %hu", m_tcpPort);
+    advertiseService();
+    return true;
+}
+
+void RavuServer::advertiseService() {
+    platform::ServiceDescription service;
+    service.name = hostDisplayName(m_options.machineInfoFile);
+    service.type = std::string(RavuConstants::bonjourServiceType);
+    service.port = m_tcpPort;
+    service.txt = {{"hostID", m_identity.hostID.toString()}};
+    m_advertisement = m_services.advertiser.advertise(service);
+}
+
+void RavuServer::acceptTCPConnections() {
+    while (m_tcpListener && m_tcpListener->hasPendingConnections()) {
+        std::unique_ptr<QTcpSocket> socket(m_tcpListener->nextPendingConnection());
+        const std::string peer = socket->peerAddress().toString().toStdString();
+        const auto channel = TCPSocketChannel::create(std::move(socket));
+        const Uuid sessionID = addSession(channel, peer);
+        receiveNextFrame(sessionID, channel);
+    }
+}
+
+bool RavuServer::startUDPListener() {
+    auto listener = std::make_unique<UdpInputListener>(UdpInputListener::Context{
+        m_cipher, m_replayGuard, [this](const RavuDatagram& datagram) { handleInputDatagram(datagram); }});
+    QString description;
+    if (!listener->bind(m_options.udpPort, description)) {
+        setStatusMessage(QStringLiteral("Failed to bind UDP port: ") + description);
+        qCCritical(lcNetwork, "UDP bind error: %s", qUtf8Printable(description));
+        return false;
+    }
+    m_udpListener = std::move(listener);
+    setUdpPort(m_udpListener->localPort());
+    rebuildPairingURI();
+    qCInfo(lcNetwork, "UDP input listener ready on port %hu", m_udpPort);
+    return true;
+}
+
+void RavuServer::handleInputDatagram(const RavuDatagram& datagram) { m_injector->handleDatagram(datagram); }
+
+}  // namespace ravu

@@ -1,0 +1,145 @@
+#include "platform/discovery/AvahiServiceAdvertiser.h"
+
+#include <avahi-client/client.h>
+#include <avahi-client/publish.h>
+#include <avahi-common/alternative.h>
+#include <avahi-common/error.h>
+#include <avahi-common/malloc.h>
+#include <avahi-common/thread-watch.h>
+
+#include "platform/Logging.h"
+
+namespace ravu::platform {
+namespace {
+
+struct StringListDeleter {
+    void operator()(AvahiStringList* list) const { avahi_string_list_free(list); }
+};
+using StringList = std::unique_ptr<AvahiStringList, StringListDeleter>;
+
+StringList makeTxt(const std::map<std::string, std::string>& entries) {
+    AvahiStringList* list = nullptr;
+    for (const auto& [key, value] : entries) list = avahi_string_list_add_pair(list, key.c_str(), value.c_str());
+    return StringList(list);
+}
+
+// Thread: the callbacks and everything they call run on the poll thread; the constructor and
+// destructor run on the owner's thread while the poll thread is not running.
+class AvahiAdvertisement final : public ServiceAdvertisement {
+public:
+    explicit AvahiAdvertisement(ServiceDescription service) : m_service(std::move(service)), m_name(m_service.name) {
+        m_poll = avahi_threaded_poll_new();
+        if (m_poll == nullptr) {
+            qCWarning(lcNetwork, "mDNS advertisement unavailable: no poll thread");
+            return;
+        }
+        int error = 0;
+        m_client =
+            avahi_client_new(avahi_threaded_poll_get(m_poll), AVAHI_CLIENT_NO_FAIL, &clientChanged, this, &error);
+        if (m_client == nullptr) {
+            qCWarning(lcNetwork, "mDNS advertisement unavailable: %s", avahi_strerror(error));
+            return;
+        }
+        if (avahi_threaded_poll_start(m_poll) < 0)
+            qCWarning(lcNetwork, "mDNS advertisement unavailable: no poll thread");
+    }
+
+    ~AvahiAdvertisement() override {
+        if (m_poll != nullptr) avahi_threaded_poll_stop(m_poll);
+        if (m_client != nullptr) avahi_client_free(m_client);  // withdraws the entry group with it
+        if (m_poll != nullptr) avahi_threaded_poll_free(m_poll);
+    }
+
+    AvahiAdvertisement(const AvahiAdvertisement&) = delete;
+    AvahiAdvertisement& operator=(const AvahiAdvertisement&) = delete;
+
+private:
+    static void clientChanged(AvahiClient* client, AvahiClientState state, void* context) {
+        auto* self = static_cast<AvahiAdvertisement*>(context);
+        switch (state) {
+            case AVAHI_CLIENT_S_RUNNING:
+                self->publish(client);
+                break;
+            case AVAHI_CLIENT_S_COLLISION:
+            case AVAHI_CLIENT_S_REGISTERING:
+                if (self->m_group != nullptr) avahi_entry_group_reset(self->m_group);
+                break;
+            case AVAHI_CLIENT_CONNECTING:
+                qCInfo(lcNetwork, "mDNS daemon not running; the service is published once it starts");
+                break;
+            case AVAHI_CLIENT_FAILURE:
+                qCWarning(lcNetwork, "mDNS advertisement failed: %s", avahi_strerror(avahi_client_errno(client)));
+                break;
+        }
+    }
+
+    static void groupChanged(AvahiEntryGroup* group, AvahiEntryGroupState state, void* context) {
+        auto* self = static_cast<AvahiAdvertisement*>(context);
+        switch (state) {
+            case AVAHI_ENTRY_GROUP_ESTABLISHED:
+                qCInfo(lcNetwork, "Advertising \"%s\" as %s on port %u", self->m_name.c_str(),
+                       self->m_service.type.c_str(), unsigned{self->m_service.port});
+                break;
+            case AVAHI_ENTRY_GROUP_COLLISION:
+                self->takeAlternativeName();
+                self->publish(avahi_entry_group_get_client(group));
+                break;
+            case AVAHI_ENTRY_GROUP_FAILURE:
+                qCWarning(lcNetwork, "mDNS registration failed: %s",
+                          avahi_strerror(avahi_client_errno(avahi_entry_group_get_client(group))));
+                break;
+            case AVAHI_ENTRY_GROUP_UNCOMMITED:
+            case AVAHI_ENTRY_GROUP_REGISTERING:
+                break;
+        }
+    }
+
+    void takeAlternativeName() {
+        char* alternative = avahi_alternative_service_name(m_name.c_str());
+        qCInfo(lcNetwork, "mDNS name \"%s\" is taken; trying \"%s\"", m_name.c_str(), alternative);
+        m_name = alternative;
+        avahi_free(alternative);
+    }
+
+    void publish(AvahiClient* client) {
+        if (m_group == nullptr) {
+            m_group = avahi_entry_group_new(client, &groupChanged, this);
+            if (m_group == nullptr) {
+                qCWarning(lcNetwork, "mDNS registration failed: %s", avahi_strerror(avahi_client_errno(client)));
+                return;
+            }
+        } else {
+            avahi_entry_group_reset(m_group);
+        }
+        const StringList txt = makeTxt(m_service.txt);
+        for (;;) {
+            int result = avahi_entry_group_add_service_strlst(
+                m_group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0), m_name.c_str(),
+                m_service.type.c_str(), nullptr, nullptr, m_service.port, txt.get());
+            if (result == AVAHI_ERR_COLLISION) {
+                takeAlternativeName();
+                continue;
+            }
+            if (result < 0 || (result = avahi_entry_group_commit(m_group)) < 0) {
+                qCWarning(lcNetwork, "mDNS registration failed: %s", avahi_strerror(result));
+            }
+            return;
+        }
+    }
+
+    const ServiceDescription m_service;
+    std::string m_name;
+    AvahiThreadedPoll* m_poll = nullptr;
+    AvahiClient* m_client = nullptr;
+    AvahiEntryGroup* m_group = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<ServiceAdvertisement> AvahiServiceAdvertiser::advertise(const ServiceDescription& service) {
+    return std::make_unique<AvahiAdvertisement>(service);
+}
+
+std::unique_ptr<ServiceAdvertiser> makeServiceAdvertiser() { return std::make_unique<AvahiServiceAdvertiser>(); }
+
+}  // namespace ravu::platform

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "ServerTestFixture.h"
+
+namespace ravu {
+namespace {
+
+using testing::ServerFixture;
+
+TEST(ServerGreeting, AnswersWelcomeDeckAndClipboardInThatOrderAndListsTheClient) {
+    ServerFixture f;
+    ASSERT_FALSE(writeFileAtomically(f.options.machineInfoFile, "PRETTY_HOSTNAME=\"Studio \\\"Desk\\\"\"\n"));
+    f.access.set({.inputInjection = true, .screenCapture = false});
+    f.permissions.refresh();
+    f.standIns.clipboard.setContentKind(platform::ClipboardContentKind::text);
+    RavuServer& server = f.started();
+    auto& client = f.connect();
+
+    client.send(msg::Hello{{Uuid::random(), "Ana's iPad", ClientPlatform::iPad, 99, std::nullopt}});
+    const auto welcome = client.nextOf<msg::Welcome>();
+    ASSERT_TRUE(welcome);
+    const auto identity =
+        decodeJsonText<PersistedHostIdentity>(*readWholeFile(f.options.supportFolder / "identity.json"));
+    EXPECT_EQ(welcome->payload.hostID, identity.hostID);
+    EXPECT_EQ(welcome->payload.hostName, "Studio \"Desk\"");
+    EXPECT_EQ(welcome->payload.udpPort, server.udpPort());
+    EXPECT_EQ(welcome->payload.settings, server.settings());
+    EXPECT_FALSE(welcome->payload.whisperReady);
+    EXPECT_EQ(welcome->payload.activeWhisperModel, "apple-neural-speech");
+    EXPECT_TRUE(welcome->payload.accessibilityGranted);
+
+    const auto deck = client.nextOf<msg::ShortcutDeckSnapshot>();
+    ASSERT_TRUE(deck);
+    EXPECT_EQ(deck->payload, ShortcutDeckSnapshot(0, {}));
+    const auto clipboard = client.nextOf<msg::ClipboardStatus>();
+    ASSERT_TRUE(clipboard);
+    EXPECT_EQ(clipboard->payload, (ClipboardStatusUpdate{true, ClipboardStatusUpdate::ContentKind::text, 1}));
+
+    ASSERT_EQ(server.connectedClients().size(), 1u);
+    EXPECT_EQ(server.connectedClients()[0].deviceName, "Ana's iPad");
+    EXPECT_EQ(server.connectedClients()[0].platform, ClientPlatform::iPad);
+    EXPECT_FALSE(server.connectedClients()[0].isUSB);
+    EXPECT_EQ(server.statusMessage(), "Connected to Ana's iPad");
+    EXPECT_EQ(testing::recordedEventNames(f.telemetry).back(), "mac_client_connected");
+}
+
+TEST(ServerGreeting, ARepeatedHelloKeepsOneRecordAndAnswersAgain) {
+    ServerFixture f;
+    RavuServer& server = f.started();
+    auto& client = f.connect();
+    client.greet("Phone");
+    const auto firstConnected = server.connectedClients().at(0).connectedAt;
+    client.greet("Phone renamed");
+    ASSERT_EQ(server.connectedClients().size(), 1u);
+    EXPECT_EQ(server.connectedClients()[0].deviceName, "Phone renamed");
+    EXPECT_GE(server.connectedClients()[0].connectedAt, firstConnected);
+}
+
+TEST(ServerGreeting, ShownNamesAreCappedAndCleanedWhileTheRecordKeepsTheOriginal) {
+    ServerFixture f;
+    RavuServer& server = f.started();
+    auto& client = f.connect();
+    const std::string sent = "Eve\u202E\n\x1b[31m" + std::string(100, 'x');
+    client.greet(sent);
+    ASSERT_EQ(server.connectedClients().size(), 1u);
+    EXPECT_EQ(server.connectedClients()[0].deviceName, sent);
+    const QString shown = server.connectedClients()[0].displayDeviceName();
+    EXPECT_EQ(shown.size(), 64);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Eve[31mxxx")));
+    EXPECT_EQ(server.statusMessage(), QStringLiteral("Connected to ") + shown);
+}
+
+TEST(ServerGreeting, TheModelNameFollowsTheDictationMode) {
+    const struct {
+        DictationEngineMode mode;
+        const char* model;
+        bool ready;
+    } cases[] = {
+        {DictationEngineMode::appleNeural, "apple-neural-speech", false},
+        {DictationEngineMode::localWhisper, "openai_whisper-large-v3_turbo", false},
+        {DictationEngineMode::macShortcut, "openai_whisper-large-v3_turbo", true},
+    };
+    for (const auto& c : cases) {
+        ServerFixture f;
+        RavuServer& server = f.started();
+        MacControlSettings settings = server.settings();
+        settings.dictationMode = c.mode;
+        server.setSettings(settings);
+        auto& client = f.connect();
+        client.send(msg::Hello{{Uuid::random(), "Phone", ClientPlatform::iPhone, 1, std::nullopt}});
+        const auto welcome = client.nextOf<msg::Welcome>();
+        ASSERT_TRUE(welcome);
+        EXPECT_EQ(welcome->payload.activeWhisperModel, c.model);
+        EXPECT_EQ(welcome->payload.whisperReady, c.ready);
+    }
+}
+
+}  // namespace
+}  // namespace ravu

@@ -1,0 +1,3 @@
+#include "testing/CoreApplicationTestMain.h"
+
+int main(int argc, char** argv) { return ravu::testing::runWithCoreApplication(argc, argv); }
