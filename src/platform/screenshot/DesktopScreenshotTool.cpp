@@ -3,15 +3,17 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QThread>
 
+#include "platform/screenshot/X11ScreenGrab.h"
+
 namespace ravu::platform {
 
-DesktopScreenshotTool::DesktopScreenshotTool(Clipboard& clipboard, SelectionCommand selectionCommand)
-    : m_clipboard(clipboard), m_selectionCommand(std::move(selectionCommand)) {}
+DesktopScreenshotTool::DesktopScreenshotTool(Clipboard& clipboard, SelectionCommand selectionCommand,
+                                             std::string displayName)
+    : m_clipboard(clipboard), m_selectionCommand(std::move(selectionCommand)), m_displayName(std::move(displayName)) {}
 
 void DesktopScreenshotTool::take(ScreenshotArea area, std::function<void(ScreenshotOutcome)> finished) {
     if (area == ScreenshotArea::fullScreen) {
@@ -21,16 +23,23 @@ void DesktopScreenshotTool::take(ScreenshotArea area, std::function<void(Screens
     }
 }
 
+// The primary screen, in device pixels. Reading it is a round trip of megabytes to the X server
+// and encoding it as PNG takes tens of milliseconds: neither happens on the main thread.
 void DesktopScreenshotTool::takeFullScreen(std::function<void(ScreenshotOutcome)> finished) {
     QScreen* screen = QGuiApplication::primaryScreen();
-    QImage image = screen ? screen->grabWindow(0).toImage() : QImage();
-    if (image.isNull()) {
+    if (!screen) {
         QMetaObject::invokeMethod(
             this, [finished] { finished(ScreenshotToolFailedToStart{"no screen to capture"}); }, Qt::QueuedConnection);
         return;
     }
-    // Encoding a whole screen as PNG takes tens of milliseconds: not on the main thread.
-    runDetached("com.ravu.screenshot.encode", std::move(finished), [image = std::move(image)](Result& result) {
+    const qreal ratio = screen->devicePixelRatio();
+    const QRect area(screen->geometry().topLeft() * ratio, screen->geometry().size() * ratio);
+    runDetached("com.ravu.screenshot.full", std::move(finished), [display = m_displayName, area](Result& result) {
+        const QImage image = grabX11ScreenArea(display, area);
+        if (image.isNull()) {
+            result.outcome = ScreenshotToolFailedToStart{"the screen could not be read"};
+            return;
+        }
         QBuffer buffer(&result.png);
         buffer.open(QIODevice::WriteOnly);
         result.outcome = ScreenshotToolExited{image.save(&buffer, "PNG") ? 0 : 1};
