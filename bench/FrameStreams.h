@@ -130,6 +130,24 @@ inline void countFrames(benchmark::State& state, std::size_t frameSize) {
     state.SetBytesProcessed(state.iterations() * kFramesPerIteration * static_cast<std::int64_t>(frameSize));
 }
 
+// The reference benchmarks over a connected pair of sockets: this thread reads or writes `local`,
+// a peer thread the other end. Both are closed at the end.
+inline void receivePlainlyOver(benchmark::State& state, int local, int peer) {
+    const auto bodySize = static_cast<std::size_t>(state.range(0));
+    const auto writer = Peer::writing(peer, framesOf(bodySize, kFramesPerIteration));
+    for (auto _ : state) receiveFramesPlainly(local);
+    ::close(local);
+    countFrames(state, bodySize + 4);
+}
+
+inline void sendPlainlyOver(benchmark::State& state, int local, int peer) {
+    const Bytes frame = framesOf(static_cast<std::size_t>(state.range(0)), 1);
+    const auto drainer = Peer::draining(peer);
+    for (auto _ : state) sendFramesPlainly(local, framesToSend(state, frame));
+    ::close(local);
+    countFrames(state, frame.size());
+}
+
 // Frame bodies from 16 KiB to 1 MiB; wall time, with the CPU time of the whole process (the
 // channel's and the peer's threads), as the benchmark's own thread mostly waits.
 inline void frameSizes(benchmark::internal::Benchmark* benchmark) {

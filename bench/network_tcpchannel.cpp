@@ -83,12 +83,8 @@ void receiveThroughChannel(benchmark::State& state) {
 }
 
 void receivePlainly(benchmark::State& state) {
-    const auto bodySize = static_cast<std::size_t>(state.range(0));
     PlainConnection connection;
-    const auto peer = Peer::writing(connection.peer, framesOf(bodySize, kFramesPerIteration));
-    for (auto _ : state) receiveFramesPlainly(connection.local);
-    ::close(connection.local);
-    countFrames(state, bodySize + 4);
+    receivePlainlyOver(state, connection.local, connection.peer);
 }
 
 void sendThroughChannel(benchmark::State& state) {
@@ -111,12 +107,8 @@ void sendThroughChannel(benchmark::State& state) {
 }
 
 void sendPlainly(benchmark::State& state) {
-    const Bytes frame = framesOf(static_cast<std::size_t>(state.range(0)), 1);
     PlainConnection connection;
-    const auto peer = Peer::draining(connection.peer);
-    for (auto _ : state) sendFramesPlainly(connection.local, framesToSend(state, frame));
-    ::close(connection.local);
-    countFrames(state, frame.size());
+    sendPlainlyOver(state, connection.local, connection.peer);
 }
 
 BENCHMARK(receiveThroughChannel)->Name("receive/ours")->Apply(frameSizes);

@@ -37,12 +37,8 @@ void receiveThroughChannel(benchmark::State& state) {
 }
 
 void receivePlainly(benchmark::State& state) {
-    const auto bodySize = static_cast<std::size_t>(state.range(0));
     SocketPair pair;
-    const auto peer = Peer::writing(pair.ends[1], framesOf(bodySize, kFramesPerIteration));
-    for (auto _ : state) receiveFramesPlainly(pair.ends[0]);
-    ::close(pair.ends[0]);
-    countFrames(state, bodySize + 4);
+    receivePlainlyOver(state, pair.ends[0], pair.ends[1]);
 }
 
 void sendThroughChannel(benchmark::State& state) {
@@ -66,12 +62,8 @@ void sendThroughChannel(benchmark::State& state) {
 }
 
 void sendPlainly(benchmark::State& state) {
-    const Bytes frame = framesOf(static_cast<std::size_t>(state.range(0)), 1);
     SocketPair pair;
-    const auto peer = Peer::draining(pair.ends[1]);
-    for (auto _ : state) sendFramesPlainly(pair.ends[0], framesToSend(state, frame));
-    ::close(pair.ends[0]);
-    countFrames(state, frame.size());
+    sendPlainlyOver(state, pair.ends[0], pair.ends[1]);
 }
 
 BENCHMARK(receiveThroughChannel)->Name("receive/ours")->Apply(frameSizes);
