@@ -1,9 +1,10 @@
 #pragma once
 
-// Benchmarks come in pairs, "<case>/ours" and "<case>/reference" with the same arguments: our code
-// and the plain library doing the same work, measured in the same run. After the usual table this
-// prints, for each pair, both times and ours over the reference's, in real time and in CPU time
-// (the whole process's CPU where a benchmark measures it), from the medians when repeated.
+// Benchmarks come in pairs, "<case>/ours" and "<case>/reference" (or other role names) with the
+// same arguments: our code and the plain library doing the same work, measured in the same run.
+// After the usual table this prints, for each pair, both times and ours over the reference's, in
+// real time and in CPU time (the whole process's CPU where a benchmark measures it), from the
+// medians when repeated.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,9 @@ namespace ravu::bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(std::string ours = "ours", std::string reference = "reference")
+        : m_ours("/" + std::move(ours)), m_reference("/" + std::move(reference)) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
@@ -30,12 +34,13 @@ public:
     }
 
     void printRatios() const {
-        std::printf("\nours / reference (median of the repetitions where repeated):\n");
+        std::printf("\n%s / %s (median of the repetitions where repeated):\n", m_ours.c_str() + 1,
+                    m_reference.c_str() + 1);
         for (const auto& [key, ours] : m_times) {
             const auto& [name, args] = key;
-            const auto at = name.rfind("/ours");
-            if (at == std::string::npos || at + 5 != name.size()) continue;
-            const auto reference = m_times.find({name.substr(0, at) + "/reference", args});
+            const auto at = name.rfind(m_ours);
+            if (at == std::string::npos || at + m_ours.size() != name.size()) continue;
+            const auto reference = m_times.find({name.substr(0, at) + m_reference, args});
             if (reference == m_times.end()) continue;
             const Times& theirs = reference->second;
             const std::string label = name.substr(0, at) + (args.empty() ? "" : "/" + args);
@@ -58,14 +63,15 @@ private:
         const char* unit = "";
         bool manual = false;  // the benchmark timed itself: its time is all there is to compare
     };
+    std::string m_ours;
+    std::string m_reference;
     std::map<std::pair<std::string, std::string>, Times> m_times;
 };
 
 // In place of BENCHMARK_MAIN().
-inline int runWithRatios(int argc, char** argv) {
+inline int runWithRatios(int argc, char** argv, RatioReporter reporter = RatioReporter()) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

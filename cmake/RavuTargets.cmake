@@ -15,6 +15,10 @@ function(ravu_target_defaults target)
                                              -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  if(RAVU_FUZZ)
+    # Coverage feedback for libFuzzer in every library; the fuzz targets link the fuzzer itself.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   if(RAVU_TSAN)
     # GCC warns that TSan does not model std::atomic_thread_fence, which Qt's generated QML cache
     # loaders use: left a warning, as it is Qt's code.

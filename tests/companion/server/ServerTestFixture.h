@@ -24,6 +24,7 @@
 #include "core/support/AtomicFile.h"
 #include "core/support/PreferencesStore.h"
 #include "telemetry/RavuTelemetry.h"
+#include "testing/DictationEngineStandIns.h"
 #include "testing/InjectorStandIns.h"
 #include "testing/ManualInputClock.h"
 #include "testing/TemporaryFolder.h"
@@ -210,7 +211,8 @@ struct ServerFixture {
     ManualInputClock clock;
     InjectorStandIns standIns;
     platform::RecordingServiceAdvertiser advertiser;
-    DictationEngine dictation;
+    ScriptedDictation speech;  // no model, and a hub that has none: every load fails, as offline
+    DictationEngine& dictation = speech.engine();
     platform::FixedAccessProbe access;
     platform::RecordingLoginItem loginItem;
     PermissionMonitor permissions{access, loginItem, preferences};
