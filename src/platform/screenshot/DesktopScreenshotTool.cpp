@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QThread>
+#include <mutex>
 
 #include "platform/screenshot/X11ScreenGrab.h"
 
@@ -66,16 +67,32 @@ void DesktopScreenshotTool::takeSelection(std::function<void(ScreenshotOutcome)>
 
 void DesktopScreenshotTool::runDetached(const char* name, std::function<void(ScreenshotOutcome)> finished,
                                         std::function<void(Result&)> work) {
-    auto result = std::make_shared<Result>();
-    QThread* thread = QThread::create([result, work = std::move(work)] { work(*result); });
+    // The result crosses from the worker to the main thread under a lock of its own, so the
+    // hand-off does not rest on Qt's event queue alone (which ThreadSanitizer cannot see into).
+    struct Handoff {
+        std::mutex mutex;
+        Result result;
+    };
+    auto handoff = std::make_shared<Handoff>();
+    QThread* thread = QThread::create([handoff, work = std::move(work)] {
+        Result result;
+        work(result);
+        const std::lock_guard lock(handoff->mutex);
+        handoff->result = std::move(result);
+    });
     thread->setObjectName(QString::fromLatin1(name));
     // A queued connection with this tool as context: dropped safely if the tool goes first.
-    connect(thread, &QThread::finished, this, [this, result, finished = std::move(finished)] {
-        const auto* exited = std::get_if<ScreenshotToolExited>(&result->outcome);
-        if (exited && exited->status == 0 && !result->png.isEmpty()) {
-            m_clipboard.setPngImage(std::vector<std::uint8_t>(result->png.begin(), result->png.end()));
+    connect(thread, &QThread::finished, this, [this, handoff, finished = std::move(finished)] {
+        Result result;
+        {
+            const std::lock_guard lock(handoff->mutex);
+            result = std::move(handoff->result);
         }
-        finished(result->outcome);
+        const auto* exited = std::get_if<ScreenshotToolExited>(&result.outcome);
+        if (exited && exited->status == 0 && !result.png.isEmpty()) {
+            m_clipboard.setPngImage(std::vector<std::uint8_t>(result.png.begin(), result.png.end()));
+        }
+        finished(result.outcome);
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
