@@ -134,6 +134,5 @@ BENCHMARK(endToCompleted)->Name("voiceEndToCompleted5s")->Unit(benchmark::kMilli
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    bench::RatioReporter reporter("ours", "plain", bench::RatioReporter::Time::cpu);
-    return bench::runWithRatios(argc, argv, reporter);
+    return bench::runWithRatios(argc, argv, bench::RatioReporter("ours", "plain"));
 }
