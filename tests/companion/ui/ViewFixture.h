@@ -7,10 +7,15 @@
 #include "companion/server/ServerTestFixture.h"
 #include "companion/ui/AppearanceSetting.h"
 #include "companion/ui/DesktopColorScheme.h"
+#include "companion/ui/DictationPanel.h"
+#include "companion/ui/PairingLink.h"
 #include "companion/ui/ServerSettings.h"
 #include "companion/ui/ShellActions.h"
+#include "companion/voice/LocalLLMPolisher.h"
+#include "companion/voice/LocalModelPolisher.h"
 #include "core/protocol/RavuPairingHandshake.h"
 #include "core/support/Curve25519.h"
+#include "testing/ManualShellClock.h"
 #include "testing/QmlScene.h"
 
 namespace ravu::testing {
@@ -47,21 +52,46 @@ private:
     PairRequest m_request;
 };
 
-// The objects the views are given, around a real server on loopback ports of its own.
+// The objects the views are given, around a real server on loopback ports of its own. Its
+// dictation engine has the real local polisher, whose model hub is the engine's loopback hub.
 struct ViewFixture : ServerFixture {
     ViewFixture() {
         access.set(platform::HostAccess{.inputInjection = true, .screenCapture = true});
         permissions.refresh();
-        started();
+        voice.makePolisher = [this] {
+            return std::make_unique<LocalModelPolisher>(std::make_unique<LocalLLMPolisher>(LocalLLMPolisherEnvironment{
+                .preferences = preferences,
+                .workspace = standIns.workspace,
+                .access = access,
+                .supportFolder = folder / "support",
+                .modelHubBaseUrl = voice.hub.url(),
+                .physicalMemoryBytes = 8ull << 30,
+                .threadCount = 2}));
+        };
+        server.emplace(voice.engine(), permissions,
+                       RavuServerServices{telemetry, preferences, standIns.backendsWith(events, clock), advertiser},
+                       options);
+        server->start();
         settings.emplace(*server);
+        pairingLink.emplace(*server, standIns.clipboard, shellClock);
+        dictationPanel.emplace(voice.engine());
     }
 
-    QVariantMap properties() {
+    // What the popover is given.
+    QVariantMap popoverProperties() {
         return {{"server", QVariant::fromValue<QObject*>(&*server)},
                 {"settings", QVariant::fromValue<QObject*>(&*settings)},
                 {"shell", QVariant::fromValue<QObject*>(&shell)},
                 {"appearance", QVariant::fromValue<QObject*>(&appearance)}};
     }
+    // What the window is given.
+    QVariantMap properties() {
+        QVariantMap all = popoverProperties();
+        all.insert("pairingLink", QVariant::fromValue<QObject*>(&*pairingLink));
+        all.insert("dictationPanel", QVariant::fromValue<QObject*>(&*dictationPanel));
+        return all;
+    }
+    LocalLLMPolisher& polisher() { return *voice.engine().localLLMPolisher(); }
     // A client that has greeted, so the server lists it.
     TestClient& greetedClient(std::string deviceName) {
         TestClient& client = connect();
@@ -73,14 +103,20 @@ struct ViewFixture : ServerFixture {
                                             : QString();
     }
 
+    ScriptedDictation voice;
+    ManualShellClock shellClock;
     ui::DesktopColorScheme desktop{false};
     ui::AppearanceSetting appearance{preferences, desktop};
     std::optional<ui::ServerSettings> settings;
+    std::optional<ui::PairingLink> pairingLink;
+    std::optional<ui::DictationPanel> dictationPanel;
     int openRequests = 0;
+    int powerSettingsOpened = 0;
     ui::ShellActions shell{{.openSetupWindow = [this] { ++openRequests; },
                             .copyDiagnostics = {},
                             .quit = {},
-                            .supportID = [] { return QStringLiteral("RAVU-AB12-CD34"); }}};
+                            .supportID = [] { return QStringLiteral("RAVU-AB12-CD34"); },
+                            .openPowerSettings = [this] { ++powerSettingsOpened; }}};
 };
 
 }  // namespace ravu::testing
