@@ -59,14 +59,14 @@ struct ViewFixture : ServerFixture {
         access.set(platform::HostAccess{.inputInjection = true, .screenCapture = true});
         permissions.refresh();
         voice.makePolisher = [this] {
-            return std::make_unique<LocalModelPolisher>(std::make_unique<LocalLLMPolisher>(LocalLLMPolisherEnvironment{
-                .preferences = preferences,
-                .workspace = standIns.workspace,
-                .access = access,
-                .supportFolder = folder / "support",
-                .modelHubBaseUrl = voice.hub.url(),
-                .physicalMemoryBytes = 8ull << 30,
-                .threadCount = 2}));
+            return std::make_unique<LocalModelPolisher>(
+                std::make_unique<LocalLLMPolisher>(LocalLLMPolisherEnvironment{.preferences = preferences,
+                                                                               .workspace = standIns.workspace,
+                                                                               .access = access,
+                                                                               .supportFolder = folder / "support",
+                                                                               .modelHubBaseUrl = voice.hub.url(),
+                                                                               .physicalMemoryBytes = 8ull << 30,
+                                                                               .threadCount = 2}));
         };
         server.emplace(voice.engine(), permissions,
                        RavuServerServices{telemetry, preferences, standIns.backendsWith(events, clock), advertiser},
@@ -117,6 +117,58 @@ struct ViewFixture : ServerFixture {
                             .quit = {},
                             .supportID = [] { return QStringLiteral("RAVU-AB12-CD34"); },
                             .openPowerSettings = [this] { ++powerSettingsOpened; }}};
+};
+
+// The number of settings snapshots that reached `client` (its other messages are passed over).
+inline int snapshotsReceived(TestClient& client) {
+    int count = 0;
+    while (const auto message = client.next(std::chrono::milliseconds(100))) {
+        if (std::holds_alternative<msg::SettingsSnapshot>(*message)) ++count;
+    }
+    return count;
+}
+
+// The window drawn tall enough that a whole tab is on screen, with `tab` selected.
+class WindowScene {
+public:
+    WindowScene(ViewFixture& fixture, const char* tab)
+        : m_scene("PairingAndSettingsView { width: 580; height: 1500 }", fixture.properties()) {
+        if (m_scene.root()) m_scene.root()->setProperty("selectedTab", QString::fromUtf8(tab));
+    }
+
+    QmlScene& scene() { return m_scene; }
+    QQuickItem* root() { return m_scene.root(); }
+    QQuickItem* part(const char* name) { return m_scene.find(name); }
+    // The part named `name` inside the part named `within`.
+    QQuickItem* partIn(const char* within, const char* name) {
+        const auto found = QmlScene::findIn(part(within), name);
+        if (found.isEmpty()) ADD_FAILURE() << "no " << name << " in " << within;
+        return found.value(0);
+    }
+    QString text(const char* name) { return part(name)->property("text").toString(); }
+    bool shows(const char* name) {
+        QQuickItem* item = part(name);
+        return item && item->isVisible();
+    }
+    void click(const char* name) { m_scene.click(part(name)); }
+    // Flips a switch row's switch.
+    void toggle(const char* row) { m_scene.click(partIn(row, "switch")); }
+    // Clicks segment `index` of a segmented bar.
+    void choose(const char* bar, int index) { m_scene.click(partIn(bar, ("segment" + std::to_string(index)).c_str())); }
+    // Types `text` into what has the focus, one key at a time.
+    void type(const char* text) {
+        for (const char* key = text; *key; ++key) QTest::keyClick(&m_scene.window(), *key);
+    }
+    // Moves a drop-down's choice by `steps` with the arrow keys, as a user would.
+    void pick(QQuickItem* picker, int steps) {
+        ASSERT_NE(picker, nullptr);
+        picker->forceActiveFocus();
+        for (int i = 0; i < std::abs(steps); ++i)
+            QTest::keyClick(&m_scene.window(), steps > 0 ? Qt::Key_Down : Qt::Key_Up);
+    }
+
+private:
+    QmlScene m_scene;
 };
 
 }  // namespace ravu::testing

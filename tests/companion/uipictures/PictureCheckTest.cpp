@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 
 #include "companion/ui/ViewFixture.h"
 
@@ -169,6 +170,34 @@ INSTANTIATE_TEST_SUITE_P(LightAndDark, TabPictures,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Dark" : "Light");
                          });
+
+}  // namespace
+}  // namespace ravu
+
+namespace ravu {
+namespace {
+
+// What a phone's camera would read: the QR code in the drawn window, decoded by zbarimg.
+std::string decodedCodes(const QString& picture) {
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), picture});
+    if (!zbar.waitForFinished(30000)) return "zbarimg did not finish";
+    return zbar.readAllStandardOutput().toStdString();
+}
+
+TEST(PairingCodeOnScreen, DecodesToThePairingURIBeforeAndAfterAReset) {
+    testing::ViewFixture fixture;
+    for (const char* stage : {"before", "after"}) {
+        SCOPED_TRACE(stage);
+        QmlScene scene("PairingAndSettingsView { width: 580; height: 620 }", fixture.properties());
+        ASSERT_TRUE(scene.root());
+        scene.settle(200);
+        const QString path = picturePath(QStringLiteral("pairing-code-%1").arg(stage));
+        ASSERT_TRUE(scene.grab().save(path));
+        EXPECT_EQ(decodedCodes(path), fixture.server->pairingURI().toStdString() + "\n");
+        fixture.server->resetPairingSecret();
+    }
+}
 
 }  // namespace
 }  // namespace ravu

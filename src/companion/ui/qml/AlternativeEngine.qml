@@ -44,7 +44,7 @@ DisclosureGroup {
                 { value: "macShortcut", title: "Mac Hotkey" }
             ]
             selection: group.mode
-            onChosen: value => group.settings.dictationMode = value
+            onChosen: value => group.settings.write("dictationMode", value)
         }
         Text {
             objectName: "engineDetail"
@@ -104,7 +104,7 @@ DisclosureGroup {
                 placeholderText: "Trigger Key (f13, fn, space)"
                 text: group.settings.dictationShortcutKey
                 // Every edit of the user's is stored as typed; updates from elsewhere write nothing.
-                onTextEdited: group.settings.dictationShortcutKey = text
+                onTextEdited: group.settings.write("dictationShortcutKey", text)
                 font.pixelSize: RavuMacBrand.textSize.caption
                 color: group.brand.ink
                 placeholderTextColor: group.brand.inkOpacity(0.4)
@@ -121,7 +121,7 @@ DisclosureGroup {
                 brand: group.brand
                 options: [{ value: "hold", title: "Hold" }, { value: "toggle", title: "Toggle" }]
                 selection: group.settings.dictationShortcutBehavior
-                onChosen: value => group.settings.dictationShortcutBehavior = value
+                onChosen: value => group.settings.write("dictationShortcutBehavior", value)
             }
         }
     }

@@ -46,7 +46,7 @@ ColumnLayout {
                 from: 0.6
                 to: 3.5
                 value: tab.settings.pointerSpeed
-                onMoved: value => tab.settings.pointerSpeed = value
+                onMoved: value => tab.settings.write("pointerSpeed", value)
             }
             SpeedRow {
                 objectName: "scrollSpeed"
@@ -55,7 +55,7 @@ ColumnLayout {
                 from: 0.5
                 to: 3.0
                 value: tab.settings.scrollSpeed
-                onMoved: value => tab.settings.scrollSpeed = value
+                onMoved: value => tab.settings.write("scrollSpeed", value)
             }
             HairlineDivider { brand: tab.brand }
             SwitchRow {
@@ -64,7 +64,7 @@ ColumnLayout {
                 title: "Match Mac System Trackpad"
                 explanation: "Automatically mirrors Natural Scrolling, Tap to Click & Right Click from the desktop's touchpad settings."
                 checked: tab.settings.matchMacTrackpadPrefs
-                onToggled: value => value ? tab.server.syncMacTrackpadPrefs() : tab.settings.matchMacTrackpadPrefs = false
+                onToggled: value => value ? tab.server.syncMacTrackpadPrefs() : tab.settings.write("matchMacTrackpadPrefs", false)
             }
             SwitchRow {
                 objectName: "edgeScroll"
@@ -72,7 +72,7 @@ ColumnLayout {
                 title: "Edge Scroll (Right & Bottom Rim)"
                 explanation: "Slide one finger along the right or bottom edge of the trackpad for precision scrolling."
                 checked: tab.settings.edgeScrollEnabled
-                onToggled: value => tab.settings.edgeScrollEnabled = value
+                onToggled: value => tab.settings.write("edgeScrollEnabled", value)
             }
             HairlineDivider { brand: tab.brand }
             TrackpadOverrides { view: tab.view; vertical: tab.vertical; horizontal: tab.horizontal }
@@ -104,7 +104,7 @@ ColumnLayout {
                 title: "Auto-Paste After Screenshot (Ctrl+V)"
                 explanation: "Optional for terminal workflows like Claude Code. Leave off to paste manually anywhere."
                 checked: tab.settings.screenshotAutoPaste
-                onToggled: value => tab.settings.screenshotAutoPaste = value
+                onToggled: value => tab.settings.write("screenshotAutoPaste", value)
             }
         }
     }

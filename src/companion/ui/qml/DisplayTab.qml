@@ -29,7 +29,7 @@ ColumnLayout {
 
     function choosePower(mode) {
         server.keepMacAwake = mode !== "systemDefault"
-        settings.macPowerMode = mode
+        settings.write("macPowerMode", mode)
     }
     function powerCaption() {
         if (powerMode === "keepSystemAwake")
@@ -107,7 +107,7 @@ ColumnLayout {
                 title: "Keep Awake on Battery"
                 explanation: "Keeps laptops awake even when unplugged. For closed-lid clamshell use, plug into power or an external/virtual display."
                 checked: tab.settings.keepAwakeOnBattery
-                onToggled: value => tab.settings.keepAwakeOnBattery = value
+                onToggled: value => tab.settings.write("keepAwakeOnBattery", value)
             }
         }
     }

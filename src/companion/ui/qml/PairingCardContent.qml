@@ -18,8 +18,8 @@ RowLayout {
         objectName: "qrTile"
         Layout.alignment: Qt.AlignTop
         visible: code.hasCode
-        implicitWidth: 126 + 16
-        implicitHeight: 126 + 16
+        implicitWidth: code.implicitWidth + 16
+        implicitHeight: code.implicitHeight + 16
         radius: 14
         color: "white"
         PairingQRCode {
@@ -27,8 +27,9 @@ RowLayout {
             objectName: "pairingQRCode"
             x: 8
             y: 8
-            width: 126
-            height: 126
+            width: implicitWidth
+            height: implicitHeight
+            targetSize: 126
             uri: card.server.pairingURI
         }
     }

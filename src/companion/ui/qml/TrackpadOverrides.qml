@@ -45,8 +45,8 @@ DisclosureGroup {
             title: "Natural Scrolling"
             checked: group.settings.naturalScrolling
             onToggled: value => {
-                group.settings.naturalScrolling = value
-                group.settings.matchMacTrackpadPrefs = false
+                group.settings.write("naturalScrolling", value)
+                group.settings.write("matchMacTrackpadPrefs", false)
             }
         }
         SwitchRow {
@@ -55,7 +55,7 @@ DisclosureGroup {
             plain: true
             title: "Inertial Scroll Momentum"
             checked: group.settings.scrollMomentumEnabled
-            onToggled: value => group.settings.scrollMomentumEnabled = value
+            onToggled: value => group.settings.write("scrollMomentumEnabled", value)
         }
         SwitchRow {
             objectName: "pinch"
@@ -63,7 +63,7 @@ DisclosureGroup {
             plain: true
             title: "Pinch to Zoom (Two Fingers)"
             checked: group.settings.pinchToZoomEnabled
-            onToggled: value => group.settings.pinchToZoomEnabled = value
+            onToggled: value => group.settings.write("pinchToZoomEnabled", value)
         }
         SwitchRow {
             objectName: "pencilHover"
@@ -71,7 +71,7 @@ DisclosureGroup {
             plain: true
             title: "Apple Pencil Hover Moves Pointer"
             checked: group.settings.pencilHoverMovesPointer
-            onToggled: value => group.settings.pencilHoverMovesPointer = value
+            onToggled: value => group.settings.write("pencilHoverMovesPointer", value)
         }
         HairlineDivider { brand: group.brand }
         Repeater {
@@ -88,7 +88,7 @@ DisclosureGroup {
                 title: modelData.title
                 options: modelData.options
                 selection: group.settings[modelData.key]
-                onPicked: value => group.settings[modelData.key] = value
+                onPicked: value => group.settings.write(modelData.key, value)
             }
         }
     }

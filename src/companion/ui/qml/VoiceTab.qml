@@ -63,7 +63,7 @@ ColumnLayout {
                 checked: tab.settings.smartPolishTranscripts
                 title: "Smart Polish (On-Device LLM · $0 Local)"
                 labelComponent: smartPolishLabel
-                onToggled: value => tab.settings.smartPolishTranscripts = value
+                onToggled: value => tab.settings.write("smartPolishTranscripts", value)
             }
             LocalModelPanel {
                 visible: tab.settings.smartPolishTranscripts && tab.panel.hasLocalModel
@@ -76,7 +76,7 @@ ColumnLayout {
                 title: "Auto-Type on Long Pauses (4.5s)"
                 explanation: "Off (recommended): live preview on iPhone, then insert one polished thought on Stop/Send."
                 checked: tab.settings.streamDictationLive
-                onToggled: value => tab.settings.streamDictationLive = value
+                onToggled: value => tab.settings.write("streamDictationLive", value)
             }
         }
     }
