@@ -115,8 +115,11 @@ private:
     Point pointerLocation() const;
     std::vector<PointerMath::DisplayRect> activeDisplayRects() const;
 
+    // A stepped chord whose modifiers go down in order in its first step and up in reverse in its
+    // last.
+    void runSteppedChord(std::string_view key, std::vector<std::string> modifiers);
     // Starts a stepped chord as a task of its own on the main thread.
-    void startChord(std::string_view key, std::string_view modifier);
+    void startChord(std::string_view key, std::vector<std::string> modifiers);
     void captureScreenshot(bool interactive);
 
     void continuePacedSteps(std::shared_ptr<std::vector<PacedStep>> steps, std::size_t next,

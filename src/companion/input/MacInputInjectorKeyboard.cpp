@@ -106,38 +106,49 @@ void MacInputInjector::handleKey(const MacKey& key, bool isDown, const std::vect
 std::vector<KeyModifier> MacInputInjector::currentHeldModifiers() const { return m_heldKeys.modifiers(); }
 
 void MacInputInjector::performSteppedChord(std::string_view key, std::string_view modifier) {
+    runSteppedChord(key, {std::string(modifier)});
+}
+
+void MacInputInjector::runSteppedChord(std::string_view key, std::vector<std::string> modifiers) {
     const std::uint64_t epoch = m_chordEpoch;
     const std::string owner = "chord-" + Uuid::random().toString();
-    const KeyModifier keyModifier = modifier == "control"  ? KeyModifier::control
-                                    : modifier == "option" ? KeyModifier::option
-                                    : modifier == "shift"  ? KeyModifier::shift
-                                                           : KeyModifier::command;
+    // Any modifier name but control, option and shift gives the key the Command flag.
+    std::vector<KeyModifier> keyModifiers;
+    std::vector<std::optional<MacKey>> modifierKeys;
+    for (const std::string& name : modifiers) {
+        keyModifiers.push_back(name == "control"  ? KeyModifier::control
+                               : name == "option" ? KeyModifier::option
+                               : name == "shift"  ? KeyModifier::shift
+                                                  : KeyModifier::command);
+        modifierKeys.push_back(KeyCodeMap::key(name));
+    }
     const auto mainKey = KeyCodeMap::key(key);
-    const auto modifierKey = KeyCodeMap::key(modifier);
     // A name outside the table leaves its steps without a key event; the others still run.
     const auto step = [this, owner](const std::optional<MacKey>& stepKey, bool isDown,
-                                    const std::vector<KeyModifier>& modifiers) {
-        if (stepKey) handleKey(*stepKey, isDown, modifiers, false, owner);
+                                    const std::vector<KeyModifier>& flags) {
+        if (stepKey) handleKey(*stepKey, isDown, flags, false, owner);
     };
     const auto unchanged = [this, epoch] { return m_chordEpoch == epoch; };
     runPacedSteps(kChordStepGap, {
                                      [=] {
-                                         step(modifierKey, true, {});
+                                         for (const auto& modifierKey : modifierKeys) step(modifierKey, true, {});
                                          return true;
                                      },
                                      [=] {
                                          if (!unchanged()) return false;
-                                         step(mainKey, true, {keyModifier});
+                                         step(mainKey, true, keyModifiers);
                                          return true;
                                      },
                                      [=] {
                                          if (!unchanged()) return false;
-                                         step(mainKey, false, {keyModifier});
+                                         step(mainKey, false, keyModifiers);
                                          return true;
                                      },
                                      [=] {
                                          if (!unchanged()) return false;
-                                         step(modifierKey, false, {});
+                                         for (auto it = modifierKeys.rbegin(); it != modifierKeys.rend(); ++it) {
+                                             step(*it, false, {});
+                                         }
                                          return true;
                                      },
                                  });
