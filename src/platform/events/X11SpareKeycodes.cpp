@@ -54,6 +54,10 @@ X11SpareKeycodes::Slot* X11SpareKeycodes::slotOf(std::uint8_t keycode) {
     return slot == m_slots.end() || slot->keysym == 0 ? nullptr : &*slot;
 }
 
+bool X11SpareKeycodes::isSpare(std::uint8_t keycode) const {
+    return std::any_of(m_slots.begin(), m_slots.end(), [keycode](const Slot& s) { return s.keycode == keycode; });
+}
+
 void X11SpareKeycodes::hold(std::uint8_t keycode) {
     if (Slot* slot = slotOf(keycode)) slot->held = true;
 }
