@@ -71,7 +71,7 @@ void MacInputInjector::typeText(std::string_view text, bool autoPressReturn) {
     for (const auto& chunk : utf16Chunks(unicode.toStdU16String(), kTextChunkUnits)) {
         post(platform::UnicodeText{.text = chunk, .isDown = true});
         post(platform::UnicodeText{.text = chunk, .isDown = false});
-        m_backends.clock.block(kTextChunkPause);
+        m_keyboardOutput.pause(kTextChunkPause);
     }
     if (autoPressReturn) tapKey("return", {});
 }
@@ -211,6 +211,7 @@ void MacInputInjector::releaseOwner(const std::string& owner) {
 }
 
 void MacInputInjector::releaseAll() {
+    m_keyboardOutput.dropText();
     m_inPhasedScrollGesture = false;
     cancelLocalScrollMomentum(true);
     if (m_leftButtonDown) {
@@ -240,7 +241,7 @@ void MacInputInjector::deleteBackward(std::int64_t count) {
     for (std::int64_t done = 1; done <= count; ++done) {
         postKey(deleteKey, true, 0);
         postKey(deleteKey, false, 0);
-        if (done % kDeletionsPerPause == 0) m_backends.clock.block(kDeletionPause);
+        if (done % kDeletionsPerPause == 0) m_keyboardOutput.pause(kDeletionPause);
     }
 }
 

@@ -140,6 +140,7 @@ TEST_F(InjectorTest, ReleaseAllLetsGoOfEverythingOrdinaryKeysFirst) {
     EXPECT_TRUE(events.events().empty());
 }
 
+// Each chunk is followed by a 1.5 ms pause on the main loop, which nothing blocks.
 TEST_F(InjectorTest, TypedTextGoesInChunksOfTwentyUnitsThatKeepCharactersWhole) {
     struct Case {
         std::string text;
@@ -157,8 +158,13 @@ TEST_F(InjectorTest, TypedTextGoesInChunksOfTwentyUnitsThatKeepCharactersWhole) 
     };
     for (const auto& c : cases) {
         events.clear();
-        const auto pausesBefore = clock.blocks().size();
         injector->typeText(c.text, false);
+        for (std::size_t chunk = 1; chunk <= c.chunkUnits.size(); ++chunk) {
+            EXPECT_EQ(events.eventsOf<platform::UnicodeText>().size(), 2 * chunk) << c.text;
+            clock.advance(1499us);
+            EXPECT_EQ(events.eventsOf<platform::UnicodeText>().size(), 2 * chunk) << c.text;
+            clock.advance(1us);
+        }
         const auto texts = events.eventsOf<platform::UnicodeText>();
         ASSERT_EQ(texts.size(), 2 * c.chunkUnits.size()) << c.text;
         std::u16string joined;
@@ -170,19 +176,53 @@ TEST_F(InjectorTest, TypedTextGoesInChunksOfTwentyUnitsThatKeepCharactersWhole) 
             joined += texts[2 * i].text;
         }
         EXPECT_EQ(joined, QString::fromUtf8(c.text.data(), static_cast<qsizetype>(c.text.size())).toStdU16String());
-        EXPECT_EQ(clock.blocks().size() - pausesBefore, c.chunkUnits.size());
         EXPECT_TRUE(keys().empty());
+        EXPECT_EQ(clock.pendingTimers(), 0u);
     }
-    EXPECT_EQ(clock.blocks().back(), 1500us);
+    EXPECT_TRUE(clock.blocks().empty());
 }
 
 TEST_F(InjectorTest, TypedTextPressesReturnOnlyWhenAskedAndNeverForEmptyText) {
     injector->typeText("", true);
     EXPECT_TRUE(events.events().empty());
     injector->typeText("ok", true);
+    EXPECT_EQ(events.events().size(), 2u);
+    clock.advance(1500us);  // after the chunk's pause
     ASSERT_EQ(events.events().size(), 4u);
     EXPECT_EQ(keys(), (std::vector<KeyStroke>{down(36), up(36)}));
     EXPECT_TRUE(std::holds_alternative<platform::UnicodeText>(events.events()[1]));
+}
+
+// A text of any length leaves the main loop free between its slices: pointer input goes on
+// meanwhile, keyboard input waits behind the text and lands after it, in order; releasing
+// everything drops what is left of the text but lets no held key lose its release.
+TEST_F(InjectorTest, LongTextIsTypedInSlicesThatKeyboardInputWaitsBehind) {
+    const std::string text(1000, 'x');
+    injector->typeText(text, false);
+    EXPECT_EQ(events.eventsOf<platform::UnicodeText>().size(), 2u);
+    injector->handleKeyEvent(keyEvent("a", true), "A");
+    injector->handleKeyEvent(keyEvent("a", false), "A");
+    injector->tapKey("return", {});
+    injector->handleDatagram(RavuDatagram::pointerMove(3, 4));
+    EXPECT_EQ(events.eventsOf<platform::MouseEvent>().size(), 1u) << "pointer input does not wait";
+    EXPECT_TRUE(keys().empty());
+    clock.advance(1500us * 49);
+    EXPECT_EQ(events.eventsOf<platform::UnicodeText>().size(), 100u);
+    EXPECT_TRUE(keys().empty()) << "nothing overtakes the text";
+    clock.advance(1500us);
+    EXPECT_EQ(keys(), (std::vector<KeyStroke>{down(0), up(0), down(36), up(36)}));
+    ASSERT_EQ(std::get_if<platform::UnicodeText>(&events.events().back()), nullptr);
+    EXPECT_TRUE(clock.blocks().empty());
+
+    events.clear();
+    injector->typeText(text, false);
+    injector->handleKeyEvent(keyEvent("b", true), "A");
+    injector->releaseAll();
+    EXPECT_EQ(events.eventsOf<platform::UnicodeText>().size(), 2u) << "the rest of the text is dropped";
+    EXPECT_EQ(keys(), (std::vector<KeyStroke>{down(11), up(11)}));
+    clock.advance(100ms);
+    EXPECT_EQ(events.eventsOf<platform::UnicodeText>().size(), 2u);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
 TEST_F(InjectorTest, DeleteBackwardPressesDeleteWithPausesAndABound) {
@@ -194,14 +234,16 @@ TEST_F(InjectorTest, DeleteBackwardPressesDeleteWithPausesAndABound) {
     const Case cases[] = {{0, 0, 0}, {-3, 0, 0}, {1, 1, 0}, {16, 16, 2}, {17, 17, 2}, {10000, 4000, 500}};
     for (const auto& c : cases) {
         events.clear();
-        const auto pausesBefore = clock.blocks().size();
         injector->deleteBackward(c.count);
+        // Eight presses, then an 800 us pause, on the main loop.
+        EXPECT_EQ(keys().size(), 2 * std::min<std::size_t>(c.presses, 8)) << c.count;
+        for (std::size_t pause = 0; pause < c.pauses; ++pause) clock.advance(800us);
         const auto strokes = keys();
         ASSERT_EQ(strokes.size(), 2 * c.presses) << c.count;
         for (std::size_t i = 0; i < strokes.size(); ++i) EXPECT_EQ(strokes[i], i % 2 == 0 ? down(51) : up(51));
-        EXPECT_EQ(clock.blocks().size() - pausesBefore, c.pauses) << c.count;
+        EXPECT_EQ(clock.pendingTimers(), 0u) << c.count;
     }
-    EXPECT_EQ(clock.blocks().back(), 800us);
+    EXPECT_TRUE(clock.blocks().empty());
 }
 
 TEST_F(InjectorTest, DryRunPostsNothingWakesNothingAndNeverPauses) {

@@ -124,9 +124,8 @@ TEST_F(SystemActionTest, EveryRailActionPostsItsEventsAtItsTimes) {
         {RailAction::screenshot, {}, 0, ScreenshotArea::fullScreen},
         {RailAction::screenshotFull, {}, 0, ScreenshotArea::fullScreen},
         {RailAction::screenshotSelection, {}, 0, ScreenshotArea::selection},
-        // Typing "y" takes its chunk pause of 1.5 ms before the 25 ms wait starts.
         {RailAction::approve,
-         {{0, UnicodeText{u"y", true}}, {0, UnicodeText{u"y", false}}, {26.5, down(36)}, {26.5, up(36)}},
+         {{0, UnicodeText{u"y", true}}, {0, UnicodeText{u"y", false}}, {25, down(36)}, {25, up(36)}},
          0,
          {}},
         {RailAction::dictateShortcutDown, {{0, down(105, kFunctionKey)}}, 1, {}},
