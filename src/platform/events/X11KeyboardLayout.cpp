@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "platform/events/X11CoreKeymap.h"
+
 namespace ravu::platform::x11 {
 
 namespace {
@@ -67,20 +69,14 @@ unsigned X11KeyboardLayout::activeGroup() const {
 void X11KeyboardLayout::load() {
     m_stale = false;
     m_placements.clear();
-    int minKeycode = 0;
-    int maxKeycode = 0;
-    XDisplayKeycodes(m_display, &minKeycode, &maxKeycode);
-    int perKeycode = 0;
-    const int count = maxKeycode - minKeycode + 1;
-    KeySym* keysyms = XGetKeyboardMapping(m_display, static_cast<KeyCode>(minKeycode), count, &perKeycode);
-    if (keysyms == nullptr) return;
+    const CoreKeymap keymap = readCoreKeymap(m_display);
     // Unshifted places first, so that a keysym found on both levels of two keys needs no Shift.
     for (const bool shifted : {false, true}) {
-        for (int index = 0; index < count; ++index) {
-            const auto keycode = static_cast<std::uint8_t>(minKeycode + index);
+        for (int index = 0; index < keymap.keycodeCount(); ++index) {
+            const auto keycode = static_cast<std::uint8_t>(keymap.minKeycode + index);
             if (m_isLent(keycode)) continue;
-            const KeySym* row = keysyms + static_cast<std::ptrdiff_t>(index) * perKeycode;
-            for (unsigned group = 0; group < kGroups && static_cast<int>(2 * group + 1) < perKeycode; ++group) {
+            const auto row = keymap.row(index);
+            for (unsigned group = 0; group < kGroups && 2 * group + 1 < row.size(); ++group) {
                 KeySym levels[2] = {row[2 * group], row[2 * group + 1]};
                 // A lone letter stands for both of its cases, as the core protocol reads it.
                 if (levels[1] == NoSymbol) XConvertCase(levels[0], &levels[0], &levels[1]);
@@ -89,7 +85,6 @@ void X11KeyboardLayout::load() {
             }
         }
     }
-    XFree(keysyms);
 }
 
 }  // namespace ravu::platform::x11
