@@ -6,7 +6,7 @@
 #include "app/TerminationSignals.h"
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/RavuServer.h"
-#include "companion/voice/DictationEngine.h"
+#include "companion/voice/DictationEngineFactory.h"
 #include "core/support/PreferencesStore.h"
 #include "core/support/XdgFolders.h"
 #include "telemetry/RavuTelemetry.h"
@@ -50,11 +50,12 @@ int main(int argc, char* argv[]) {
     recordAppOpen(telemetry);
 
     ravu::HostBackends host;
-    ravu::DictationEngine dictation;
+    const std::unique_ptr<ravu::DictationEngine> dictation =
+        ravu::makeDictationEngine(preferences, *host.workspace, *host.access);
     ravu::PermissionMonitor permissions(*host.access, *host.loginItem, preferences);
     permissions.refresh();
     permissions.startPolling();
-    ravu::RavuServer server(dictation, permissions, {telemetry, preferences, host.injector(), *host.advertiser});
+    ravu::RavuServer server(*dictation, permissions, {telemetry, preferences, host.injector(), *host.advertiser});
     server.start();
 
     ravu::TerminationSignals terminationSignals;
