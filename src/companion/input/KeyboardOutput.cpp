@@ -1,23 +1,48 @@
 #include "companion/input/KeyboardOutput.h"
 
+#include <QChar>
+#include <algorithm>
 #include <variant>
 
 namespace ravu {
 
 void KeyboardOutput::post(platform::HostEvent event) {
-    if (m_paused || !m_waiting.empty()) {
-        m_waiting.push_back({std::move(event), {}});
+    if (!isIdle()) {
+        m_waiting.push_back({std::move(event), {}, {}});
         return;
     }
     m_post(event);
 }
 
 void KeyboardOutput::pause(std::chrono::microseconds duration) {
-    if (m_paused || !m_waiting.empty()) {
-        m_waiting.push_back({std::nullopt, duration});
+    if (!isIdle()) {
+        m_waiting.push_back({std::nullopt, duration, {}});
         return;
     }
     startPause(duration);
+}
+
+void KeyboardOutput::type(std::u16string text) {
+    if (text.empty()) return;
+    if (!isIdle()) {
+        m_waiting.push_back({std::nullopt, {}, std::move(text)});
+        return;
+    }
+    if (!typeChunk(text)) return;
+    m_waiting.push_front({std::nullopt, {}, std::move(text)});
+    startPause(m_pacing.pause);
+}
+
+bool KeyboardOutput::typeChunk(std::u16string& text) {
+    std::size_t length = std::min(m_pacing.chunkUnits, text.size());
+    if (length < text.size() && QChar::isHighSurrogate(text[length - 1]) && QChar::isLowSurrogate(text[length])) {
+        --length;
+    }
+    std::u16string chunk = text.substr(0, length);
+    text.erase(0, length);
+    m_post(platform::UnicodeText{.text = chunk, .isDown = true});
+    m_post(platform::UnicodeText{.text = std::move(chunk), .isDown = false});
+    return !text.empty();
 }
 
 void KeyboardOutput::dropText() {
@@ -42,12 +67,21 @@ void KeyboardOutput::startPause(std::chrono::microseconds duration) {
 
 void KeyboardOutput::drain() {
     while (!m_paused && !m_waiting.empty()) {
-        Item item = std::move(m_waiting.front());
-        m_waiting.pop_front();
+        Item& item = m_waiting.front();
         if (item.event) {
-            m_post(*item.event);
+            const platform::HostEvent event = std::move(*item.event);
+            m_waiting.pop_front();
+            m_post(event);
+        } else if (!item.text.empty()) {
+            if (typeChunk(item.text)) {
+                startPause(m_pacing.pause);
+            } else {
+                m_waiting.pop_front();
+            }
         } else {
-            startPause(item.pause);
+            const auto duration = item.pause;
+            m_waiting.pop_front();
+            startPause(duration);
         }
     }
 }

@@ -24,7 +24,8 @@ MacInputInjector::MacInputInjector(MacControlSettings settings, Backends backend
       m_backends(backends),
       m_dryRun(qgetenv("RAVU_DRY_RUN") == "1"),
       m_settings(std::move(settings)),
-      m_keyboardOutput(backends.clock, this,
+      // The pauses between chunks of typed text let the receiving application keep up.
+      m_keyboardOutput(backends.clock, this, {.chunkUnits = 20, .pause = 1500us},
                        [this](const platform::HostEvent& event) { m_backends.events.post(event); }) {}
 
 MacInputInjector::~MacInputInjector() = default;

@@ -14,25 +14,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kChordStepGap = 15ms;
-constexpr std::size_t kTextChunkUnits = 20;
-constexpr auto kTextChunkPause = 1500us;
 constexpr std::int64_t kMaxDeletions = 4000;
 constexpr std::int64_t kDeletionsPerPause = 8;
 constexpr auto kDeletionPause = 800us;
-
-// Chunks of at most `units` UTF-16 units that never split a surrogate pair.
-std::vector<std::u16string> utf16Chunks(const std::u16string& text, std::size_t units) {
-    std::vector<std::u16string> chunks;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t length = std::min(units, text.size() - start);
-        const std::size_t end = start + length;
-        if (end < text.size() && QChar::isHighSurrogate(text[end - 1]) && QChar::isLowSurrogate(text[end])) --length;
-        chunks.push_back(text.substr(start, length));
-        start += length;
-    }
-    return chunks;
-}
 
 }  // namespace
 
@@ -68,11 +52,7 @@ void MacInputInjector::typeText(std::string_view text, bool autoPressReturn) {
         qCInfo(lcInput, "DRY_RUN typeText: %lld characters", static_cast<long long>(unicode.toUcs4().size()));
         return;
     }
-    for (const auto& chunk : utf16Chunks(unicode.toStdU16String(), kTextChunkUnits)) {
-        post(platform::UnicodeText{.text = chunk, .isDown = true});
-        post(platform::UnicodeText{.text = chunk, .isDown = false});
-        m_keyboardOutput.pause(kTextChunkPause);
-    }
+    m_keyboardOutput.type(unicode.toStdU16String());
     if (autoPressReturn) tapKey("return", {});
 }
 
@@ -241,7 +221,13 @@ void MacInputInjector::deleteBackward(std::int64_t count) {
     for (std::int64_t done = 1; done <= count; ++done) {
         postKey(deleteKey, true, 0);
         postKey(deleteKey, false, 0);
-        if (done % kDeletionsPerPause == 0) m_keyboardOutput.pause(kDeletionPause);
+        if (done % kDeletionsPerPause != 0) continue;
+        // At most half a second in all: a short block, unless the presses wait behind text.
+        if (m_keyboardOutput.isIdle()) {
+            m_backends.clock.block(kDeletionPause);
+        } else {
+            m_keyboardOutput.pause(kDeletionPause);
+        }
     }
 }
 

@@ -140,7 +140,7 @@ TEST_F(InjectorTest, ReleaseAllLetsGoOfEverythingOrdinaryKeysFirst) {
     EXPECT_TRUE(events.events().empty());
 }
 
-// Each chunk is followed by a 1.5 ms pause on the main loop, which nothing blocks.
+// A 1.5 ms pause between chunks, on the main loop: nothing blocks.
 TEST_F(InjectorTest, TypedTextGoesInChunksOfTwentyUnitsThatKeepCharactersWhole) {
     struct Case {
         std::string text;
@@ -159,7 +159,7 @@ TEST_F(InjectorTest, TypedTextGoesInChunksOfTwentyUnitsThatKeepCharactersWhole) 
     for (const auto& c : cases) {
         events.clear();
         injector->typeText(c.text, false);
-        for (std::size_t chunk = 1; chunk <= c.chunkUnits.size(); ++chunk) {
+        for (std::size_t chunk = 1; chunk < c.chunkUnits.size(); ++chunk) {
             EXPECT_EQ(events.eventsOf<platform::UnicodeText>().size(), 2 * chunk) << c.text;
             clock.advance(1499us);
             EXPECT_EQ(events.eventsOf<platform::UnicodeText>().size(), 2 * chunk) << c.text;
@@ -186,8 +186,6 @@ TEST_F(InjectorTest, TypedTextPressesReturnOnlyWhenAskedAndNeverForEmptyText) {
     injector->typeText("", true);
     EXPECT_TRUE(events.events().empty());
     injector->typeText("ok", true);
-    EXPECT_EQ(events.events().size(), 2u);
-    clock.advance(1500us);  // after the chunk's pause
     ASSERT_EQ(events.events().size(), 4u);
     EXPECT_EQ(keys(), (std::vector<KeyStroke>{down(36), up(36)}));
     EXPECT_TRUE(std::holds_alternative<platform::UnicodeText>(events.events()[1]));
@@ -206,13 +204,18 @@ TEST_F(InjectorTest, LongTextIsTypedInSlicesThatKeyboardInputWaitsBehind) {
     injector->handleDatagram(RavuDatagram::pointerMove(3, 4));
     EXPECT_EQ(events.eventsOf<platform::MouseEvent>().size(), 1u) << "pointer input does not wait";
     EXPECT_TRUE(keys().empty());
-    clock.advance(1500us * 49);
-    EXPECT_EQ(events.eventsOf<platform::UnicodeText>().size(), 100u);
+    clock.advance(1500us * 48);
+    EXPECT_EQ(events.eventsOf<platform::UnicodeText>().size(), 98u);
     EXPECT_TRUE(keys().empty()) << "nothing overtakes the text";
+    injector->deleteBackward(9);  // waits too, with its pause after eight presses
     clock.advance(1500us);
-    EXPECT_EQ(keys(), (std::vector<KeyStroke>{down(0), up(0), down(36), up(36)}));
-    ASSERT_EQ(std::get_if<platform::UnicodeText>(&events.events().back()), nullptr);
-    EXPECT_TRUE(clock.blocks().empty());
+    EXPECT_EQ(events.eventsOf<platform::UnicodeText>().size(), 100u);
+    EXPECT_EQ(keys().size(), 4u + 16u);
+    clock.advance(800us);
+    std::vector<KeyStroke> expected = {down(0), up(0), down(36), up(36)};
+    for (int i = 0; i < 9; ++i) expected.insert(expected.end(), {down(51), up(51)});
+    EXPECT_EQ(keys(), expected);
+    EXPECT_TRUE(clock.blocks().empty()) << "the deletions waited on the main loop";
 
     events.clear();
     injector->typeText(text, false);
@@ -234,16 +237,14 @@ TEST_F(InjectorTest, DeleteBackwardPressesDeleteWithPausesAndABound) {
     const Case cases[] = {{0, 0, 0}, {-3, 0, 0}, {1, 1, 0}, {16, 16, 2}, {17, 17, 2}, {10000, 4000, 500}};
     for (const auto& c : cases) {
         events.clear();
+        const auto pausesBefore = clock.blocks().size();
         injector->deleteBackward(c.count);
-        // Eight presses, then an 800 us pause, on the main loop.
-        EXPECT_EQ(keys().size(), 2 * std::min<std::size_t>(c.presses, 8)) << c.count;
-        for (std::size_t pause = 0; pause < c.pauses; ++pause) clock.advance(800us);
         const auto strokes = keys();
         ASSERT_EQ(strokes.size(), 2 * c.presses) << c.count;
         for (std::size_t i = 0; i < strokes.size(); ++i) EXPECT_EQ(strokes[i], i % 2 == 0 ? down(51) : up(51));
-        EXPECT_EQ(clock.pendingTimers(), 0u) << c.count;
+        EXPECT_EQ(clock.blocks().size() - pausesBefore, c.pauses) << c.count;
     }
-    EXPECT_TRUE(clock.blocks().empty());
+    EXPECT_EQ(clock.blocks().back(), 800us);
 }
 
 TEST_F(InjectorTest, DryRunPostsNothingWakesNothingAndNeverPauses) {
