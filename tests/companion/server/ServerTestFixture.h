@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenTestSupport.h"
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/RavuServer.h"
 #include "companion/voice/DictationEngine.h"
@@ -184,7 +185,8 @@ struct ServerFixture {
 
     RavuServer& make() {
         server.emplace(dictation, permissions,
-                       RavuServerServices{telemetry, preferences, standIns.backendsWith(events, clock), advertiser},
+                       RavuServerServices{telemetry, preferences, standIns.backendsWith(events, clock), advertiser,
+                                          screenStreamers},
                        options);
         return *server;
     }
@@ -211,6 +213,9 @@ struct ServerFixture {
     InjectorStandIns standIns;
     platform::RecordingServiceAdvertiser advertiser;
     DictationEngine dictation;
+    // What a "screenStart" streams; a test may put its own capture in before make().
+    platform::SyntheticScreenCapture screenCapture;
+    ScreenStreamerFactory screenStreamers = softwareStreamers(screenCapture);
     platform::FixedAccessProbe access;
     platform::RecordingLoginItem loginItem;
     PermissionMonitor permissions{access, loginItem, preferences};
