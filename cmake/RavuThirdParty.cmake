@@ -103,6 +103,8 @@ function(ravu_add_llama_and_whisper)
   endforeach()
 
   add_subdirectory("${sources}/llama.cpp" "${CMAKE_BINARY_DIR}/third-party-build/llama.cpp" SYSTEM EXCLUDE_FROM_ALL)
+  # The tiny test models are written with llama.cpp's own GGUF writer.
+  set(RAVU_LLAMA_SOURCE_DIR "${sources}/llama.cpp" PARENT_SCOPE)
   add_subdirectory("${whisper_source}" "${CMAKE_BINARY_DIR}/third-party-build/whisper.cpp" SYSTEM EXCLUDE_FROM_ALL)
 endfunction()
 

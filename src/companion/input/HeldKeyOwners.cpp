@@ -1,56 +1,54 @@
 #include "companion/input/HeldKeyOwners.h"
 
-#include "companion/input/KeyCodeMap.h"
-
 namespace ravu {
 
 bool HeldKeyOwners::isHeldBy(std::string_view name, std::string_view owner) const {
-    const auto held = m_owners.find(name);
-    return held != m_owners.end() && held->second.contains(owner);
+    const auto held = m_held.find(name);
+    return held != m_held.end() && held->second.owners.contains(owner);
 }
 
-bool HeldKeyOwners::press(const std::string& name, const std::string& owner) {
-    const auto [held, added] = m_owners.try_emplace(name);
-    held->second.insert(owner);
+bool HeldKeyOwners::press(const MacKey& key, const std::string& owner) {
+    const auto [held, added] = m_held.try_emplace(key.name, Held{key, {}});
+    held->second.owners.insert(owner);
     return added;
 }
 
 bool HeldKeyOwners::release(std::string_view name, std::string_view owner) {
-    const auto held = m_owners.find(name);
-    if (held == m_owners.end()) return false;
-    const auto entry = held->second.find(owner);
-    if (entry == held->second.end()) return false;
-    held->second.erase(entry);
-    if (!held->second.empty()) return false;
-    m_owners.erase(held);
+    const auto held = m_held.find(name);
+    if (held == m_held.end()) return false;
+    const auto entry = held->second.owners.find(owner);
+    if (entry == held->second.owners.end()) return false;
+    held->second.owners.erase(entry);
+    if (!held->second.owners.empty()) return false;
+    m_held.erase(held);
     return true;
 }
 
 bool HeldKeyOwners::forget(std::string_view name) {
-    const auto held = m_owners.find(name);
-    if (held == m_owners.end()) return false;
-    m_owners.erase(held);
+    const auto held = m_held.find(name);
+    if (held == m_held.end()) return false;
+    m_held.erase(held);
     return true;
 }
 
-std::vector<std::string> HeldKeyOwners::keys() const {
-    std::vector<std::string> names;
-    for (const auto& [name, owners] : m_owners) names.push_back(name);
-    return names;
+std::vector<MacKey> HeldKeyOwners::keys() const {
+    std::vector<MacKey> keys;
+    for (const auto& [name, held] : m_held) keys.push_back(held.key);
+    return keys;
 }
 
-std::vector<std::string> HeldKeyOwners::keysHeldBy(std::string_view owner) const {
-    std::vector<std::string> names;
-    for (const auto& [name, owners] : m_owners) {
-        if (owners.contains(owner)) names.push_back(name);
+std::vector<MacKey> HeldKeyOwners::keysHeldBy(std::string_view owner) const {
+    std::vector<MacKey> keys;
+    for (const auto& [name, held] : m_held) {
+        if (held.owners.contains(owner)) keys.push_back(held.key);
     }
-    return names;
+    return keys;
 }
 
 std::vector<KeyModifier> HeldKeyOwners::modifiers() const {
     std::vector<KeyModifier> modifiers;
-    for (const auto& [name, owners] : m_owners) {
-        if (const auto modifier = KeyCodeMap::modifier(name)) modifiers.push_back(*modifier);
+    for (const auto& [name, held] : m_held) {
+        if (held.key.modifier) modifiers.push_back(*held.key.modifier);
     }
     return modifiers;
 }

@@ -7,6 +7,19 @@ namespace ravu {
 
 namespace flagBits = platform::EventFlags;
 
+namespace {
+
+std::optional<KeyModifier> modifierOfKeyName(std::string_view lowerCaseName) {
+    if (lowerCaseName == "command" || lowerCaseName == "right_command") return KeyModifier::command;
+    if (lowerCaseName == "shift") return KeyModifier::shift;
+    if (lowerCaseName == "option" || lowerCaseName == "right_option") return KeyModifier::option;
+    if (lowerCaseName == "control" || lowerCaseName == "right_control") return KeyModifier::control;
+    if (lowerCaseName == "fn") return KeyModifier::fn;
+    return std::nullopt;
+}
+
+}  // namespace
+
 const std::map<std::string, std::uint16_t, std::less<>>& KeyCodeMap::codes() {
     static const std::map<std::string, std::uint16_t, std::less<>> table = {
         {"return", 36},
@@ -116,20 +129,18 @@ const std::set<std::uint16_t>& KeyCodeMap::numpadCodes() {
     return codes;
 }
 
-const std::set<std::string, std::less<>>& KeyCodeMap::modifierKeyNames() {
-    static const std::set<std::string, std::less<>> names = {"fn",           "control", "right_control", "option",
-                                                             "right_option", "command", "right_command", "shift"};
-    return names;
+std::optional<MacKey> KeyCodeMap::key(std::string_view keyName) {
+    std::string name = lowercased(keyName);
+    const auto found = codes().find(name);
+    if (found == codes().end()) return std::nullopt;
+    const std::uint16_t code = found->second;
+    const std::optional<KeyModifier> keyModifier = modifierOfKeyName(name);
+    return MacKey{std::move(name), code, keyModifier};
 }
 
 std::optional<KeyModifier> KeyCodeMap::modifier(std::string_view keyName) {
-    const std::string name = lowercased(keyName);
-    if (name == "command" || name == "right_command") return KeyModifier::command;
-    if (name == "shift") return KeyModifier::shift;
-    if (name == "option" || name == "right_option") return KeyModifier::option;
-    if (name == "control" || name == "right_control") return KeyModifier::control;
-    if (name == "fn") return KeyModifier::fn;
-    return std::nullopt;
+    const auto found = key(keyName);
+    return found ? found->modifier : std::nullopt;
 }
 
 std::optional<std::uint64_t> KeyCodeMap::flag(std::string_view keyName) {
@@ -139,10 +150,9 @@ std::optional<std::uint64_t> KeyCodeMap::flag(std::string_view keyName) {
 }
 
 std::optional<std::uint16_t> KeyCodeMap::code(std::string_view keyName) {
-    const auto& table = codes();
-    const auto found = table.find(lowercased(keyName));
-    if (found == table.end()) return std::nullopt;
-    return found->second;
+    const auto found = key(keyName);
+    if (!found) return std::nullopt;
+    return found->code;
 }
 
 std::uint64_t KeyCodeMap::flag(KeyModifier modifier) {

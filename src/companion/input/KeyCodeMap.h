@@ -12,6 +12,15 @@
 
 namespace ravu {
 
+// One key of the table, as a lookup by name found it.
+struct MacKey {
+    std::string name;  // lower-case
+    std::uint16_t code = 0;
+    // Set for the keys that change modifier flags (Caps Lock is not one of them).
+    std::optional<KeyModifier> modifier;
+    friend bool operator==(const MacKey&, const MacKey&) = default;
+};
+
 // The key names of the wire and what they stand for: Mac virtual key codes and event flags.
 // Every lookup lower-cases the name first; a name outside the table names no key.
 struct KeyCodeMap {
@@ -21,9 +30,8 @@ struct KeyCodeMap {
     static const std::set<std::uint16_t>& fnCodes();
     // Codes whose events carry the numeric-pad flag as well.
     static const std::set<std::uint16_t>& numpadCodes();
-    // The names of the keys that change modifier flags (Caps Lock is not one of them).
-    static const std::set<std::string, std::less<>>& modifierKeyNames();
-
+    // The key a name in any letter case names: where a name from outside is lower-cased, once.
+    static std::optional<MacKey> key(std::string_view keyName);
     // The modifier a modifier key name stands for, either side's; none for every other name.
     static std::optional<KeyModifier> modifier(std::string_view keyName);
     // The flag a modifier key name sets; none for every other name.

@@ -103,9 +103,12 @@ private:
     // Runs the first step now and each next one `gap` after the one before, on the main thread,
     // without blocking it in between; the steps not yet run are dropped if the injector goes.
     void runPacedSteps(std::chrono::milliseconds gap, std::vector<PacedStep> steps);
-    // Posts one key event for a known key name, unless in dry run.
-    void postKey(const std::string& name, std::uint16_t code, bool isDown, std::uint64_t modifierFlags,
-                 bool autorepeat = false);
+    // Posts one key event, unless in dry run.
+    void postKey(const MacKey& key, bool isDown, std::uint64_t modifierFlags, bool autorepeat = false);
+    // tapKey() and handleKeyEvent() for a key already looked up.
+    void tap(const MacKey& key, const std::vector<KeyModifier>& modifiers);
+    void handleKey(const MacKey& key, bool isDown, const std::vector<KeyModifier>& modifiers, bool isRepeat,
+                   const std::string& owner);
     void post(const platform::HostEvent& event);
     std::uint64_t heldModifierFlags() const;
     // The pointer now, or the origin when it cannot be read.

@@ -4,7 +4,6 @@
 
 #include "companion/input/KeyCodeMap.h"
 #include "companion/input/MacInputInjector.h"
-#include "core/support/UnicodeText.h"
 #include "core/support/Uuid.h"
 #include "platform/Logging.h"
 
@@ -20,9 +19,6 @@ constexpr auto kTextChunkPause = 1500us;
 constexpr std::int64_t kMaxDeletions = 4000;
 constexpr std::int64_t kDeletionsPerPause = 8;
 constexpr auto kDeletionPause = 800us;
-constexpr std::uint16_t kDeleteKeyCode = 51;
-
-bool isModifierKeyName(std::string_view name) { return KeyCodeMap::modifierKeyNames().contains(name); }
 
 // Chunks of at most `units` UTF-16 units that never split a surrogate pair.
 std::vector<std::u16string> utf16Chunks(const std::u16string& text, std::size_t units) {
@@ -40,28 +36,28 @@ std::vector<std::u16string> utf16Chunks(const std::u16string& text, std::size_t 
 
 }  // namespace
 
-void MacInputInjector::postKey(const std::string& name, std::uint16_t code, bool isDown, std::uint64_t modifierFlags,
-                               bool autorepeat) {
-    platform::KeyStroke key{.macKeyCode = code, .isDown = isDown, .autorepeat = autorepeat};
-    if (const auto ownFlag = KeyCodeMap::flag(name)) {
-        key.flagsChanged = true;
-        key.flags = modifierFlags | (isDown ? *ownFlag : 0);
+void MacInputInjector::postKey(const MacKey& key, bool isDown, std::uint64_t modifierFlags, bool autorepeat) {
+    platform::KeyStroke stroke{.macKeyCode = key.code, .isDown = isDown, .autorepeat = autorepeat};
+    if (key.modifier) {
+        stroke.flagsChanged = true;
+        stroke.flags = modifierFlags | (isDown ? KeyCodeMap::flag(*key.modifier) : 0);
     } else {
-        key.flags = modifierFlags;
-        if (KeyCodeMap::fnCodes().contains(code)) key.flags |= platform::EventFlags::kSecondaryFunction;
-        if (KeyCodeMap::numpadCodes().contains(code)) key.flags |= platform::EventFlags::kNumericPad;
+        stroke.flags = modifierFlags;
+        if (KeyCodeMap::fnCodes().contains(key.code)) stroke.flags |= platform::EventFlags::kSecondaryFunction;
+        if (KeyCodeMap::numpadCodes().contains(key.code)) stroke.flags |= platform::EventFlags::kNumericPad;
     }
-    post(key);
+    post(stroke);
 }
 
 void MacInputInjector::tapKey(std::string_view keyName, const std::vector<KeyModifier>& modifiers) {
-    const std::string name = lowercased(keyName);
-    const auto code = KeyCodeMap::code(name);
-    if (!code) return;
-    if (m_heldKeys.forget(name)) postKey(name, *code, false, 0);
+    if (const auto key = KeyCodeMap::key(keyName)) tap(*key, modifiers);
+}
+
+void MacInputInjector::tap(const MacKey& key, const std::vector<KeyModifier>& modifiers) {
+    if (m_heldKeys.forget(key.name)) postKey(key, false, 0);
     const std::uint64_t flags = KeyCodeMap::flags(modifiers);
-    postKey(name, *code, true, flags);
-    postKey(name, *code, false, flags);
+    postKey(key, true, flags);
+    postKey(key, false, flags);
 }
 
 void MacInputInjector::typeText(std::string_view text, bool autoPressReturn) {
@@ -81,29 +77,30 @@ void MacInputInjector::typeText(std::string_view text, bool autoPressReturn) {
 }
 
 void MacInputInjector::handleKeyEvent(const KeyEvent& event, const std::string& owner) {
-    const std::string name = lowercased(event.keyName);
-    const auto code = KeyCodeMap::code(name);
-    if (!code) return;
-    const bool modifierKey = isModifierKeyName(name);
+    if (const auto key = KeyCodeMap::key(event.keyName)) {
+        handleKey(*key, event.isDown, event.modifiers, event.isRepeat, owner);
+    }
+}
 
-    if (event.isDown) {
-        if (!m_heldKeys.isHeld(name)) {
-            if (event.isRepeat) return;
-            m_heldKeys.press(name, owner);
-            const std::uint64_t flags = modifierKey ? heldModifierFlags() : KeyCodeMap::flags(event.modifiers);
-            postKey(name, *code, true, flags);
-        } else if (m_heldKeys.isHeldBy(name, owner)) {
+void MacInputInjector::handleKey(const MacKey& key, bool isDown, const std::vector<KeyModifier>& modifiers,
+                                 bool isRepeat, const std::string& owner) {
+    const bool modifierKey = key.modifier.has_value();
+    if (isDown) {
+        if (!m_heldKeys.isHeld(key.name)) {
+            if (isRepeat) return;
+            m_heldKeys.press(key, owner);
+            postKey(key, true, modifierKey ? heldModifierFlags() : KeyCodeMap::flags(modifiers));
+        } else if (m_heldKeys.isHeldBy(key.name, owner)) {
             // Only an ordinary key's autorepeat from an owner that holds it is posted again.
-            if (event.isRepeat && !modifierKey) postKey(name, *code, true, KeyCodeMap::flags(event.modifiers), true);
-        } else if (!event.isRepeat) {
-            m_heldKeys.press(name, owner);  // already down for its other owners
+            if (isRepeat && !modifierKey) postKey(key, true, KeyCodeMap::flags(modifiers), true);
+        } else if (!isRepeat) {
+            m_heldKeys.press(key, owner);  // already down for its other owners
         }
         return;
     }
 
-    if (!m_heldKeys.release(name, owner)) return;  // only the last owner's release lets it go
-    const std::uint64_t flags = modifierKey ? heldModifierFlags() : KeyCodeMap::flags(event.modifiers);
-    postKey(name, *code, false, flags);
+    if (!m_heldKeys.release(key.name, owner)) return;  // only the last owner's release lets it go
+    postKey(key, false, modifierKey ? heldModifierFlags() : KeyCodeMap::flags(modifiers));
 }
 
 std::vector<KeyModifier> MacInputInjector::currentHeldModifiers() const { return m_heldKeys.modifiers(); }
@@ -115,68 +112,74 @@ void MacInputInjector::performSteppedChord(std::string_view key, std::string_vie
                                     : modifier == "option" ? KeyModifier::option
                                     : modifier == "shift"  ? KeyModifier::shift
                                                            : KeyModifier::command;
-    const std::string keyName(key);
-    const std::string modifierName(modifier);
+    const auto mainKey = KeyCodeMap::key(key);
+    const auto modifierKey = KeyCodeMap::key(modifier);
+    // A name outside the table leaves its steps without a key event; the others still run.
+    const auto step = [this, owner](const std::optional<MacKey>& stepKey, bool isDown,
+                                    const std::vector<KeyModifier>& modifiers) {
+        if (stepKey) handleKey(*stepKey, isDown, modifiers, false, owner);
+    };
     const auto unchanged = [this, epoch] { return m_chordEpoch == epoch; };
     runPacedSteps(kChordStepGap, {
-                                     [=, this] {
-                                         handleKeyEvent(KeyEvent{modifierName, true, {}, false}, owner);
+                                     [=] {
+                                         step(modifierKey, true, {});
                                          return true;
                                      },
-                                     [=, this] {
+                                     [=] {
                                          if (!unchanged()) return false;
-                                         handleKeyEvent(KeyEvent{keyName, true, {keyModifier}, false}, owner);
+                                         step(mainKey, true, {keyModifier});
                                          return true;
                                      },
-                                     [=, this] {
+                                     [=] {
                                          if (!unchanged()) return false;
-                                         handleKeyEvent(KeyEvent{keyName, false, {keyModifier}, false}, owner);
+                                         step(mainKey, false, {keyModifier});
                                          return true;
                                      },
-                                     [=, this] {
+                                     [=] {
                                          if (!unchanged()) return false;
-                                         handleKeyEvent(KeyEvent{modifierName, false, {}, false}, owner);
+                                         step(modifierKey, false, {});
                                          return true;
                                      },
                                  });
 }
 
 void MacInputInjector::performCustomChord(const CustomChord& chord) {
-    const std::string name = lowercased(chord.keyName);
-    if (!KeyCodeMap::code(name)) return;
+    const auto key = KeyCodeMap::key(chord.keyName);
+    if (!key) return;
     if (chord.modifiers.empty()) {
-        tapKey(name, {});
+        tap(*key, {});
         return;
     }
     const std::uint64_t epoch = m_chordEpoch;
     const std::string owner = "custom-" + Uuid::random().toString();
     const std::vector<KeyModifier> modifiers = chord.modifiers;
+    std::vector<MacKey> modifierKeys;
+    for (const KeyModifier modifier : modifiers)
+        modifierKeys.push_back(*KeyCodeMap::key(KeyCodeMap::keyName(modifier)));
     // A chord stopped by releaseAll() lets go of what it still holds itself.
     const auto stopped = [this, epoch, owner] {
         if (m_chordEpoch == epoch) return false;
         releaseOwner(owner);
         return true;
     };
-    const auto pressModifiers = [this, modifiers, owner](bool isDown) {
-        auto ordered = modifiers;
+    const auto pressModifiers = [this, modifierKeys, owner](bool isDown) {
+        auto ordered = modifierKeys;
         if (!isDown) std::reverse(ordered.begin(), ordered.end());
-        for (const KeyModifier modifier : ordered) {
-            handleKeyEvent(KeyEvent{std::string(KeyCodeMap::keyName(modifier)), isDown, {}, false}, owner);
-        }
+        for (const MacKey& modifierKey : ordered) handleKey(modifierKey, isDown, {}, false, owner);
     };
     runPacedSteps(kChordStepGap, {
                                      [=] {
                                          pressModifiers(true);
                                          return true;
                                      },
-                                     [=, this] {
+                                     [=, this, key = *key] {
                                          if (stopped()) return false;
-                                         handleKeyEvent(KeyEvent{name, true, modifiers, false}, owner);
+                                         handleKey(key, true, modifiers, false, owner);
                                          return true;
                                      },
-                                     [=, this] {
+                                     [=, this, key = *key] {
                                          if (stopped()) return false;
-                                         handleKeyEvent(KeyEvent{name, false, modifiers, false}, owner);
+                                         handleKey(key, false, modifiers, false, owner);
                                          return true;
                                      },
                                      [=] {
@@ -187,12 +190,12 @@ void MacInputInjector::performCustomChord(const CustomChord& chord) {
 }
 
 void MacInputInjector::releaseOwner(const std::string& owner) {
-    const std::vector<std::string> held = m_heldKeys.keysHeldBy(owner);
-    for (const auto& name : held) {
-        if (!isModifierKeyName(name)) handleKeyEvent(KeyEvent{name, false, currentHeldModifiers(), false}, owner);
+    const std::vector<MacKey> held = m_heldKeys.keysHeldBy(owner);
+    for (const MacKey& key : held) {
+        if (!key.modifier) handleKey(key, false, currentHeldModifiers(), false, owner);
     }
-    for (const auto& name : held) {
-        if (isModifierKeyName(name)) handleKeyEvent(KeyEvent{name, false, {}, false}, owner);
+    for (const MacKey& key : held) {
+        if (key.modifier) handleKey(key, false, {}, false, owner);
     }
 }
 
@@ -205,12 +208,12 @@ void MacInputInjector::releaseAll() {
     }
     ++m_chordEpoch;  // unsigned: wraps
 
-    const std::vector<std::string> held = m_heldKeys.keys();
+    const std::vector<MacKey> held = m_heldKeys.keys();
     for (const bool modifiers : {false, true}) {
-        for (const auto& name : held) {
-            if (isModifierKeyName(name) != modifiers) continue;
-            m_heldKeys.forget(name);
-            postKey(name, *KeyCodeMap::code(name), false, heldModifierFlags());
+        for (const MacKey& key : held) {
+            if (key.modifier.has_value() != modifiers) continue;
+            m_heldKeys.forget(key.name);
+            postKey(key, false, heldModifierFlags());
         }
     }
 }
@@ -222,9 +225,10 @@ void MacInputInjector::deleteBackward(std::int64_t count) {
         qCInfo(lcInput, "DRY_RUN deleteBackward: %lld", static_cast<long long>(count));
         return;
     }
+    const MacKey deleteKey = *KeyCodeMap::key("delete");
     for (std::int64_t done = 1; done <= count; ++done) {
-        postKey("delete", kDeleteKeyCode, true, 0);
-        postKey("delete", kDeleteKeyCode, false, 0);
+        postKey(deleteKey, true, 0);
+        postKey(deleteKey, false, 0);
         if (done % kDeletionsPerPause == 0) m_backends.clock.block(kDeletionPause);
     }
 }

@@ -5,7 +5,6 @@
 
 #include "companion/input/KeyCodeMap.h"
 #include "companion/input/MacInputInjector.h"
-#include "core/support/UnicodeText.h"
 #include "platform/Logging.h"
 
 namespace ravu {
@@ -64,7 +63,7 @@ void MacInputInjector::performRailAction(RailAction action, const std::string& o
             return;
         case RailAction::dictateShortcutDown:
         case RailAction::dictateShortcutUp: {
-            const std::string hotKey = lowercased(m_settings.dictationShortcutKey);
+            const std::string& hotKey = m_settings.dictationShortcutKey;
             const auto& modifiers = m_settings.dictationShortcutModifiers;
             const bool isDown = action == RailAction::dictateShortcutDown;
             if (m_settings.dictationShortcutBehavior == DictationShortcutBehavior::toggle) {

@@ -108,7 +108,7 @@ void PollQueue::post(Task task) {
     }
 }
 
-void PollQueue::sync(const Task& task) { runOnQueueAndWait(*this, task); }
+void PollQueue::runAndWait(const Task& task) { runOnQueueAndWait(*this, task); }
 
 PollQueue::TimerId PollQueue::postAfter(Clock::duration delay, Task task) {
     TimerId id = 0;

@@ -33,7 +33,7 @@ public:
 
     void post(Task task);
     // Runs the task on the queue and waits for it to finish; runs it at once on the queue itself.
-    void sync(const Task& task);
+    void runAndWait(const Task& task);
     TimerId postAfter(Clock::duration delay, Task task);
     // Safe for a timer that already fired or was cancelled.
     void cancelTimer(TimerId id);

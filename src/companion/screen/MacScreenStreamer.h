@@ -10,7 +10,7 @@
 #include "companion/screen/ScreenStreamGeometry.h"
 #include "core/protocol/ControlPayloads.h"
 #include "core/support/SerialQueue.h"
-#include "platform/capture/ScreenCapture.h"
+#include "platform/capture/ScreenCaptureSystem.h"
 #include "platform/video/H264Encoder.h"
 
 namespace ravu {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/capture/ScreenCapture.h"
+#include "platform/capture/ScreenCaptureSystem.h"
 #include "platform/video/H264Encoder.h"
 
 namespace ravu {

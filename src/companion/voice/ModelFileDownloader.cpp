@@ -1,32 +1,23 @@
 #include "companion/voice/ModelFileDownloader.h"
 
-#include <mutex>
-
+#include "companion/server/MainThreadRelay.h"
 #include "core/support/SerialQueue.h"
 
 namespace ravu {
 
 // What the queued transfer and the downloader share; the queued task keeps it alive while the
-// transfer runs. Reports reach the downloader only while it still takes them: stop() closes that
-// door under the lock, so a report is never posted to a downloader that is gone.
+// transfer runs. Reports reach the downloader only while the relay is attached: stop() detaches
+// it, so a report is never posted to a downloader that is gone.
 struct ModelFileDownloader::Link {
-    explicit Link(ModelDownloadRequest request)
-        : transfer(std::move(request), [this](const ModelDownloadProgress& progress) {
-              post([progress](ModelFileDownloader& downloader) { downloader.deliverProgress(progress); });
-          }) {}
-
-    template <typename Report>
-    void post(Report report) {
-        std::lock_guard lock(mutex);
-        if (receiver == nullptr) return;
-        // Qt drops the call if the receiver is destroyed before it runs.
-        QMetaObject::invokeMethod(
-            receiver, [receiver = receiver, report = std::move(report)] { report(*receiver); }, Qt::QueuedConnection);
-    }
+    Link(ModelDownloadRequest request, ModelFileDownloader* receiver)
+        : transfer(std::move(request),
+                   [this, receiver](const ModelDownloadProgress& progress) {
+                       relay.post([receiver, progress] { receiver->deliverProgress(progress); });
+                   }),
+          relay(receiver) {}
 
     ModelFileTransfer transfer;
-    std::mutex mutex;
-    ModelFileDownloader* receiver = nullptr;  // guarded by mutex
+    MainThreadRelay relay;
 };
 
 ModelFileDownloader::ModelFileDownloader(ModelDownloadRequest request, SerialQueue& transfers,
@@ -42,22 +33,18 @@ ModelFileDownloader::~ModelFileDownloader() { stop(); }
 void ModelFileDownloader::start() {
     if (m_started || m_stopped) return;
     m_started = true;
-    m_link = std::make_shared<Link>(m_request);
-    m_link->receiver = this;
-    m_transfers.post([link = m_link] {
+    m_link = std::make_shared<Link>(m_request, this);
+    m_transfers.post([link = m_link, receiver = this] {
         const auto outcome = link->transfer.run();
         if (outcome.cancelled) return;
-        link->post([error = outcome.error](ModelFileDownloader& downloader) { downloader.deliverFinished(error); });
+        link->relay.post([receiver, error = outcome.error] { receiver->deliverFinished(error); });
     });
 }
 
 void ModelFileDownloader::stop() {
     m_stopped = true;
     if (!m_link) return;
-    {
-        std::lock_guard lock(m_link->mutex);
-        m_link->receiver = nullptr;
-    }
+    m_link->relay.detach();
     m_link->transfer.abort();
 }
 

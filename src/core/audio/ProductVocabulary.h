@@ -17,4 +17,9 @@ inline constexpr std::array<std::string_view, 2> kProductNameSoundAlikes = {"rov
 inline constexpr std::string_view kInterfaceFrameworkName = "Qt Quick";
 inline constexpr std::array<std::string_view, 2> kInterfaceFrameworkNameHalves = {"qt", "quick"};
 
+// The product's web domain and the support mailbox there, as the polish prompt's examples write
+// them out.
+inline constexpr std::string_view kProductWebDomain = "ravu.app";
+inline constexpr std::string_view kSupportMailbox = "support";
+
 }  // namespace ravu::ProductVocabulary

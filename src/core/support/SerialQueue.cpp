@@ -30,7 +30,7 @@ void SerialQueue::post(Task task) {
     m_wake.notify_one();
 }
 
-void SerialQueue::runAndWait(Task task) { runOnQueueAndWait(*this, task); }
+void SerialQueue::runAndWait(const Task& task) { runOnQueueAndWait(*this, task); }
 
 void SerialQueue::run(const std::string& threadName) {
     pthread_setname_np(pthread_self(), threadName.substr(0, 15).c_str());

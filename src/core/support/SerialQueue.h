@@ -31,7 +31,7 @@ public:
 
     // Runs `task` on the queue after everything posted before it and returns when it is done.
     // Called from the queue's own thread it runs at once, so a task may use it without deadlock.
-    void runAndWait(Task task);
+    void runAndWait(const Task& task);
 
     bool isCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
 

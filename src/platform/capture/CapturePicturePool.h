@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "platform/capture/ScreenCapture.h"
+#include "platform/capture/ScreenCaptureSystem.h"
 #include "platform/video/PicturePool.h"
 
 namespace ravu::platform {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/capture/DisplaySnapshot.h"
-#include "platform/capture/ScreenCapture.h"
+#include "platform/capture/ScreenCaptureSystem.h"
 
 namespace ravu::platform {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/capture/ScreenCapture.h"
+#include "platform/capture/ScreenCaptureSystem.h"
 #include "platform/video/PictureConverter.h"
 #include "platform/video/PicturePool.h"
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/capture/ScreenCapture.h"
+#include "platform/capture/ScreenCaptureSystem.h"
 
 typedef struct _XDisplay Display;
 

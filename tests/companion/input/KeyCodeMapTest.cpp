@@ -38,6 +38,12 @@ TEST(KeyCodeMap, NamesInAnyCaseGiveTheirCodes) {
     EXPECT_EQ(KeyCodeMap::codes().size(), 92u);
 }
 
+TEST(KeyCodeMap, AKeyIsFoundByItsNameInAnyCaseAndKeepsItLowerCase) {
+    EXPECT_EQ(KeyCodeMap::key("Right_Option"), (MacKey{"right_option", 61, KeyModifier::option}));
+    EXPECT_EQ(KeyCodeMap::key("F5"), (MacKey{"f5", 96, std::nullopt}));
+    EXPECT_EQ(KeyCodeMap::key("right_shift"), std::nullopt);
+}
+
 TEST(KeyCodeMap, FnAndNumericPadCodes) {
     EXPECT_EQ(KeyCodeMap::fnCodes().size(), 28u);
     for (const char* name : {"left", "home", "page_down", "forward_delete", "f1", "f12", "f19"}) {
@@ -71,8 +77,10 @@ TEST(KeyCodeMap, FlagsOfModifierKeyNamesAndModifiers) {
         {"right_shift", std::nullopt},     {"caps_lock", std::nullopt},
     };
     for (const auto& [name, modifier] : modifiers) EXPECT_EQ(KeyCodeMap::modifier(name), modifier) << name;
-    EXPECT_EQ(KeyCodeMap::modifierKeyNames().size(), 8u);
-    EXPECT_FALSE(KeyCodeMap::modifierKeyNames().contains("caps_lock"));
+    std::size_t modifierKeys = 0;
+    for (const auto& [name, code] : KeyCodeMap::codes()) modifierKeys += KeyCodeMap::key(name)->modifier.has_value();
+    EXPECT_EQ(modifierKeys, 8u);
+    EXPECT_FALSE(KeyCodeMap::key("caps_lock")->modifier);
 
     EXPECT_EQ(KeyCodeMap::flags({}), 0u);
     EXPECT_EQ(KeyCodeMap::flags({KeyModifier::command, KeyModifier::shift, KeyModifier::command}), 0x120000u);

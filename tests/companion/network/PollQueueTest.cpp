@@ -20,7 +20,7 @@ TEST(PollQueue, TimersFireInDeadlineOrderAndCancelledOnesNever) {
     EXPECT_EQ(fired->next(), 1);
     EXPECT_EQ(fired->next(), 2);
     EXPECT_EQ(fired->next(), 3);
-    queue.sync([] {});
+    queue.runAndWait([] {});
     EXPECT_EQ(fired->size(), 0u);
 }
 
@@ -64,7 +64,7 @@ TEST(PollQueue, WatchRunsWhileReadableAndNotWhilePaused) {
     queue.setWatchPaused(false);
     EXPECT_EQ(reads->next(), 2);
     queue.stopWatching();
-    queue.sync([] {});
+    queue.runAndWait([] {});
     ::close(pair.channelSide);
     ::close(pair.peer);
 }

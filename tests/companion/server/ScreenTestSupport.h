@@ -4,7 +4,7 @@
 
 #include "companion/screen/MacScreenStreamer.h"
 #include "companion/server/ScreenRelay.h"
-#include "platform/capture/ScreenCapture.h"
+#include "platform/capture/ScreenCaptureSystem.h"
 #include "platform/video/H264Encoder.h"
 #include "testing/platform/capture/SyntheticScreenCapture.h"
 

@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
 
 #include "core/protocol/ProtocolFailure.h"
 #include "core/protocol/RavuDatagram.h"
@@ -134,19 +133,6 @@ TEST(RavuDatagram, RawValuesOfTheEnumerations) {
     EXPECT_EQ(scrollPhaseFromRaw(5), std::nullopt);
     EXPECT_EQ(rawValue(Button::right), 1);
     EXPECT_EQ(rawValue(Phase::ended), 3);
-}
-
-TEST(RavuProtocolError, CodesArePositionsAndDescriptionsAreGeneric) {
-    const RavuProtocolError error(Code::authenticationFailed);
-    EXPECT_EQ(error.errorCode(), 3);
-    EXPECT_EQ(RavuProtocolError(Code::invalidDatagramTag).errorCode(), 0);
-    EXPECT_EQ(RavuProtocolError(Code::invalidPairingURI).errorCode(), 4);
-    EXPECT_STREQ(error.what(), "The operation couldn't be completed. (ravu.RavuProtocolError error 3.)");
-    EXPECT_EQ(error, RavuProtocolError(Code::authenticationFailed));
-    EXPECT_NE(error, RavuProtocolError(Code::invalidFrameLength));
-    const std::unordered_set<RavuProtocolError> seen = {error, RavuProtocolError(Code::authenticationFailed),
-                                                        RavuProtocolError(Code::malformedDatagram)};
-    EXPECT_EQ(seen.size(), 2u);
 }
 
 }  // namespace

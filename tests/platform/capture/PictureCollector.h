@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/capture/ScreenCapture.h"
+#include "platform/capture/ScreenCaptureSystem.h"
 
 namespace ravu::testing {
 

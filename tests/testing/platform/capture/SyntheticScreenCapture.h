@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/capture/ScreenCapture.h"
+#include "platform/capture/ScreenCaptureSystem.h"
 #include "platform/video/PicturePool.h"
 
 namespace ravu::platform {
