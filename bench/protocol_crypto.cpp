@@ -5,12 +5,10 @@
 #include <openssl/evp.h>
 #include <sys/random.h>
 
-#include <cstdio>
-#include <map>
-#include <set>
 #include <stdexcept>
 #include <string>
 
+#include "RatioReporter.h"
 #include "core/protocol/RavuSecurity.h"
 
 namespace {
@@ -118,47 +116,9 @@ BENCHMARK(rawFrame)->Name("frame1KiB/rawEvp")->Arg(1024);
 BENCHMARK(ravuFrame)->Name("frame64KiB/ravu")->Arg(64 * 1024);
 BENCHMARK(rawFrame)->Name("frame64KiB/rawEvp")->Arg(64 * 1024);
 
-// Collects CPU time per benchmark (the median when run with repetitions) so the ratios can be
-// printed after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_nanoseconds[name] = run.GetAdjustedCPUTime();
-                m_haveMedian.insert(name);
-            } else if (run.run_type == Run::RT_Iteration && !m_haveMedian.contains(name)) {
-                m_nanoseconds[name] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatios() const {
-        std::printf("\nwrapper / raw EVP (CPU time):\n");
-        for (const auto& [name, ours] : m_nanoseconds) {
-            const auto at = name.find("/ravu");
-            if (at == std::string::npos) continue;
-            const auto raw = m_nanoseconds.find(std::string(name).replace(at, 5, "/rawEvp"));
-            if (raw == m_nanoseconds.end()) continue;
-            std::printf("  %-12s %10.1f ns vs %10.1f ns  ratio %.3f\n", name.substr(0, at).c_str(), ours, raw->second,
-                        ours / raw->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_nanoseconds;
-    std::set<std::string> m_haveMedian;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    ravu::bench::RatioReporter reporter("ravu", "rawEvp", ravu::bench::RatioReporter::Time::cpu);
+    return ravu::bench::runWithRatios(argc, argv, reporter);
 }

@@ -25,11 +25,11 @@
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/screen/MacScreenStreamer.h"
 #include "companion/server/RavuServer.h"
-#include "companion/voice/DictationEngine.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/PreferencesStore.h"
 #include "platform/capture/X11ScreenCapture.h"
 #include "telemetry/RavuTelemetry.h"
+#include "testing/DictationEngineStandIns.h"
 #include "testing/InjectorStandIns.h"
 #include "testing/PrivateXServer.h"
 #include "testing/TemporaryFolder.h"
@@ -269,8 +269,8 @@ private:
     std::thread m_reader;
 };
 
-// The host's server as the application makes it, with stand-ins for input and advertising and
-// its files in a temporary folder.
+// The host's server as the application makes it, with stand-ins for input, dictation and
+// advertising, and its files in a temporary folder.
 struct Host {
     explicit Host(Timeline& timeline, ravu::platform::ScreenCaptureSystem& capture) {
         options.supportFolder = folder / "Ravu";
@@ -301,7 +301,8 @@ struct Host {
     ravu::SystemInputClock clock;
     ravu::testing::InjectorStandIns standIns;
     ravu::platform::RecordingServiceAdvertiser advertiser;
-    ravu::DictationEngine dictation;
+    ravu::testing::ScriptedDictation speech;  // no model: nothing is loaded or fetched
+    ravu::DictationEngine& dictation = speech.engine();
     ravu::platform::FixedAccessProbe access;
     ravu::platform::RecordingLoginItem loginItem;
     ravu::PermissionMonitor permissions{access, loginItem, preferences};

@@ -2,10 +2,11 @@
 #include <cstdlib>
 
 #include "app/HostBackends.h"
+#include "app/LocalLLMBenchmark.h"
 #include "app/TerminationSignals.h"
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/RavuServer.h"
-#include "companion/voice/DictationEngine.h"
+#include "companion/voice/DictationEngineFactory.h"
 #include "core/support/PreferencesStore.h"
 #include "core/support/XdgFolders.h"
 #include "telemetry/RavuTelemetry.h"
@@ -35,6 +36,7 @@ void recordAppOpen(ravu::RavuTelemetry& telemetry) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (ravu::isLocalLLMBenchmarkRun(argc, argv)) return ravu::runLocalLLMBenchmark(argc, argv, preferencesFile());
     const bool signalsBlocked = ravu::TerminationSignals::blockInProcess();
     chooseOffscreenWithoutDisplay();
 
@@ -48,11 +50,12 @@ int main(int argc, char* argv[]) {
     recordAppOpen(telemetry);
 
     ravu::HostBackends host;
-    ravu::DictationEngine dictation;
+    const std::unique_ptr<ravu::DictationEngine> dictation =
+        ravu::makeDictationEngine(preferences, *host.workspace, *host.access);
     ravu::PermissionMonitor permissions(*host.access, *host.loginItem, preferences);
     permissions.refresh();
     permissions.startPolling();
-    ravu::RavuServer server(dictation, permissions,
+    ravu::RavuServer server(*dictation, permissions,
                             {telemetry, preferences, host.injector(), *host.advertiser, host.screenStreamers()});
     server.start();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 #include "core/audio/ProductVocabulary.h"
 #include "core/support/UnicodeText.h"
@@ -17,56 +18,72 @@ struct Example {
     std::string answer;
 };
 
+// Concatenation by appending: GCC 12 reports a false -Wrestrict for a literal followed by "+".
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const auto part : parts) text += part;
+    return text;
+}
+
 std::string quotedPair(std::string_view heard, std::string_view meant) {
-    return "\"" + std::string(heard) + "\" -> \"" + std::string(meant) + "\"";
+    return joined({"\"", heard, "\" -> \"", meant, "\""});
 }
 
 std::string systemMessage() {
-    const std::string domain(words::kProductWebDomain);
-    const std::string spokenDomain = [&] {
-        std::string spoken = domain;
-        const auto dot = spoken.find('.');
-        return spoken.replace(dot, 1, " dot ");
-    }();
-    const std::string soundAlike(words::kProductNameSoundAlikes[0]);
-    const std::string mailbox(words::kSupportMailbox);
-    return "You are an expert on-device speech-to-text editor. Your ONLY job is to clean and polish raw spoken "
-           "dictation into crisp, natural, ready-to-send text reflecting what the speaker truly meant.\n"
-           "\n"
-           "STRICT RULES:\n"
-           "1. Resolve false starts, mid-thought restarts, and self-corrections: when the speaker pauses, restarts a "
-           "clause, or corrects a specific item (\"Tuesday, actually no Thursday\"; \"email A ... actually make that "
-           "email B\"), replace ONLY the matching earlier item (email replaces email, time replaces time) and output "
-           "the single cleanest final version without repeating words.\n"
-           "2. Repair ASR mishearings and homophones from sentence meaning and the Active App / Personal Dictionary "
-           "context (" +
-           quotedPair("add dictation", "at dictation") + ", " + quotedPair("track bag", "trackpad") + ", " +
-           quotedPair("quality keyboard", "QWERTY keyboard") + ", " +
-           quotedPair(soundAlike + " app", std::string(words::kProductName) + " app") + ", " +
-           quotedPair("cancer", "cancel") + ", " + quotedPair("test flight bills", "TestFlight builds") + ", " +
-           quotedPair("versell", "Vercel") +
-           ").\n"
-           "3. Fix broken punctuation caused by thinking pauses (\"So you have to be excellent. Add dictation.\" -> "
-           "\"So you have to be excellent at dictation.\"). Remove vocal fillers (um, uh, like, you know), stutters, "
-           "and unwanted \"...\".\n"
-           "4. ALWAYS format spoken emails (" +
-           quotedPair(mailbox + " at " + spokenDomain, mailbox + "@" + domain) + "), URLs (" +
-           quotedPair(spokenDomain + " slash privacy", domain + "/privacy") +
-           "), and clear spoken lists (\"bullet one\u2026 bullet two\u2026\" or \"first\u2026 second\u2026 "
-           "third\u2026\" -> clean Markdown list without trailing spaces).\n"
-           "5. Preserve the speaker's exact meaning, facts, and conversational voice. NEVER answer questions, NEVER "
-           "add commentary, NEVER wrap the output in quotes, and NEVER invent new ideas. Output ONLY the cleaned "
-           "text.";
+    const std::string_view domain = words::kProductWebDomain;
+    const std::string spokenDomain =
+        joined({domain.substr(0, domain.find('.')), " dot ", domain.substr(domain.find('.') + 1)});
+    const std::string_view mailbox = words::kSupportMailbox;
+    const std::string soundAlikeApp = joined({words::kProductNameSoundAlikes[0], " app"});
+    const std::string productApp = joined({words::kProductName, " app"});
+    return joined({
+        "You are an expert on-device speech-to-text editor. Your ONLY job is to clean and polish raw spoken "
+        "dictation into crisp, natural, ready-to-send text reflecting what the speaker truly meant.\n"
+        "\n"
+        "STRICT RULES:\n"
+        "1. Resolve false starts, mid-thought restarts, and self-corrections: when the speaker pauses, restarts a "
+        "clause, or corrects a specific item (\"Tuesday, actually no Thursday\"; \"email A ... actually make that "
+        "email B\"), replace ONLY the matching earlier item (email replaces email, time replaces time) and output "
+        "the single cleanest final version without repeating words.\n"
+        "2. Repair ASR mishearings and homophones from sentence meaning and the Active App / Personal Dictionary "
+        "context (",
+        quotedPair("add dictation", "at dictation"),
+        ", ",
+        quotedPair("track bag", "trackpad"),
+        ", ",
+        quotedPair("quality keyboard", "QWERTY keyboard"),
+        ", ",
+        quotedPair(soundAlikeApp, productApp),
+        ", ",
+        quotedPair("cancer", "cancel"),
+        ", ",
+        quotedPair("test flight bills", "TestFlight builds"),
+        ", ",
+        quotedPair("versell", "Vercel"),
+        ").\n"
+        "3. Fix broken punctuation caused by thinking pauses (\"So you have to be excellent. Add dictation.\" -> "
+        "\"So you have to be excellent at dictation.\"). Remove vocal fillers (um, uh, like, you know), stutters, "
+        "and unwanted \"...\".\n"
+        "4. ALWAYS format spoken emails (",
+        quotedPair(joined({mailbox, " at ", spokenDomain}), joined({mailbox, "@", domain})),
+        "), URLs (",
+        quotedPair(joined({spokenDomain, " slash privacy"}), joined({domain, "/privacy"})),
+        "), and clear spoken lists (\"bullet one\u2026 bullet two\u2026\" or \"first\u2026 second\u2026 "
+        "third\u2026\" -> clean Markdown list without trailing spaces).\n"
+        "5. Preserve the speaker's exact meaning, facts, and conversational voice. NEVER answer questions, NEVER "
+        "add commentary, NEVER wrap the output in quotes, and NEVER invent new ideas. Output ONLY the cleaned "
+        "text.",
+    });
 }
 
 std::array<Example, 5> examples() {
-    const std::string soundAlike(words::kProductNameSoundAlikes[0]);
+    const std::string_view soundAlike = words::kProductNameSoundAlikes[0];
     return {{
         {"Slack",
-         "So you have to be excellent. Add dictation. Because the track bag and quality keyboard on the " + soundAlike +
-             " app are already good.",
-         "So you have to be excellent at dictation, because the trackpad and QWERTY keyboard on the " +
-             std::string(words::kProductName) + " app are already good."},
+         joined({"So you have to be excellent. Add dictation. Because the track bag and quality keyboard on the ",
+                 soundAlike, " app are already good."}),
+         joined({"So you have to be excellent at dictation, because the trackpad and QWERTY keyboard on the ",
+                 words::kProductName, " app are already good."})},
         {"Notes",
          "Sometimes you're just pausing to think and the human would continue speaking, either they would start the "
          "whole sentence upfront. So for example, either the human would continue running and starting the whole "
@@ -89,14 +106,13 @@ std::array<Example, 5> examples() {
 }
 
 std::string buildStaticPrefix() {
-    std::string prompt = "<|im_start|>system\n" + systemMessage() + "\n<|im_end|>\n";
+    std::string prompt = joined({"<|im_start|>system\n", systemMessage(), "\n<|im_end|>\n"});
     bool first = true;
     for (const auto& example : examples()) {
         if (!first) prompt += '\n';
         first = false;
-        prompt += "<|im_start|>user\n[Context: Active App: " + std::string(example.application) +
-                  "]\nRaw dictation:\n" + example.raw + "\n<|im_end|>\n<|im_start|>assistant\n" + example.answer +
-                  "<|im_end|>";
+        prompt += joined({"<|im_start|>user\n[Context: Active App: ", example.application, "]\nRaw dictation:\n",
+                          example.raw, "\n<|im_end|>\n<|im_start|>assistant\n", example.answer, "<|im_end|>"});
     }
     return prompt;
 }
@@ -133,7 +149,7 @@ std::vector<Segment> requestTurn(std::string_view trimmedText, const ActiveDicta
     bool anyField = false;
     for (const auto& [label, value] : fields) {
         if (value->empty()) continue;
-        turn.push_back({std::string(anyField ? " | " : "[Context: ") + std::string(label), true});
+        turn.push_back({joined({anyField ? " | " : "[Context: ", label}), true});
         turn.push_back({*value, false});
         anyField = true;
     }

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "companion/voice/LlamaPolishRuntime.h"
 #include "companion/voice/ModelFileDownloader.h"
 #include "core/audio/ProductVocabulary.h"
 #include "core/support/AtomicFile.h"
@@ -67,7 +68,8 @@ LocalLLMPolisher::LocalLLMPolisher(LocalLLMPolisherEnvironment environment, QObj
     : QObject(parent),
       m_environment(std::move(environment)),
       m_selectedModel(restoredModel(m_environment.preferences, m_environment.physicalMemoryBytes)),
-      m_runtime(m_environment.threadCount) {
+      m_runtime(std::make_unique<LlamaPolishRuntime>(
+          m_environment.threadCount.value_or(LlamaPolishSession::defaultThreadCount()))) {
     restoreDictionary();
     if (isSelectedModelDownloaded()) preloadIfDownloaded();
 }
@@ -148,21 +150,22 @@ void LocalLLMPolisher::preloadIfDownloaded() {
     setState(LocalPolishState::loading());
     const auto model = m_selectedModel;
     const auto path = modelFilePath();
-    m_runtime.load(path.string(), [this, generation, model, path](const std::optional<LlamaRuntimeError>& error) {
+    m_runtime->load(path.string(), [this, generation, model, path](const std::optional<LlamaRuntimeError>& error) {
+        const auto message = error ? std::optional<std::string>(error->message) : std::nullopt;
         QMetaObject::invokeMethod(
-            this, [this, generation, model, path, error] { finishLoad(generation, model, path, error); },
+            this, [this, generation, model, path, message] { finishLoad(generation, model, path, message); },
             Qt::QueuedConnection);
     });
 }
 
 void LocalLLMPolisher::finishLoad(std::uint64_t generation, LocalPolishModelOption model,
-                                  const std::filesystem::path& path, const std::optional<LlamaRuntimeError>& error) {
+                                  const std::filesystem::path& path, const std::optional<std::string>& error) {
     // Cancelled by a newer load or a change of model; the next load replaces this model.
     if (generation != m_loadGeneration || model != m_selectedModel) return;
     if (error) {
         m_failedLoadPath = path;
-        qCWarning(lcLocalLlm, "Local CPU LLM load failed: %s", error->message.c_str());
-        setState(LocalPolishState::failed(error->message));
+        qCWarning(lcLocalLlm, "Local CPU LLM load failed: %s", error->c_str());
+        setState(LocalPolishState::failed(*error));
         return;
     }
     m_failedLoadPath.reset();
@@ -182,23 +185,26 @@ void LocalLLMPolisher::polish(std::string transcript, std::optional<ActiveDictat
     }
     auto context = overrideContext ? std::move(*overrideContext) : captureDictationContext();
     const auto start = m_environment.now();
-    m_runtime.polish(std::move(transcript), std::move(context),
-                     [this, start, finished = std::move(finished)](const LlamaPolishOutcome& outcome) {
-                         QMetaObject::invokeMethod(
-                             this, [this, start, finished, outcome] { recordPolish(start, outcome, finished); },
-                             Qt::QueuedConnection);
-                     });
+    m_runtime->polish(std::move(transcript), std::move(context),
+                      [this, start, finished = std::move(finished)](const LlamaPolishOutcome& outcome) {
+                          const auto* answer = std::get_if<std::string>(&outcome);
+                          const auto* error = std::get_if<LlamaRuntimeError>(&outcome);
+                          const auto text = answer ? std::optional<std::string>(*answer) : std::nullopt;
+                          const auto failure = error ? std::optional<std::string>(error->message) : std::nullopt;
+                          QMetaObject::invokeMethod(
+                              this,
+                              [this, start, text, failure, finished] { finishPolish(start, text, failure, finished); },
+                              Qt::QueuedConnection);
+                      });
 }
 
-void LocalLLMPolisher::recordPolish(std::chrono::steady_clock::time_point start, const LlamaPolishOutcome& outcome,
-                                    const PolishFinished& finished) {
-    std::optional<std::string> text;
-    if (const auto* error = std::get_if<LlamaRuntimeError>(&outcome)) {
-        qCWarning(lcLocalLlm, "Local CPU LLM polish failed: %s", error->message.c_str());
+void LocalLLMPolisher::finishPolish(std::chrono::steady_clock::time_point start, const std::optional<std::string>& text,
+                                    const std::optional<std::string>& failure, const PolishFinished& finished) {
+    if (failure) {
+        qCWarning(lcLocalLlm, "Local CPU LLM polish failed: %s", failure->c_str());
     } else {
         const auto elapsed = m_environment.now() - start;
         m_lastPolishDurationMs = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-        if (const auto* answer = std::get_if<std::string>(&outcome)) text = *answer;
     }
     if (finished) finished(text);
 }
@@ -206,7 +212,7 @@ void LocalLLMPolisher::recordPolish(std::chrono::steady_clock::time_point start,
 void LocalLLMPolisher::shutdown(std::function<void()> finished) {
     ++m_loadGeneration;
     stopActiveDownloader();
-    m_runtime.releaseBackend([this, finished = std::move(finished)] {
+    m_runtime->releaseBackend([this, finished = std::move(finished)] {
         QMetaObject::invokeMethod(
             this,
             [finished] {

@@ -11,13 +11,13 @@
 #include <string>
 
 #include "companion/voice/ActiveDictationContext.h"
-#include "companion/voice/LlamaPolishRuntime.h"
 #include "companion/voice/LocalPolishModelOption.h"
 #include "companion/voice/LocalPolishState.h"
 #include "core/support/SerialQueue.h"
 
 namespace ravu {
 
+class LlamaPolishRuntime;
 class ModelFileDownloader;
 class PreferencesStore;
 namespace platform {
@@ -35,7 +35,7 @@ struct LocalLLMPolisherEnvironment {
     std::filesystem::path supportFolder = defaultSupportFolder();
     std::string modelHubBaseUrl = kModelHubBaseUrl;
     std::uint64_t physicalMemoryBytes = physicalMemory();
-    int threadCount = LlamaPolishSession::defaultThreadCount();
+    std::optional<int> threadCount{};  // the model's compute threads; absent: as many as suit this computer
     Clock now = std::chrono::steady_clock::now;
 
     static constexpr const char* kModelHubBaseUrl = "https://huggingface.co";
@@ -129,10 +129,11 @@ private:
     void stopActiveDownloader();
     void startDownload();
     void finishLoad(std::uint64_t generation, LocalPolishModelOption model, const std::filesystem::path& path,
-                    const std::optional<LlamaRuntimeError>& error);
+                    const std::optional<std::string>& error);
     void finishDownload(const std::optional<std::string>& error);
-    void recordPolish(std::chrono::steady_clock::time_point start, const LlamaPolishOutcome& outcome,
-                      const PolishFinished& finished);
+    // `text` is the model's usable answer; `failure` the runtime's error, when it failed.
+    void finishPolish(std::chrono::steady_clock::time_point start, const std::optional<std::string>& text,
+                      const std::optional<std::string>& failure, const PolishFinished& finished);
 
     LocalLLMPolisherEnvironment m_environment;
     LocalPolishModelOption m_selectedModel;
@@ -149,7 +150,7 @@ private:
     std::unique_ptr<ModelFileDownloader> m_activeDownloader;
     // Last: destroyed first, finishing its queued work while the rest still exists. Its
     // completions are posted to this object, which drops those still pending when it goes.
-    LlamaPolishRuntime m_runtime;
+    std::unique_ptr<LlamaPolishRuntime> m_runtime;
 };
 
 }  // namespace ravu

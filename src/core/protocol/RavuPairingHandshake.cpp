@@ -34,9 +34,15 @@ SymmetricKey approvalKey(const Curve25519PrivateKey& own, const Curve25519Public
 
 // Wipes a buffer that holds the pairing secret however its scope is left.
 template <class Buffer>
-struct WipedOnExit {
-    Buffer& buffer;
-    ~WipedOnExit() { OPENSSL_cleanse(buffer.data(), buffer.size()); }
+class WipedOnExit {
+public:
+    explicit WipedOnExit(Buffer& buffer) : m_buffer(buffer) {}
+    ~WipedOnExit() { OPENSSL_cleanse(m_buffer.data(), m_buffer.size()); }
+    WipedOnExit(const WipedOnExit&) = delete;
+    WipedOnExit& operator=(const WipedOnExit&) = delete;
+
+private:
+    Buffer& m_buffer;
 };
 
 }  // namespace
@@ -56,7 +62,7 @@ PairApproved RavuPairingHandshake::sealApproval(const PairRequest& request, cons
     const auto oneTimeKey = Curve25519PrivateKey::generate();  // this approval only, never stored
     const SymmetricKey key = approvalKey(oneTimeKey, clientKey, request.requestID);
     std::string json = encodeJsonText(payload);
-    const WipedOnExit wipe{json};  // it holds the pairing secret
+    const WipedOnExit wipe(json);  // it holds the pairing secret
     const Bytes box = chacha_poly::seal(key, asBytes(json));
     return PairApproved::make(request.requestID, oneTimeKey.publicKey().raw(), box);
 }
@@ -68,7 +74,7 @@ RavuPairingPayload RavuPairingHandshake::openApproval(const PairApproved& approv
     const auto hostKey = Curve25519PublicKey::fromRaw(hostKeyBytes);
     const SymmetricKey key = approvalKey(clientPrivateKey, hostKey, approval.requestID);
     Bytes json = chacha_poly::open(key, box);
-    const WipedOnExit wipe{json};  // it holds the pairing secret, whether or not it decodes
+    const WipedOnExit wipe(json);  // it holds the pairing secret, whether or not it decodes
     return decodeJsonText<RavuPairingPayload>(asText(json));
 }
 

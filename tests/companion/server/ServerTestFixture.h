@@ -25,6 +25,7 @@
 #include "core/support/AtomicFile.h"
 #include "core/support/PreferencesStore.h"
 #include "telemetry/RavuTelemetry.h"
+#include "testing/DictationEngineStandIns.h"
 #include "testing/InjectorStandIns.h"
 #include "testing/ManualInputClock.h"
 #include "testing/TemporaryFolder.h"
@@ -212,7 +213,8 @@ struct ServerFixture {
     ManualInputClock clock;
     InjectorStandIns standIns;
     platform::RecordingServiceAdvertiser advertiser;
-    DictationEngine dictation;
+    ScriptedDictation speech;  // no model, and a hub that has none: every load fails, as offline
+    DictationEngine& dictation = speech.engine();
     // What a "screenStart" streams; a test may put its own capture in before make().
     platform::SyntheticScreenCapture screenCapture;
     ScreenStreamerFactory screenStreamers = softwareStreamers(screenCapture);
