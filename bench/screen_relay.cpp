@@ -21,22 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "companion/input/InputClock.h"
-#include "companion/permissions/PermissionMonitor.h"
+#include "ServerBenchSetup.h"
 #include "companion/screen/MacScreenStreamer.h"
-#include "companion/server/RavuServer.h"
-#include "core/support/AtomicFile.h"
-#include "core/support/PreferencesStore.h"
 #include "platform/capture/X11ScreenCapture.h"
-#include "telemetry/RavuTelemetry.h"
-#include "testing/DictationEngineStandIns.h"
-#include "testing/InjectorStandIns.h"
 #include "testing/PrivateXServer.h"
-#include "testing/TemporaryFolder.h"
-#include "testing/platform/discovery/RecordingServiceAdvertiser.h"
-#include "testing/platform/events/RecordingEventSink.h"
-#include "testing/platform/session/RecordingLoginItem.h"
-#include "testing/platform/workspace/FixedAccessProbe.h"
 // Xlib last: its macros clash with Qt's names.
 #include "platform/capture/TestPattern.h"
 
@@ -269,51 +257,14 @@ private:
     std::thread m_reader;
 };
 
-// The host's server as the application makes it, with stand-ins for input, dictation and
-// advertising, and its files in a temporary folder.
-struct Host {
-    explicit Host(Timeline& timeline, ravu::platform::ScreenCaptureSystem& capture) {
-        options.supportFolder = folder / "Ravu";
-        options.tcpPort = 0;
-        options.udpPort = 0;
-        options.usbDaemonSocketPath = (folder / "usbmuxd").string();
-        options.machineInfoFile = folder / "machine-info";
-        server.emplace(
-            dictation, permissions,
-            ravu::RavuServerServices{telemetry, preferences, standIns.backendsWith(events, clock), advertiser,
-                                     [&timeline, &capture](auto onFrame, auto onStatus) {
-                                         return std::make_unique<ravu::MacScreenStreamer>(
-                                             std::move(onFrame), std::move(onStatus), capture, timeline.encoders());
-                                     }},
-            options);
-        server->start();
-    }
-    ravu::Bytes secret() const {
-        const auto text = ravu::readWholeFile(options.supportFolder / "identity.json");
-        return *ravu::decodeJsonText<ravu::PersistedHostIdentity>(*text).secretData();
-    }
-
-    ravu::testing::TemporaryFolder folder;
-    ravu::RavuServerOptions options;
-    ravu::PreferencesStore preferences{folder / "defaults.json"};
-    ravu::RavuTelemetry telemetry{preferences, ravu::RavuTelemetry::Options{{folder / "telemetry"}, ravu::HostFacts{}}};
-    ravu::platform::RecordingEventSink events;
-    ravu::SystemInputClock clock;
-    ravu::testing::InjectorStandIns standIns;
-    ravu::platform::RecordingServiceAdvertiser advertiser;
-    ravu::testing::ScriptedDictation speech;  // no model: nothing is loaded or fetched
-    ravu::DictationEngine& dictation = speech.engine();
-    ravu::platform::FixedAccessProbe access;
-    ravu::platform::RecordingLoginItem loginItem;
-    ravu::PermissionMonitor permissions{access, loginItem, preferences};
-    std::optional<ravu::RavuServer> server;
-};
-
 void BM_StreamerThroughRelay(benchmark::State& state) {
     Timeline timeline;
     ravu::platform::X11ScreenCapture capture([] { return std::vector{kScreen}; }, g_xserver->name());
     for (auto _ : state) {
-        Host host(timeline, capture);
+        ravu::bench::ServerBench host([&timeline, &capture](auto onFrame, auto onStatus) {
+            return std::make_unique<ravu::MacScreenStreamer>(std::move(onFrame), std::move(onStatus), capture,
+                                                             timeline.encoders());
+        });
         WatchingClient client(host.server->tcpPort(), host.secret());
         if (!client.watch(kConfig)) {
             state.SkipWithError("no connection to the host");
@@ -332,7 +283,7 @@ BENCHMARK(BM_StreamerThroughRelay)->Unit(benchmark::kMillisecond)->Iterations(1)
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+    ravu::bench::application();
     ravu::testing::PrivateXServer xserver;
     if (!xserver.started()) {
         std::fprintf(stderr, "could not start a private Xvfb\n");

@@ -42,6 +42,27 @@ struct WhisperScript {
     std::vector<std::string> encodedTexts;
     std::vector<int> encodedTokens = {11, 12, 13};
     int firstSpecialTokenId = 50256;
+    // Held recognitions wait, in the order they began, until the test lets each one answer.
+    std::condition_variable changed;
+    bool holding = false;
+    std::size_t released = 0;
+
+    void holdRecognitions() {
+        std::lock_guard lock(mutex);
+        holding = true;
+        released = calls.size();
+    }
+    // Lets the next held recognition answer `answer`.
+    void release(platform::Result<std::vector<std::string>> answer) {
+        std::lock_guard lock(mutex);
+        answers.push_back(std::move(answer));
+        ++released;
+        changed.notify_all();
+    }
+    void awaitRecognitionsBegun(std::size_t count) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return calls.size() >= count; });
+    }
 };
 
 class ScriptedWhisperPipeline final : public WhisperPipeline {
@@ -59,8 +80,11 @@ public:
     int firstSpecialTokenId() const override { return m_script->firstSpecialTokenId; }
     platform::Result<std::vector<std::string>> transcribe(std::span<const float> samples, int sampleRate,
                                                           std::span<const int> promptTokens) override {
-        std::lock_guard lock(m_script->mutex);
+        std::unique_lock lock(m_script->mutex);
         m_script->calls.push_back({samples.size(), sampleRate, {promptTokens.begin(), promptTokens.end()}});
+        m_script->changed.notify_all();
+        const std::size_t ticket = m_script->calls.size();
+        m_script->changed.wait(lock, [&] { return !m_script->holding || m_script->released >= ticket; });
         if (m_script->answers.empty()) return std::vector<std::string>{"hello world"};
         auto answer = m_script->answers.front();
         m_script->answers.pop_front();
@@ -173,6 +197,17 @@ public:
     ScriptedDictation() {
         hub.setDefaultStatus(404);
         std::filesystem::create_directories(models.path());
+    }
+    // Held loads and recognitions go on, so that the engine's worker can end.
+    ~ScriptedDictation() {
+        {
+            std::lock_guard lock(whisper->mutex);
+            whisper->holding = false;
+            whisper->changed.notify_all();
+        }
+        std::lock_guard lock(loads->mutex);
+        loads->holding = false;
+        loads->changed.notify_all();
     }
 
     DictationEngine& engine() {

@@ -125,6 +125,8 @@ public:
     bool keepMacAwake() const { return m_keepMacAwake; }
     void setKeepMacAwake(bool keepAwake);
     const MacControlSettings& settings() const { return m_settings; }
+    // The sessions' dictation streams and their counts of dictated characters.
+    const VoiceStreams& voiceStreams() const { return *m_voice; }
     void setSettings(const MacControlSettings& settings);
 
     // Called, besides the bringCompanionToFront signal, each time a pairing request starts waiting.

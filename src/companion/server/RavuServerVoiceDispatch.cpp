@@ -16,8 +16,7 @@ bool RavuServer::dispatchVoice(const RavuControlMessage& message, const Uuid& se
             pressDictationShortcut(owner);
             return true;
         }
-        m_voice->open(sessionID, start->payload);
-        send(*channel, msg::VoiceStatus{{start->payload.sessionID, VoiceStatusUpdate::State::listening, {}, {}, {}}});
+        m_voice->open(sessionID, start->payload, channel);  // sends listening, or failed for a rate it refuses
     } else if (const auto* chunk = std::get_if<msg::VoiceAudioChunk>(&message)) {
         if (!shortcutMode) m_voice->handleIncomingVoiceChunk(chunk->payload, sessionID, channel);
     } else if (const auto* end = std::get_if<msg::VoiceEnd>(&message)) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QFuture>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -10,16 +10,19 @@
 
 namespace ravu {
 
-// A transcription of finished speech that is still running for a stream; cancelling it keeps
-// its text from being typed.
+// A live commit still running for a stream: the final pass waits for `finished`; cancelling it
+// keeps its text from being typed.
 struct VoiceCommitTask {
-    std::function<void()> cancel;
+    QFuture<void> finished;
 };
 
-// The open dictation stream of one session.
+// The dictation stream of one session. Every stream is an object of its own, shared by the map of
+// open streams, its final pass and the transcriptions it started: a transcription acts on its
+// stream only, and only while that stream has not ended, so a late result never reaches a newer
+// stream of the session.
 struct VoiceStreamBuffer {
     VoiceSessionConfig config;
-    Bytes pcm;  // 16-bit PCM received so far
+    Bytes pcm;  // 16-bit PCM not yet committed
     std::int64_t lastPreviewByteCount = 0;
     bool hasSpeech = false;
     std::int64_t silentDurationBytes = 0;
@@ -27,6 +30,9 @@ struct VoiceStreamBuffer {
     bool isFinishing = false;
     std::optional<VoiceCommitTask> inFlightCommitTask;
     std::string committedText;
+    // Replaced, cancelled, discarded, its session gone or its final pass done: nothing of it is
+    // typed or sent any more.
+    bool ended = false;
 
     static VoiceStreamBuffer opened(VoiceSessionConfig config) {
         VoiceStreamBuffer buffer;

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "FakeUsbMuxDaemon.h"
 #include "ScreenTestSupport.h"
+#include "TestClient.h"
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/RavuServer.h"
 #include "companion/voice/DictationEngine.h"
@@ -24,6 +26,7 @@
 #include "core/protocol/RavuSecurity.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/PreferencesStore.h"
+#include "telemetry/QueuedPostHogEvent.h"
 #include "telemetry/RavuTelemetry.h"
 #include "testing/DictationEngineStandIns.h"
 #include "testing/InjectorStandIns.h"
@@ -38,132 +41,24 @@ namespace ravu::testing {
 
 using namespace std::chrono_literals;
 
-// Runs the event loop until `done` holds or the time is up.
-inline bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5000ms) {
-    const QDeadlineTimer deadline(timeout);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
-// Lets the event loop run for a while: what should not happen has had its chance.
-inline void spinFor(std::chrono::milliseconds duration) {
-    spinUntil([] { return false; }, duration);
-}
-
-inline Bytes secretOf(const PersistedHostIdentity& identity) { return *identity.secretData(); }
-
-// One client socket on loopback, blocking nothing: reads and writes pump the server's event loop.
-class TestClient {
-public:
-    TestClient(std::uint16_t port, ByteView secret, int type = SOCK_STREAM) : m_cipher(secret) {
-        m_fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
-        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
-        const int one = 1;
-        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
-    ~TestClient() { close(); }
-    TestClient(const TestClient&) = delete;
-    TestClient& operator=(const TestClient&) = delete;
-
-    void close() {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = -1;
-    }
-    void useSecret(ByteView secret) { m_cipher = RavuCipher(secret); }
-    const RavuCipher& cipher() const { return m_cipher; }
-
-    void sendRaw(const Bytes& bytes) {
-        std::size_t offset = 0;
-        while (offset < bytes.size()) {
-            const ssize_t sent = ::send(m_fd, bytes.data() + offset, bytes.size() - offset, MSG_NOSIGNAL);
-            if (sent > 0) {
-                offset += static_cast<std::size_t>(sent);
-            } else if (sent < 0 && errno != EAGAIN) {
-                return;
-            } else {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            }
-        }
-    }
-    Bytes frameOf(const RavuControlMessage& message) const { return RavuFrameCodec::encode(message, m_cipher); }
-    void send(const RavuControlMessage& message) { sendRaw(frameOf(message)); }
-
-    // The next control frame from the server, opened; absent when none comes in time.
-    std::optional<RavuControlMessage> next(std::chrono::milliseconds timeout = 5000ms) {
-        const auto header = take(4, timeout);
-        if (!header) return std::nullopt;
-        const auto length = RavuFrameCodec::readFrameLength(*header);
-        const auto body = take(static_cast<std::size_t>(length), timeout);
-        if (!body) return std::nullopt;
-        return RavuFrameCodec::decodePayload(*body, m_cipher);
-    }
-    template <class Case>
-    std::optional<Case> nextOf(std::chrono::milliseconds timeout = 5000ms) {
-        const auto message = next(timeout);
-        if (!message) return std::nullopt;
-        const auto* found = std::get_if<Case>(&*message);
-        return found ? std::optional<Case>(*found) : std::nullopt;
-    }
-    // Skips the three greeting answers.
-    void greet(std::string deviceName = "Test Phone") {
-        send(msg::Hello{{Uuid::random(), std::move(deviceName), ClientPlatform::iPhone, 1, std::nullopt}});
-        for (int i = 0; i < 3; ++i) next();
-    }
-    // Bytes exactly as they come, for frames that are not sealed.
-    std::optional<Bytes> take(std::size_t count, std::chrono::milliseconds timeout = 5000ms) {
-        spinUntil([&] { return fill() >= count || m_ended; }, timeout);
-        if (m_buffer.size() < count) return std::nullopt;
-        Bytes taken(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(count));
-        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(count));
-        return taken;
-    }
-    // True once the server closed the connection (everything it sent before is kept).
-    bool waitForClose(std::chrono::milliseconds timeout = 5000ms) {
-        return spinUntil(
-            [&] {
-                fill();
-                return m_ended;
-            },
-            timeout);
-    }
-    // True when nothing arrives for the whole time.
-    bool staysQuiet(std::chrono::milliseconds duration = 200ms) {
-        spinFor(duration);
-        return fill() == 0;
-    }
-    int fd() const { return m_fd; }
-
-private:
-    std::size_t fill() {
-        std::uint8_t chunk[65536];
-        for (;;) {
-            const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
-            if (got > 0) {
-                m_buffer.insert(m_buffer.end(), chunk, chunk + got);
-                continue;
-            }
-            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) m_ended = true;
-            return m_buffer.size();
-        }
-    }
-
-    int m_fd = -1;
-    RavuCipher m_cipher;
-    Bytes m_buffer;
-    bool m_ended = false;
-};
-
 // Events the telemetry recorded, oldest first.
 inline std::vector<RavuDiagnosticEntry> recordedEvents(RavuTelemetry& telemetry) {
     std::promise<std::vector<RavuDiagnosticEntry>> entries;
     telemetry.recentDiagnostics(200,
                                 [&](std::vector<RavuDiagnosticEntry> found) { entries.set_value(std::move(found)); });
     return entries.get_future().get();
+}
+
+// The analytics queue as the worker last wrote it, once everything asked before has run.
+inline std::vector<QueuedPostHogEvent> queuedEvents(RavuTelemetry& telemetry, const std::filesystem::path& cache) {
+    std::promise<void> settled;
+    telemetry.afterPendingWork([&] { settled.set_value(); });
+    settled.get_future().wait();
+    std::vector<QueuedPostHogEvent> events;
+    const auto text = readWholeFile(cache / "posthog_queue.json");
+    if (!text) return events;
+    for (const auto& entry : parseJson(*text)) events.push_back(decodeJson<QueuedPostHogEvent>(entry, CodingPath{}));
+    return events;
 }
 
 inline std::vector<std::string> recordedEventNames(RavuTelemetry& telemetry) {
@@ -182,6 +77,7 @@ struct ServerFixture {
         options.usbDaemonSocketPath = (folder / "usbmuxd").string();
         options.machineInfoFile = folder / "machine-info";
         if (adjust) adjust(options);
+        usbDaemon = std::make_unique<test::FakeUsbMuxDaemon>(options.usbDaemonSocketPath);
     }
 
     RavuServer& make() {
@@ -203,12 +99,49 @@ struct ServerFixture {
         clients.push_back(std::make_unique<TestClient>(server->tcpPort(), secret()));
         return *clients.back();
     }
+    // A device attached by USB: the client on the device side of its tunnel, after the
+    // unasked pairing frame, which is handed back in `autoPair`.
+    TestClient& connectUSB(std::int64_t deviceID, Bytes* autoPair = nullptr) {
+        if (!spinUntil([&] { return usbDaemon->listenerCount() > 0; })) std::abort();
+        usbDaemon->attach(deviceID);
+        const auto device = usbDaemon->tunnels().next();
+        if (!device) std::abort();
+        clients.push_back(std::make_unique<TestClient>(*device, secret()));
+        TestClient& client = *clients.back();
+        const auto header = client.take(8);
+        if (!header) std::abort();
+        const std::uint32_t length = (std::uint32_t{(*header)[4]} << 24) | (std::uint32_t{(*header)[5]} << 16) |
+                                     (std::uint32_t{(*header)[6]} << 8) | (*header)[7];
+        const auto body = client.take(length);
+        if (!body) std::abort();
+        if (autoPair) *autoPair = concatBytes(*header, *body);
+        return client;
+    }
     std::vector<platform::KeyStroke> keyStrokes() const { return events.eventsOf<platform::KeyStroke>(); }
+    // Whether the last event for the key (or the left button) put it down.
+    bool isDown(std::uint16_t macKeyCode) const {
+        bool down = false;
+        for (const auto& stroke : keyStrokes()) {
+            if (stroke.macKeyCode == macKeyCode && !stroke.flagsChanged) down = stroke.isDown;
+        }
+        return down;
+    }
+    bool leftButtonDown() const {
+        bool down = false;
+        for (const auto& mouse : events.eventsOf<platform::MouseEvent>()) {
+            if (mouse.type == platform::MouseEventType::leftDown) down = true;
+            if (mouse.type == platform::MouseEventType::leftUp) down = false;
+        }
+        return down;
+    }
 
     TemporaryFolder folder;
     RavuServerOptions options;
     PreferencesStore preferences{folder / "defaults.json"};
-    RavuTelemetry telemetry{preferences, RavuTelemetry::Options{{folder / "telemetry"}, HostFacts{}}};
+    // Files written after every change, so a test can read what was queued.
+    RavuTelemetry telemetry{
+        preferences,
+        RavuTelemetry::Options{{.cacheDirectory = folder / "telemetry", .fileWriteInterval = 0ms}, HostFacts{}}};
     platform::RecordingEventSink events;
     ManualInputClock clock;
     InjectorStandIns standIns;
@@ -222,6 +155,7 @@ struct ServerFixture {
     platform::RecordingLoginItem loginItem;
     PermissionMonitor permissions{access, loginItem, preferences};
     std::optional<RavuServer> server;
+    std::unique_ptr<test::FakeUsbMuxDaemon> usbDaemon;
     std::vector<std::unique_ptr<TestClient>> clients;
 };
 

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Starts a system D-Bus and avahi-daemon in a network and mount namespace of their own (only the
+# loopback interface), runs the companion there with a private data folder, and checks that
+# avahi-browse resolves "_ravu._tcp" with the host ID of its identity.json in the TXT record.
+# Usage: mdns-advertisement-test.sh PATH-TO-ravu-companion. Exit 77 (skipped) when not root.
+set -euo pipefail
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: needs root for a network namespace with its own avahi-daemon"
+  exit 77
+fi
+for tool in unshare dbus-daemon avahi-daemon avahi-browse ip; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+companion="$1"
+if [ "${RAVU_MDNS_INSIDE:-}" != 1 ]; then
+  exec env RAVU_MDNS_INSIDE=1 unshare --net --mount --fork bash "$0" "$@"
+fi
+
+work="$(mktemp -d)"
+companion_pid=""
+cleanup() {
+  [ -n "$companion_pid" ] && kill "$companion_pid" 2>/dev/null && wait "$companion_pid" 2>/dev/null
+  [ -f "$work/avahi.pid" ] && kill "$(cat "$work/avahi.pid")" 2>/dev/null
+  [ -f /run/dbus/pid ] && kill "$(cat /run/dbus/pid)" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Private runtime folders, so the host's own bus and daemon are neither seen nor disturbed.
+mount --make-rprivate /
+mount -t tmpfs tmpfs /run
+mkdir -p /run/dbus /run/avahi-daemon
+chown messagebus: /run/dbus 2>/dev/null || true
+ip link set lo up
+ip link set lo multicast on
+
+dbus-daemon --system --fork
+cat >"$work/avahi-daemon.conf" <<CONF
+[server]
+host-name=ravu-mdns-test
+allow-interfaces=lo
+use-ipv6=no
+enable-dbus=yes
+[publish]
+publish-workstation=no
+CONF
+avahi-daemon --file="$work/avahi-daemon.conf" --no-chroot --no-rlimits >"$work/avahi.log" 2>&1 &
+echo $! >"$work/avahi.pid"
+for _ in $(seq 100); do avahi-daemon --check 2>/dev/null && break; sleep 0.1; done
+
+XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
+  QT_QPA_PLATFORM=offscreen "$companion" >"$work/companion.log" 2>&1 &
+companion_pid=$!
+
+found=""
+for _ in $(seq 50); do
+  found="$(avahi-browse -rpt _ravu._tcp 2>/dev/null | grep '^=' || true)"
+  [ -n "$found" ] && break
+  sleep 0.2
+done
+host_id="$(sed -n 's/.*"hostID":"\([^"]*\)".*/\1/p' "$work/data/Ravu/identity.json")"
+if [ -z "$found" ]; then
+  echo "no _ravu._tcp service was resolved"; cat "$work/companion.log" "$work/avahi.log"; exit 1
+fi
+echo "$found"
+echo "$found" | grep -q ";47820;" || { echo "not on port 47820"; exit 1; }
+echo "$found" | grep -q "\"hostID=$host_id\"" || { echo "TXT hostID is not $host_id"; exit 1; }
+echo "resolved _ravu._tcp with hostID=$host_id"
