@@ -1,5 +1,5 @@
-// Watching the screen end to end, on a private 1920x1080 X screen where a window moves over a
-// still background: from the capture of a picture (the capture's own timestamp) to the last byte
+// Watching the screen end to end, on a private 1920x1080 X screen showing the moving desktop of
+// the screen benchmarks: from the capture of a picture (the capture's own timestamp) to the last byte
 // of its "screenFrame" read by a client on loopback, through the host's server, its relay,
 // sealing and the session's socket. Beside it, in the same run and on the same screen, the
 // streamer alone: from the capture to the frame in the streamer's callback. Both capture at up
@@ -12,13 +12,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "ServerBenchSetup.h"
@@ -26,7 +26,7 @@
 #include "platform/capture/X11ScreenCapture.h"
 #include "testing/PrivateXServer.h"
 // Xlib last: its macros clash with Qt's names.
-#include "platform/capture/TestPattern.h"
+#include "MovingDesktop.h"
 
 namespace {
 
@@ -39,47 +39,6 @@ constexpr std::size_t kWarmUpFrames = 30;
 constexpr std::size_t kMeasuredFrames = 600;
 
 Microseconds now() { return std::chrono::duration_cast<Microseconds>(Clock::now().time_since_epoch()); }
-
-// The X screen for both runs: the test pattern, and a 640x400 window gliding over it.
-class MovingDesktop {
-public:
-    explicit MovingDesktop(const std::string& displayName) : m_display(XOpenDisplay(displayName.c_str())) {
-        if (!m_display) return;
-        m_background.emplace(m_display);
-        const int screen = DefaultScreen(m_display);
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
-        attributes.background_pixel = 0x3070C0;
-        m_window = XCreateWindow(m_display, RootWindow(m_display, screen), 0, 0, 640, 400, 0, CopyFromParent,
-                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-        XMapRaised(m_display, m_window);
-        XSync(m_display, False);
-        m_mover = std::thread([this] { move(); });
-    }
-    ~MovingDesktop() {
-        m_stopping = true;
-        if (m_mover.joinable()) m_mover.join();
-        if (!m_display) return;
-        m_background.reset();
-        XCloseDisplay(m_display);
-    }
-    bool ready() const { return m_display != nullptr; }
-
-private:
-    void move() {
-        for (int step = 0; !m_stopping; ++step) {
-            XMoveWindow(m_display, m_window, (step * 7) % 1280, (step * 3) % 680);
-            XSync(m_display, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(16));
-        }
-    }
-
-    Display* m_display;
-    std::optional<ravu::testing::PatternWindow> m_background;
-    Window m_window = 0;
-    std::atomic<bool> m_stopping{false};
-    std::thread m_mover;
-};
 
 // libx264 that notes the capture time of every picture it hands out a frame for, in frame order:
 // the n-th entry belongs to the frame of sequence n.
@@ -205,16 +164,15 @@ public:
         ::close(m_fd);
     }
 
-    bool watch(const ravu::ScreenStreamConfig& config) {
+    // Asks for the stream; `enough` is told to quit once `frames` frames have come.
+    bool watch(const ravu::ScreenStreamConfig& config, std::size_t frames, QEventLoop& enough) {
         if (!m_connected) return false;
+        m_wanted = frames;
+        m_enough = &enough;
         const ravu::Bytes frame = ravu::RavuFrameCodec::encode(ravu::msg::ScreenStart{config}, m_cipher);
         if (::send(m_fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) return false;
         m_reader = std::thread([this] { read(); });
         return true;
-    }
-    std::size_t received() {
-        std::lock_guard lock(m_mutex);
-        return m_bodies.size();
     }
     // Sequence and arrival of every frame received, in order.
     void reportTo(Timeline& timeline) {
@@ -246,6 +204,8 @@ private:
             const Microseconds at = now();
             std::lock_guard lock(m_mutex);
             m_bodies.emplace_back(at, std::move(body));
+            if (m_bodies.size() == m_wanted)
+                QMetaObject::invokeMethod(m_enough, &QEventLoop::quit, Qt::QueuedConnection);
         }
     }
 
@@ -254,6 +214,8 @@ private:
     bool m_connected = false;
     std::mutex m_mutex;
     std::vector<std::pair<Microseconds, ravu::Bytes>> m_bodies;
+    std::size_t m_wanted = 0;
+    QEventLoop* m_enough = nullptr;
     std::thread m_reader;
 };
 
@@ -261,19 +223,18 @@ void BM_StreamerThroughRelay(benchmark::State& state) {
     Timeline timeline;
     ravu::platform::X11ScreenCapture capture([] { return std::vector{kScreen}; }, g_xserver->name());
     for (auto _ : state) {
+        QEventLoop enough;  // first: the client's reader, which ends it, stops before it goes
         ravu::bench::ServerBench host([&timeline, &capture](auto onFrame, auto onStatus) {
             return std::make_unique<ravu::MacScreenStreamer>(std::move(onFrame), std::move(onStatus), capture,
                                                              timeline.encoders());
         });
         WatchingClient client(host.server->tcpPort(), host.secret());
-        if (!client.watch(kConfig)) {
+        if (!client.watch(kConfig, kWarmUpFrames + kMeasuredFrames, enough)) {
             state.SkipWithError("no connection to the host");
             return;
         }
-        const auto deadline = Clock::now() + std::chrono::seconds(60);
-        while (client.received() < kWarmUpFrames + kMeasuredFrames && Clock::now() < deadline) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
+        QTimer::singleShot(std::chrono::seconds(60), &enough, &QEventLoop::quit);
+        enough.exec();
         client.reportTo(timeline);
     }
     timeline.report(state, g_relayMedian, g_relayFps);
@@ -283,15 +244,20 @@ BENCHMARK(BM_StreamerThroughRelay)->Unit(benchmark::kMillisecond)->Iterations(1)
 }  // namespace
 
 int main(int argc, char** argv) {
-    ravu::bench::application();
+    if (ravu::bench::isDesktopAnimation(argc, argv)) ravu::bench::animateDesktop();
     ravu::testing::PrivateXServer xserver;
     if (!xserver.started()) {
         std::fprintf(stderr, "could not start a private Xvfb\n");
         return 1;
     }
+    xserver.exportDisplay();
     g_xserver = &xserver;
-    MovingDesktop desktop(xserver.name());
-    if (!desktop.ready()) return 1;
+    const ravu::bench::MovingDesktop desktop;
+    if (!desktop.shown()) {
+        std::fprintf(stderr, "the moving desktop did not show\n");
+        return 1;
+    }
+    ravu::bench::application();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
