@@ -21,6 +21,7 @@
 #include <mutex>
 #include <vector>
 
+#include "FrameStreams.h"
 #include "ServerBenchSetup.h"
 #include "companion/screen/MacScreenStreamer.h"
 #include "platform/capture/X11ScreenCapture.h"
@@ -170,7 +171,7 @@ public:
         m_wanted = frames;
         m_enough = &enough;
         const ravu::Bytes frame = ravu::RavuFrameCodec::encode(ravu::msg::ScreenStart{config}, m_cipher);
-        if (::send(m_fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) return false;
+        if (!ravu::bench::writeAll(m_fd, frame.data(), frame.size())) return false;
         m_reader = std::thread([this] { read(); });
         return true;
     }
@@ -186,21 +187,12 @@ public:
     }
 
 private:
-    bool readExactly(std::uint8_t* into, std::size_t count) {
-        while (count > 0) {
-            const ssize_t got = ::recv(m_fd, into, count, MSG_WAITALL);
-            if (got <= 0) return false;
-            into += got;
-            count -= static_cast<std::size_t>(got);
-        }
-        return true;
-    }
     void read() {
         for (;;) {
             std::uint8_t header[4];
-            if (!readExactly(header, 4)) return;
+            if (!ravu::bench::readExactly(m_fd, header, 4)) return;
             ravu::Bytes body(static_cast<std::size_t>(ravu::RavuFrameCodec::readFrameLength(header)));
-            if (!readExactly(body.data(), body.size())) return;
+            if (!ravu::bench::readExactly(m_fd, body.data(), body.size())) return;
             const Microseconds at = now();
             std::lock_guard lock(m_mutex);
             m_bodies.emplace_back(at, std::move(body));
