@@ -77,6 +77,10 @@ struct RavuServerServices {
 // `settings` or `keepMacAwake` runs its effects every time.
 class RavuServer final : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("companion/permissions/PermissionMonitor.h")
+    Q_MOC_INCLUDE("companion/voice/DictationEngine.h")
+    Q_PROPERTY(ravu::DictationEngine* dictation READ dictationObject CONSTANT)
+    Q_PROPERTY(ravu::PermissionMonitor* permissions READ permissionsObject CONSTANT)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
     Q_PROPERTY(quint16 tcpPort READ tcpPort NOTIFY tcpPortChanged)
     Q_PROPERTY(quint16 udpPort READ udpPort NOTIFY udpPortChanged)
@@ -105,6 +109,9 @@ public:
     MacInputInjector& injector() { return *m_injector; }
     DictationEngine& dictation() { return m_dictation; }
     PermissionMonitor& permissions() { return m_permissions; }
+    // The same two objects for the views.
+    DictationEngine* dictationObject() { return &m_dictation; }
+    PermissionMonitor* permissionsObject() { return &m_permissions; }
 
     bool isRunning() const { return m_isRunning; }
     quint16 tcpPort() const { return m_tcpPort; }
