@@ -51,7 +51,8 @@ public:
 };
 
 struct ServerBench {
-    ServerBench() {
+    // Without streamers a "screenStart" must not come.
+    explicit ServerBench(ScreenStreamerFactory screenStreamers = {}) {
         options.supportFolder = folder / "Ravu";
         options.tcpPort = 0;
         options.udpPort = 0;
@@ -59,7 +60,8 @@ struct ServerBench {
         options.machineInfoFile = folder / "machine-info";
         options.maxUnprovenSessions = 1000;
         server.emplace(dictation, permissions,
-                       RavuServerServices{telemetry, preferences, standIns.backendsWith(events, clock), advertiser},
+                       RavuServerServices{telemetry, preferences, standIns.backendsWith(events, clock), advertiser,
+                                          std::move(screenStreamers)},
                        options);
         server->start();
     }

@@ -43,7 +43,7 @@ Companion::Companion(const std::filesystem::path& preferencesFile)
       m_dictation(makeDictationEngine(m_preferences, *m_host.workspace, *m_host.access)),
       m_permissions(*m_host.access, *m_host.loginItem, m_preferences),
       m_server(*m_dictation, started(m_permissions),
-               {*m_telemetry, m_preferences, m_host.injector(), *m_host.advertiser}),
+               {*m_telemetry, m_preferences, m_host.injector(), *m_host.advertiser, m_host.screenStreamers()}),
       m_shell(m_server,
               {*m_telemetry, m_preferences, *m_host.clipboard, m_clock,
                [this](std::function<void()> done) { shutDownLocalModel(*m_dictation, std::move(done)); }},

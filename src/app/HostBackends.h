@@ -4,6 +4,8 @@
 
 #include "companion/input/InputClock.h"
 #include "companion/input/MacInputInjector.h"
+#include "companion/server/ScreenRelay.h"
+#include "platform/capture/ScreenCaptureFactory.h"
 #include "platform/discovery/ServiceAdvertiser.h"
 #include "platform/session/LoginItem.h"
 #include "platform/workspace/AccessProbe.h"
@@ -15,6 +17,8 @@ struct HostBackends {
     HostBackends();
 
     MacInputInjector::Backends injector();
+    // Streamers of this desktop's screens, on the hardware encoder when there is one.
+    ScreenStreamerFactory screenStreamers();
 
     std::unique_ptr<platform::EventSink> events = platform::makeEventSink();
     std::unique_ptr<platform::DisplayList> displays = platform::makeDisplayList();
@@ -27,6 +31,8 @@ struct HostBackends {
     std::unique_ptr<platform::AccessProbe> access = platform::makeAccessProbe();
     std::unique_ptr<platform::LoginItem> loginItem = platform::makeLoginItem();
     std::unique_ptr<platform::ServiceAdvertiser> advertiser = platform::makeServiceAdvertiser();
+    platform::DisplaySnapshot displaySnapshot{*displays};
+    std::unique_ptr<platform::ScreenCaptureSystem> screenCapture = platform::makeScreenCaptureSystem(displaySnapshot);
 };
 
 }  // namespace ravu

@@ -4,7 +4,6 @@
 
 #include "companion/input/MacTrackpadPreferences.h"
 #include "companion/permissions/PermissionMonitor.h"
-#include "companion/screen/MacScreenStreamer.h"
 #include "companion/server/MainThreadRelay.h"
 #include "companion/server/PeerEventLimiter.h"
 #include "companion/server/UdpInputListener.h"
@@ -66,6 +65,7 @@ RavuServer::RavuServer(DictationEngine& dictation, PermissionMonitor& permission
         *m_injector, m_dictation,
         [this](RavuTransportChannel& channel, const RavuControlMessage& message) { send(channel, message); });
     m_injector->onScreenshotCopiedToClipboard = [this](std::int64_t count) { handleScreenshotCopied(count); };
+    m_screenRelay = makeScreenRelay();
     rebuildPairingURI();
 }
 

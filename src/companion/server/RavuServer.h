@@ -20,6 +20,7 @@
 #include "companion/server/NonceReplayGuard.h"
 #include "companion/server/PendingPairRequestInfo.h"
 #include "companion/server/PersistedHostIdentity.h"
+#include "companion/server/ScreenRelay.h"
 #include "companion/server/ServerFiles.h"
 #include "core/protocol/MacControlSettings.h"
 #include "core/protocol/RavuControlMessage.h"
@@ -31,7 +32,6 @@ class QTcpServer;
 namespace ravu {
 
 class DictationEngine;
-class MacScreenStreamer;
 class MainThreadRelay;
 class PeerEventLimiter;
 class PermissionMonitor;
@@ -65,6 +65,7 @@ struct RavuServerServices {
     PreferencesStore& preferences;  // the user defaults
     MacInputInjector::Backends injector;
     platform::ServiceAdvertiser& advertiser;
+    ScreenStreamerFactory screenStreamers;
 };
 
 // The host's one server: its identity and files, the TCP control listener with its DNS-SD
@@ -111,6 +112,7 @@ public:
     MacInputInjector& injector() { return *m_injector; }
     DictationEngine& dictation() { return m_dictation; }
     PermissionMonitor& permissions() { return m_permissions; }
+    const ScreenRelay& screenRelay() const { return *m_screenRelay; }
     // The same two objects for the views.
     DictationEngine* dictationObject() { return &m_dictation; }
     PermissionMonitor* permissionsObject() { return &m_permissions; }
@@ -255,6 +257,7 @@ private:
     void handleScreenshotCopied(std::int64_t changeCount);
 
     // Screen relay (RavuServerScreenRelay.cpp).
+    std::unique_ptr<ScreenRelay> makeScreenRelay();
     void startOrUpdateScreenStream(const ScreenStreamConfig& config, const Uuid& sessionID);
     void stopScreenStream();
 
@@ -296,10 +299,7 @@ private:
     NonceReplayGuard m_replayGuard;
     std::unique_ptr<PeerEventLimiter> m_rejectedFrameReports;
 
-    std::unique_ptr<MacScreenStreamer> m_screenStreamer;
-    std::optional<Uuid> m_screenSubscriberID;
-    std::int64_t m_pendingVideoSends = 0;
-    bool m_droppedVideoSinceKeyFrame = false;
+    std::unique_ptr<ScreenRelay> m_screenRelay;
 
     std::int64_t m_lastBroadcastClipboardChangeCount = -1;
 };

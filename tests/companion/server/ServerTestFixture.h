@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FakeUsbMuxDaemon.h"
+#include "ScreenTestSupport.h"
 #include "TestClient.h"
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/RavuServer.h"
@@ -81,7 +82,8 @@ struct ServerFixture {
 
     RavuServer& make() {
         server.emplace(dictation, permissions,
-                       RavuServerServices{telemetry, preferences, standIns.backendsWith(events, clock), advertiser},
+                       RavuServerServices{telemetry, preferences, standIns.backendsWith(events, clock), advertiser,
+                                          screenStreamers},
                        options);
         return *server;
     }
@@ -146,6 +148,9 @@ struct ServerFixture {
     platform::RecordingServiceAdvertiser advertiser;
     ScriptedDictation speech;  // no model, and a hub that has none: every load fails, as offline
     DictationEngine& dictation = speech.engine();
+    // What a "screenStart" streams; a test may put its own capture in before make().
+    platform::SyntheticScreenCapture screenCapture;
+    ScreenStreamerFactory screenStreamers = softwareStreamers(screenCapture);
     platform::FixedAccessProbe access;
     platform::RecordingLoginItem loginItem;
     PermissionMonitor permissions{access, loginItem, preferences};
