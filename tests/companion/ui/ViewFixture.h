@@ -69,7 +69,8 @@ struct ViewFixture : ServerFixture {
                                                                                .threadCount = 2}));
         };
         server.emplace(voice.engine(), permissions,
-                       RavuServerServices{telemetry, preferences, standIns.backendsWith(events, clock), advertiser},
+                       RavuServerServices{telemetry, preferences, standIns.backendsWith(events, clock), advertiser,
+                                          screenStreamers},
                        options);
         server->start();
         settings.emplace(*server);
