@@ -5,6 +5,8 @@
 #include "companion/input/InputClock.h"
 #include "companion/input/MacInputInjector.h"
 #include "platform/discovery/ServiceAdvertiser.h"
+#include "platform/power/PowerSource.h"
+#include "platform/power/SleepInhibitor.h"
 #include "platform/session/LoginItem.h"
 #include "platform/workspace/AccessProbe.h"
 
@@ -27,6 +29,8 @@ struct HostBackends {
     std::unique_ptr<platform::AccessProbe> access = platform::makeAccessProbe();
     std::unique_ptr<platform::LoginItem> loginItem = platform::makeLoginItem();
     std::unique_ptr<platform::ServiceAdvertiser> advertiser = platform::makeServiceAdvertiser();
+    std::unique_ptr<platform::SleepInhibitor> sleepInhibitor = platform::makeSleepInhibitor();
+    std::unique_ptr<platform::PowerSource> powerSource = platform::makePowerSource();
 };
 
 }  // namespace ravu

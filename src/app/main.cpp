@@ -55,7 +55,9 @@ int main(int argc, char* argv[]) {
     ravu::PermissionMonitor permissions(*host.access, *host.loginItem, preferences);
     permissions.refresh();
     permissions.startPolling();
-    ravu::RavuServer server(*dictation, permissions, {telemetry, preferences, host.injector(), *host.advertiser});
+    ravu::RavuServer server(
+        *dictation, permissions,
+        {telemetry, preferences, host.injector(), *host.advertiser, *host.sleepInhibitor, *host.powerSource});
     server.start();
 
     ravu::TerminationSignals terminationSignals;

@@ -189,7 +189,10 @@ void RavuServer::endSession(const Uuid& sessionID) {
     m_injector->releaseOwner("dictate-" + owner);
     m_injector->setButton(RavuDatagram::MouseButton::left, false);  // ends a drag; nothing when none is held
 
-    if (m_connectedClients.empty() && m_isRunning) setStatusMessage(QString::fromUtf8(kReadyStatus));
+    if (m_connectedClients.empty()) {
+        m_clipboardPoll.reset();
+        if (m_isRunning) setStatusMessage(QString::fromUtf8(kReadyStatus));
+    }
 }
 
 void RavuServer::endAllSessions() {
