@@ -96,6 +96,5 @@ BENCHMARK(whisperFull)->Name("utterance48kHz/whisperFull")->Arg(48000)->Unit(ben
 }  // namespace
 
 int main(int argc, char** argv) {
-    ravu::bench::RatioReporter reporter("ours", "whisperFull", ravu::bench::RatioReporter::Time::real);
-    return ravu::bench::runWithRatios(argc, argv, reporter);
+    return ravu::bench::runWithRatios(argc, argv, ravu::bench::RatioReporter("ours", "whisperFull"));
 }

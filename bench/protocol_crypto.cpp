@@ -1,15 +1,15 @@
 // Seal + open through our wrapper beside the same work done with raw OpenSSL EVP calls, for a
-// 9-byte input datagram and 1 KiB and 64 KiB control frames. Prints the wrapper/raw ratio.
+// 16-byte input datagram and 1 KiB and 64 KiB control frames. Both draw their nonces from the same
+// pooled kernel random source, so only the wrapper differs.
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
-#include <sys/random.h>
 
 #include <stdexcept>
-#include <string>
 
 #include "RatioReporter.h"
 #include "core/protocol/RavuSecurity.h"
+#include "core/support/SystemRandom.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ const Bytes kSecret = ravu::RavuCipher::generateSecret();
 
 void ravuDatagram(benchmark::State& state) {
     const ravu::RavuCipher cipher(kSecret);
-    const Bytes datagram(9, 0x01);
+    const Bytes datagram(16, 0x01);
     for (auto _ : state) {
         const Bytes box = cipher.seal(datagram);
         benchmark::DoNotOptimize(cipher.open(box));
@@ -40,8 +40,7 @@ void ravuFrame(benchmark::State& state) {
 }
 
 // What a careful caller writes with EVP alone: one fetched cipher bound to one context once, the
-// nonce from the same system source as ours (so only the wrapper differs), the box laid out as
-// nonce, ciphertext, tag.
+// nonce from the same pooled source as ours, the box laid out as nonce, ciphertext, tag.
 struct RawEvp {
     EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr);
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
@@ -58,8 +57,8 @@ struct RawEvp {
         std::uint8_t* nonce = out.data() + headerLength;
         std::uint8_t* ciphertext = nonce + 12;
         int length = 0;
-        if (getrandom(nonce, 12, 0) != 12 ||
-            EVP_EncryptInit_ex2(context, nullptr, kSecret.data(), nonce, nullptr) != 1 ||
+        ravu::fillPooledRandom(std::span(nonce, 12));
+        if (EVP_EncryptInit_ex2(context, nullptr, kSecret.data(), nonce, nullptr) != 1 ||
             EVP_EncryptUpdate(context, ciphertext, &length, plaintext.data(), static_cast<int>(plaintext.size())) !=
                 1 ||
             EVP_EncryptFinal_ex(context, ciphertext + length, &length) != 1 ||
@@ -91,7 +90,7 @@ struct RawEvp {
 
 void rawDatagram(benchmark::State& state) {
     RawEvp evp;
-    const Bytes datagram(9, 0x01);
+    const Bytes datagram(16, 0x01);
     for (auto _ : state) {
         const Bytes box = evp.seal(datagram, 0);
         benchmark::DoNotOptimize(evp.open(box));
@@ -109,16 +108,13 @@ void rawFrame(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
 }
 
-BENCHMARK(ravuDatagram)->Name("datagram9/ravu");
-BENCHMARK(rawDatagram)->Name("datagram9/rawEvp");
-BENCHMARK(ravuFrame)->Name("frame1KiB/ravu")->Arg(1024);
-BENCHMARK(rawFrame)->Name("frame1KiB/rawEvp")->Arg(1024);
-BENCHMARK(ravuFrame)->Name("frame64KiB/ravu")->Arg(64 * 1024);
-BENCHMARK(rawFrame)->Name("frame64KiB/rawEvp")->Arg(64 * 1024);
+BENCHMARK(ravuDatagram)->Name("datagram16/ours");
+BENCHMARK(rawDatagram)->Name("datagram16/reference");
+BENCHMARK(ravuFrame)->Name("frame1KiB/ours")->Arg(1024);
+BENCHMARK(rawFrame)->Name("frame1KiB/reference")->Arg(1024);
+BENCHMARK(ravuFrame)->Name("frame64KiB/ours")->Arg(64 * 1024);
+BENCHMARK(rawFrame)->Name("frame64KiB/reference")->Arg(64 * 1024);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    ravu::bench::RatioReporter reporter("ravu", "rawEvp", ravu::bench::RatioReporter::Time::cpu);
-    return ravu::bench::runWithRatios(argc, argv, reporter);
-}
+int main(int argc, char** argv) { return ravu::bench::runWithRatios(argc, argv); }

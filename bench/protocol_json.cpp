@@ -1,9 +1,12 @@
 // Encode and decode cost of the control messages that travel most: key events, datagrams sent
-// over the control channel, and the settings snapshot that every change broadcasts.
+// over the control channel, and the settings snapshot that every change broadcasts; beside the
+// JSON library serialising and parsing the same documents, without our typed model.
 
 #include <benchmark/benchmark.h>
 
+#include "RatioReporter.h"
 #include "core/protocol/RavuControlMessage.h"
+#include "core/support/JsonCoding.h"
 
 namespace ravu {
 namespace {
@@ -47,14 +50,43 @@ void decode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-BENCHMARK(encode<keyEventMessage>)->Name("encode/keyEvent");
-BENCHMARK(decode<keyEventMessage>)->Name("decode/keyEvent");
-BENCHMARK(encode<datagramMessage>)->Name("encode/datagram");
-BENCHMARK(decode<datagramMessage>)->Name("decode/datagram");
-BENCHMARK(encode<settingsSnapshotMessage>)->Name("encode/settingsSnapshot");
-BENCHMARK(decode<settingsSnapshotMessage>)->Name("decode/settingsSnapshot");
+// The library alone: the same document, already parsed, written out; and the same text parsed.
+template <RavuControlMessage (*Make)()>
+void serialisePlainly(benchmark::State& state) {
+    const JsonValue document = JsonValue::parse(encodeControlMessage(Make()));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = document.dump();
+        bytes += text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+template <RavuControlMessage (*Make)()>
+void parsePlainly(benchmark::State& state) {
+    const std::string text = encodeControlMessage(Make());
+    for (auto _ : state) {
+        JsonValue document = JsonValue::parse(text);
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+BENCHMARK(encode<keyEventMessage>)->Name("encode/keyEvent/ours");
+BENCHMARK(serialisePlainly<keyEventMessage>)->Name("encode/keyEvent/reference");
+BENCHMARK(decode<keyEventMessage>)->Name("decode/keyEvent/ours");
+BENCHMARK(parsePlainly<keyEventMessage>)->Name("decode/keyEvent/reference");
+BENCHMARK(encode<datagramMessage>)->Name("encode/datagram/ours");
+BENCHMARK(serialisePlainly<datagramMessage>)->Name("encode/datagram/reference");
+BENCHMARK(decode<datagramMessage>)->Name("decode/datagram/ours");
+BENCHMARK(parsePlainly<datagramMessage>)->Name("decode/datagram/reference");
+BENCHMARK(encode<settingsSnapshotMessage>)->Name("encode/settingsSnapshot/ours");
+BENCHMARK(serialisePlainly<settingsSnapshotMessage>)->Name("encode/settingsSnapshot/reference");
+BENCHMARK(decode<settingsSnapshotMessage>)->Name("decode/settingsSnapshot/ours");
+BENCHMARK(parsePlainly<settingsSnapshotMessage>)->Name("decode/settingsSnapshot/reference");
 
 }  // namespace
 }  // namespace ravu
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return ravu::bench::runWithRatios(argc, argv); }

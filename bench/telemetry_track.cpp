@@ -68,7 +68,8 @@ void BM_WorkerRecordsOneEvent(benchmark::State& state) {
         waitForWorker(telemetry);
     }
 }
-BENCHMARK(BM_WorkerRecordsOneEvent)->Iterations(500);
+// Its thread only waits for the worker: wall time, and the CPU time of the whole process.
+BENCHMARK(BM_WorkerRecordsOneEvent)->Iterations(500)->UseRealTime()->MeasureProcessCPUTime();
 
 ravu::TelemetryEventRecord rejectedFrame(int attempt) {
     return {.event = "mac_auth_frame_rejected",

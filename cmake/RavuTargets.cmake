@@ -20,7 +20,9 @@ function(ravu_target_defaults target)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
   if(RAVU_TSAN)
-    target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+    # GCC warns that TSan does not model std::atomic_thread_fence, which Qt's generated QML cache
+    # loaders use: left a warning, as it is Qt's code.
+    target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer -Wno-error=tsan)
     target_link_options(${target} PRIVATE -fsanitize=thread)
   endif()
 endfunction()

@@ -56,6 +56,7 @@ public:
     ~PrivateXServer() {
         if (m_pid <= 0) return;
         ::kill(m_pid, SIGTERM);
+        ::kill(m_pid, SIGCONT);  // a frozen server ends only once it runs again
         int status = 0;
         ::waitpid(m_pid, &status, 0);
     }
@@ -65,6 +66,11 @@ public:
     bool started() const { return !m_display.empty(); }
     // The display name, such as ":5"; empty when the server did not come up.
     const std::string& name() const { return m_display; }
+    // A frozen server answers no request (its clients wait) until it is thawed.
+    void setFrozen(bool frozen) const {
+        if (m_pid > 0) ::kill(m_pid, frozen ? SIGSTOP : SIGCONT);
+    }
+
     // Points DISPLAY at this server, for the code that reads it.
     void exportDisplay() const { ::setenv("DISPLAY", m_display.c_str(), 1); }
 

@@ -35,6 +35,7 @@ struct PollQueue::State {
     std::uint64_t watchGeneration = 0;  // tells a handler from a poll round before a re-watch
     std::shared_ptr<Task> watchHandler;
     bool stopping = false;
+    bool waiting = false;  // the thread is in poll(), or about to be: only then must it be woken
 
     explicit State(std::string queueLabel) : label(std::move(queueLabel)) {
         wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -100,11 +101,17 @@ PollQueue::~PollQueue() {
 
 bool PollQueue::isCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
 
+// A queue that is running reads its tasks and its watch again before it next waits: only a
+// waiting one needs the wake descriptor (two system calls per task saved while it is busy).
+void PollQueue::wakeIfWaiting() const {
+    if (m_state->waiting) m_state->wake();
+}
+
 void PollQueue::post(Task task) {
     {
         std::lock_guard lock(m_state->mutex);
         m_state->tasks.push_back(std::move(task));
-        m_state->wake();
+        wakeIfWaiting();
     }
 }
 
@@ -116,7 +123,7 @@ PollQueue::TimerId PollQueue::postAfter(Clock::duration delay, Task task) {
         std::lock_guard lock(m_state->mutex);
         id = m_state->nextTimerId++;
         m_state->timers.push_back({id, Clock::now() + delay, std::move(task)});
-        m_state->wake();
+        wakeIfWaiting();
     }
     return id;
 }
@@ -138,7 +145,7 @@ void PollQueue::watchReadable(int fd, Task handler) {
         m_state->watchPaused = false;
         m_state->watchHandler = std::make_shared<Task>(std::move(handler));
         ++m_state->watchGeneration;
-        m_state->wake();
+        wakeIfWaiting();
     }
 }
 
@@ -147,7 +154,7 @@ void PollQueue::setWatchPaused(bool paused) {
         std::lock_guard lock(m_state->mutex);
         if (m_state->watchPaused == paused) return;
         m_state->watchPaused = paused;
-        m_state->wake();
+        wakeIfWaiting();
     }
 }
 
@@ -158,7 +165,7 @@ void PollQueue::stopWatching() {
         m_state->watchFd = -1;
         dropped.swap(m_state->watchHandler);
         ++m_state->watchGeneration;
-        m_state->wake();
+        wakeIfWaiting();
     }
 }
 
@@ -168,6 +175,7 @@ void PollQueue::run(const std::shared_ptr<State>& state) {
     nameCurrentThread(state->label);
     for (;;) {
         std::unique_lock lock(state->mutex);
+        state->waiting = false;
         if (!state->tasks.empty()) {
             Task task = std::move(state->tasks.front());
             state->tasks.pop_front();
@@ -200,6 +208,7 @@ void PollQueue::run(const std::shared_ptr<State>& state) {
             handler = state->watchHandler;
             count = 2;
         }
+        state->waiting = true;
         lock.unlock();
 
         if (::poll(fds, count, pollTimeoutMs(nextDue)) <= 0) continue;

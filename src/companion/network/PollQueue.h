@@ -48,6 +48,7 @@ public:
 private:
     struct State;
     static void run(const std::shared_ptr<State>& state);
+    void wakeIfWaiting() const;
 
     std::shared_ptr<State> m_state;
     std::thread m_thread;

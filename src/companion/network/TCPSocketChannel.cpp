@@ -85,6 +85,9 @@ void TCPSocketChannel::send(Bytes data, SendCompletion completion) {
     if (accepted && size > 0) {
         accepted = m_socket->write(reinterpret_cast<const char*>(data.data()), size) == size;
         if (!accepted) noteFailure(posixTransportError(EPIPE));
+        // Hands the system what it takes now, without blocking; left to itself the socket would
+        // write one buffer chunk per event-loop round.
+        if (accepted) m_socket->flush();
     }
     if (accepted) m_queuedBytes += size;
     if (completion) {
@@ -155,8 +158,8 @@ void TCPSocketChannel::settleReceives() {
         std::optional<Bytes> outcome;
         const auto count = static_cast<qint64>(front.count);
         if (!m_cancelled && m_socket->bytesAvailable() >= count) {
-            const QByteArray bytes = m_socket->read(count);
-            outcome = Bytes(bytes.begin(), bytes.end());
+            outcome = Bytes(front.count);  // read straight into the caller's bytes
+            m_socket->read(reinterpret_cast<char*>(outcome->data()), count);
         } else if (!m_readEnded) {
             raiseReadAheadFor(front.count);
             return;

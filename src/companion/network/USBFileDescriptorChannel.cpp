@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "companion/ApplicationIdentifier.h"
 
@@ -15,6 +16,7 @@ namespace ravu {
 namespace {
 
 constexpr int kWritableWaitMs = 1500;
+constexpr std::size_t kReadAheadPiece = 64 * 1024;  // the most one read takes ahead of a receive
 
 std::string queueLabel(const char* role, std::int64_t deviceID) {
     return std::string(kReverseDomainPrefix) + ".usb." + role + "." + std::to_string(deviceID);
@@ -102,9 +104,11 @@ void USBFileDescriptorChannel::receiveExact(std::size_t count, ReceiveCompletion
             return;
         }
         // A receive still waiting is replaced; its completion is dropped uncalled.
+        self->putBackFrame();
         self->m_pendingNeeded = count;
         self->m_pendingCompletion = std::move(completion);
         self->fulfillPendingIfReady();
+        if (self->m_pendingCompletion) self->startFrame();
         self->updateReadWatch();
     });
 }
@@ -115,15 +119,26 @@ void USBFileDescriptorChannel::cancel() {
     });
 }
 
-// Empties the socket (up to the buffer's cap) and attempts delivery once, at the end.
+// Empties the socket (up to the buffer's cap) and attempts delivery once, at the end. A waiting
+// receive's own bytes are read first; read-ahead goes straight into the read buffer.
 void USBFileDescriptorChannel::drainSocket() {
     if (m_isClosed) return;
     for (;;) {
-        const std::size_t room = bufferCapacity() - std::min(bufferCapacity(), m_readBuffer.size());
-        if (room == 0) break;
-        const ssize_t count = ::read(m_fd, m_scratch.data(), std::min(room, m_scratch.size()));
+        std::span<std::uint8_t> target;
+        if (m_frameFilled < m_frame.size()) {
+            target = std::span(m_frame).subspan(m_frameFilled);
+        } else {
+            const std::size_t room = bufferCapacity() - std::min(bufferCapacity(), heldBytes());
+            if (room == 0) break;
+            target = m_readBuffer.spaceAtBack(std::min(room, kReadAheadPiece));
+        }
+        const ssize_t count = ::read(m_fd, target.data(), target.size());
         if (count > 0) {
-            m_readBuffer.append(m_scratch.data(), static_cast<std::size_t>(count));
+            if (m_frameFilled < m_frame.size()) {
+                m_frameFilled += static_cast<std::size_t>(count);
+            } else {
+                m_readBuffer.commitBack(static_cast<std::size_t>(count));
+            }
             continue;
         }
         if (count < 0 && errno == EINTR) continue;
@@ -137,18 +152,40 @@ void USBFileDescriptorChannel::drainSocket() {
 }
 
 void USBFileDescriptorChannel::fulfillPendingIfReady() {
-    if (m_pendingNeeded < 1 || !m_pendingCompletion || m_readBuffer.size() < m_pendingNeeded) return;
-    Bytes delivered = m_readBuffer.take(m_pendingNeeded);
+    if (m_pendingNeeded < 1 || !m_pendingCompletion) return;
+    Bytes delivered;
+    if (!m_frame.empty()) {
+        if (m_frameFilled < m_frame.size()) return;
+        delivered = std::exchange(m_frame, {});
+        m_frameFilled = 0;
+    } else {
+        if (m_readBuffer.size() < m_pendingNeeded) return;
+        delivered = m_readBuffer.take(m_pendingNeeded);
+    }
     ReceiveCompletion completion = std::move(m_pendingCompletion);
     m_pendingNeeded = 0;
     m_pendingCompletion = nullptr;
     completion(std::move(delivered));
 }
 
+// The waiting receive's own buffer, holding what the read buffer has so far.
+void USBFileDescriptorChannel::startFrame() {
+    m_frame.resize(m_pendingNeeded);
+    m_frameFilled = m_readBuffer.size();
+    m_readBuffer.takeInto(std::span(m_frame).first(m_frameFilled));
+}
+
+// A replaced receive's bytes go back to the read buffer, which is empty while a frame fills.
+void USBFileDescriptorChannel::putBackFrame() {
+    m_readBuffer.append(m_frame.data(), m_frameFilled);
+    m_frame = {};
+    m_frameFilled = 0;
+}
+
 // Stops reading while the buffer is full; resumes once the receiver has taken bytes.
 void USBFileDescriptorChannel::updateReadWatch() {
     if (m_isClosed) return;
-    m_readQueue.setWatchPaused(m_readBuffer.size() >= bufferCapacity());
+    m_readQueue.setWatchPaused(heldBytes() >= bufferCapacity());
 }
 
 std::size_t USBFileDescriptorChannel::bufferCapacity() const { return std::max(m_receiveBufferLimit, m_pendingNeeded); }
@@ -158,6 +195,8 @@ void USBFileDescriptorChannel::closeLocked() {
     ReceiveCompletion pending = std::move(m_pendingCompletion);
     m_pendingCompletion = nullptr;
     m_pendingNeeded = 0;
+    m_frame = {};
+    m_frameFilled = 0;
 
     m_readQueue.stopWatching();
     ::shutdown(m_fd, SHUT_RDWR);  // wakes a send waiting for writability

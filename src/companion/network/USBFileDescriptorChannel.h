@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -54,8 +53,11 @@ private:
     void startReading();
     void drainSocket();
     void fulfillPendingIfReady();
+    void startFrame();
+    void putBackFrame();
     void updateReadWatch();
     std::size_t bufferCapacity() const;
+    std::size_t heldBytes() const { return m_readBuffer.size() + m_frameFilled; }
     void closeLocked();
     // 0 on success, else the error number the send fails with.
     int writeAll(const Bytes& data);
@@ -66,11 +68,14 @@ private:
     const ClosedCallback m_onClosed;
     const std::size_t m_receiveBufferLimit;
 
-    // Read queue only.
+    // Read queue only. A receive that the buffer cannot fill yet gets its own buffer, which the
+    // socket is read into directly (the read buffer is empty meanwhile); read-ahead beyond it
+    // goes to the read buffer.
     ByteQueue m_readBuffer;
     std::size_t m_pendingNeeded = 0;
     ReceiveCompletion m_pendingCompletion;
-    std::array<std::uint8_t, 16384> m_scratch{};
+    Bytes m_frame;
+    std::size_t m_frameFilled = 0;
 
     std::atomic<bool> m_isClosed{false};
     std::mutex m_descriptorMutex;

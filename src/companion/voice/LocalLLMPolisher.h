@@ -13,6 +13,7 @@
 #include "companion/voice/ActiveDictationContext.h"
 #include "companion/voice/LocalPolishModelOption.h"
 #include "companion/voice/LocalPolishState.h"
+#include "companion/voice/ModelHub.h"
 #include "core/support/SerialQueue.h"
 
 namespace ravu {
@@ -33,12 +34,11 @@ struct LocalLLMPolisherEnvironment {
     platform::Workspace& workspace;  // the frontmost application, for the dictation context
     platform::AccessProbe& access;   // the permission monitor's check, before a window title is read
     std::filesystem::path supportFolder = defaultSupportFolder();
-    std::string modelHubBaseUrl = kModelHubBaseUrl;
+    std::string modelHubBaseUrl = std::string(ravu::modelHubBaseUrl());
     std::uint64_t physicalMemoryBytes = physicalMemory();
     std::optional<int> threadCount{};  // the model's compute threads; absent: as many as suit this computer
     Clock now = std::chrono::steady_clock::now;
 
-    static constexpr const char* kModelHubBaseUrl = "https://huggingface.co";
     // $XDG_DATA_HOME (or ~/.local/share), else the home folder.
     static std::filesystem::path defaultSupportFolder();
     static std::uint64_t physicalMemory();

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "companion/voice/ModelFileDownloader.h"
+#include "companion/voice/ModelHub.h"
 #include "companion/voice/WhisperModelFile.h"
 #include "core/support/XdgFolders.h"
 
@@ -24,6 +25,10 @@ int percentOf(double fraction) {
 }
 
 }  // namespace
+
+std::string whisperModelRepositoryUrl() {
+    return std::string(modelHubBaseUrl()) + "/ggerganov/whisper.cpp/resolve/main/";
+}
 
 // One download under way; everyone who asks for the file meanwhile waits on `finished`.
 struct WhisperModelStore::Download {

@@ -17,7 +17,7 @@ namespace ravu {
 class ModelFileDownloader;
 
 // whisper.cpp's model repository on the model hub; a file's address is this plus its name.
-inline constexpr const char* kWhisperModelHubBaseUrl = "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/";
+std::string whisperModelRepositoryUrl();
 
 // The Whisper model files in the models folder. A missing one is downloaded from the model hub
 // on first use (https, into a partial file, kept only with the announced size and the ggml
@@ -26,7 +26,7 @@ class WhisperModelStore : public QObject {
     Q_OBJECT
 
 public:
-    WhisperModelStore(std::filesystem::path modelsFolder, std::string hubBaseUrl = kWhisperModelHubBaseUrl,
+    WhisperModelStore(std::filesystem::path modelsFolder, std::string hubBaseUrl = whisperModelRepositoryUrl(),
                       QObject* parent = nullptr);
     ~WhisperModelStore() override;
 

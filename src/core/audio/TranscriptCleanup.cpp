@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "core/audio/RavuAudioUtilities.h"
@@ -21,23 +22,26 @@ constexpr std::array<std::string_view, 10> kStockPhrases = {"thank you",
                                                             "uh",
                                                             "um"};
 
-// An annotation between two delimiters, without a newline, of a bounded number of characters.
-// The bound counts grapheme clusters, so the pattern takes any length and the count is checked
-// per match; as the inner text cannot hold the closing delimiter, each opening delimiter has
-// one candidate only, which keeps this equal to a bounded repetition.
+// An annotation of a non-speech sound: an opening and a closing delimiter with at most
+// `maxCharacters` characters between them (and at least one unless it may be empty), no newline
+// among them and no closing delimiter. Characters are grapheme clusters.
 struct Annotation {
-    RegexPattern pattern;
-    std::size_t minCharacters;
+    std::string_view open;
+    std::string_view close;
     std::size_t maxCharacters;
+    bool mayBeEmpty;
 };
 
+constexpr Annotation kBrackets{"[", "]", 80, false};
+constexpr Annotation kParentheses{"(", ")", 80, false};
+constexpr Annotation kAsterisks{"*", "*", 60, false};
+constexpr Annotation kMusicNotes{"♪", "♪", 80, true};
+
 struct Patterns {
-    Annotation brackets{RegexPattern(R"re(\[([^\]\n]*)\])re"), 1, 80};
-    Annotation parentheses{RegexPattern(R"re(\(([^)\n]*)\))re"), 1, 80};
-    Annotation asterisks{RegexPattern(R"re(\*([^*\n]*)\*)re"), 1, 60};
-    Annotation musicNotes{RegexPattern(R"re(♪([^♪\n]*)♪)re"), 0, 80};
     RegexPattern musicNote{"♪"};
-    RegexPattern whiteSpaceRun{R"re(\s+)re"};
+    // What becomes one space: a run of two or more white-space characters, or one that is not
+    // already a space (replacing a lone space with itself is the same text, found faster).
+    RegexPattern whiteSpaceRun{R"re(\s{2,}|[^\S ])re"};
 };
 
 const Patterns& patterns() {
@@ -45,17 +49,80 @@ const Patterns& patterns() {
     return compiled;
 }
 
+// Where the next byte of a kind lies at or after an offset, remembered while the scan has not
+// passed it: a scan that only moves forward searches the text once, however many openings share
+// one closing delimiter.
+class ForwardSearch {
+public:
+    using Find = std::function<std::size_t(std::size_t from)>;
+    explicit ForwardSearch(Find find) : m_find(std::move(find)) {}
+
+    std::size_t from(std::size_t offset) {
+        if (!m_searched || m_at < offset) {
+            m_at = m_find(offset);
+            m_searched = true;
+        }
+        return m_at;
+    }
+
+private:
+    Find m_find;
+    std::size_t m_at = 0;
+    bool m_searched = false;
+};
+
+// Between two ASCII characters there is always a character boundary, except inside CR LF.
+bool isPlainAscii(char c) { return (c & 0x80) == 0 && c != '\r'; }
+
+// Every annotation, leftmost first and without overlap, becomes one space. Each opening has one
+// candidate only (the first closing delimiter or newline after it); when that candidate does not
+// qualify, the search goes on after the opening, so a too long span does not hide a shorter one
+// inside it. A span is counted no further than one character past its bound, and not at all when
+// it starts with more plain ASCII bytes than the bound.
 std::string withoutAnnotations(std::string_view text, const Annotation& annotation) {
-    return annotation.pattern.replaceAll(text, [&annotation](const RegexMatch& match) -> std::optional<std::string> {
-        const std::size_t characters = graphemeCount(match.group(1));
-        if (characters < annotation.minCharacters || characters > annotation.maxCharacters) return std::nullopt;
-        return " ";
+    ForwardSearch closing([&](std::size_t from) { return text.find(annotation.close, from); });
+    ForwardSearch newline([&](std::size_t from) { return text.find('\n', from); });
+    ForwardSearch notPlainAscii([&](std::size_t from) {
+        const auto found = std::find_if_not(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), isPlainAscii);
+        return static_cast<std::size_t>(found - text.begin());
     });
+    // Each character takes one byte at least: a span of up to `maxCharacters` bytes fits.
+    const auto qualifies = [&](std::size_t inner, std::size_t close) {
+        const std::size_t length = close - inner;
+        if (length == 0) return annotation.mayBeEmpty;
+        if (length <= annotation.maxCharacters) return true;
+        if (notPlainAscii.from(inner) - inner > annotation.maxCharacters) return false;
+        return graphemeCountUpTo(text.substr(inner, length), annotation.maxCharacters + 1) <= annotation.maxCharacters;
+    };
+
+    std::string result;
+    result.reserve(text.size());
+    std::size_t copied = 0;
+    for (std::size_t open = text.find(annotation.open); open != std::string_view::npos;) {
+        const std::size_t inner = open + annotation.open.size();
+        const std::size_t close = closing.from(inner);
+        if (close != std::string_view::npos && close < newline.from(inner) && qualifies(inner, close)) {
+            result.append(text, copied, open - copied);
+            result += ' ';
+            copied = close + annotation.close.size();
+            open = text.find(annotation.open, copied);
+        } else {
+            open = text.find(annotation.open, inner);
+        }
+    }
+    result.append(text, copied);
+    return result;
 }
 
 bool isStockPhraseTrim(UChar32 c) { return isPunctuation(c) || isSpaceOrTab(c); }
 
 bool isStockPhrase(std::string_view candidate) {
+    // Lower-casing gives each character one or more, and punctuation and blanks have no case:
+    // a text of more characters than the longest phrase is none of them. Four bytes a character
+    // at most.
+    const auto longest = std::max_element(kStockPhrases.begin(), kStockPhrases.end(),
+                                          [](auto a, auto b) { return a.size() < b.size(); });
+    if (trimmedBy(candidate, isStockPhraseTrim).size() > 4 * longest->size()) return false;
     const std::string lower = lowercased(candidate);
     const std::string_view key = trimmedBy(lower, isStockPhraseTrim);
     return std::find(kStockPhrases.begin(), kStockPhrases.end(), key) != kStockPhrases.end();
@@ -66,8 +133,8 @@ bool isStockPhrase(std::string_view candidate) {
 std::string cleanTranscript(std::string_view text) {
     const Patterns& p = patterns();
     std::string cleaned = repairedUtf8(text);
-    for (const Annotation* annotation : {&p.brackets, &p.parentheses, &p.asterisks, &p.musicNotes}) {
-        cleaned = withoutAnnotations(cleaned, *annotation);
+    for (const Annotation& annotation : {kBrackets, kParentheses, kAsterisks, kMusicNotes}) {
+        cleaned = withoutAnnotations(cleaned, annotation);
     }
     cleaned = p.musicNote.replaceAll(cleaned, " ");
     cleaned = p.whiteSpaceRun.replaceAll(cleaned, " ");

@@ -88,7 +88,7 @@ Bytes seal(const SymmetricKey& key, ByteView plaintext) {
 
 void sealInto(const SymmetricKey& key, ByteView plaintext, std::span<std::uint8_t> box) {
     Nonce nonce;
-    fillSystemRandom(nonce);
+    fillPooledRandom(nonce);
     sealWithNonce(key, nonce, plaintext, {}, box);
 }
 

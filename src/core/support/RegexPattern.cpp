@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include "core/support/UnicodeText.h"
+
 namespace ravu {
 namespace {
 
@@ -30,16 +32,32 @@ std::size_t sequenceLength(unsigned char lead) {
 
 struct RegexPattern::Code {
     pcre2_code* code = nullptr;
+    std::uint32_t pairs = 0;  // the whole match and each capture group
     ~Code() { pcre2_code_free(code); }
 };
 
-// Successive matches over one text. The UTF-8 check runs on the first search only; the later
-// searches start at character boundaries of the same, already checked text.
+namespace {
+
+// Match data for one search at a time on this thread, grown to the largest pattern searched. A
+// match's offsets are copied out before anything else runs, so a replacement that searches
+// again on the same thread cannot disturb the search that called it.
+pcre2_match_data* threadMatchData(std::uint32_t pairs) {
+    thread_local std::unique_ptr<pcre2_match_data, MatchDataDeleter> data;
+    if (!data || pcre2_get_ovector_count(data.get()) < pairs) {
+        data.reset(pcre2_match_data_create(pairs, nullptr));
+        if (!data) throw std::bad_alloc();
+    }
+    return data.get();
+}
+
+}  // namespace
+
+// Successive matches over one text. The text is checked once, by our own check: PCRE2's reads
+// byte by byte and, on the short texts searched here, costs more than the search.
 class RegexPattern::Scan {
 public:
-    Scan(const pcre2_code* code, std::string_view text)
-        : m_code(code), m_text(text), m_data(pcre2_match_data_create_from_pattern(code, nullptr)) {
-        if (!m_data) throw std::bad_alloc();
+    Scan(const Code& code, std::string_view text) : m_code(code.code), m_pairs(code.pairs), m_text(text) {
+        if (!isWellFormedUtf8(text)) throw std::invalid_argument("text is not valid UTF-8");
     }
 
     // The next match at or after `from`. After an empty match at `from`, pass `afterEmpty`: a
@@ -47,14 +65,11 @@ public:
     std::optional<RegexMatch> next(std::size_t from, bool afterEmpty) {
         while (from <= m_text.size()) {
             const std::uint32_t options =
-                (m_checked ? PCRE2_NO_UTF_CHECK : 0) | (afterEmpty ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0);
+                PCRE2_NO_UTF_CHECK | (afterEmpty ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0);
+            pcre2_match_data* data = threadMatchData(m_pairs);
             const int result = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(m_text.data()), m_text.size(), from,
-                                           options, m_data.get(), nullptr);
-            m_checked = true;
-            if (result >= 0) return capture();
-            if (result <= PCRE2_ERROR_UTF8_ERR1 && result >= PCRE2_ERROR_UTF8_ERR21) {
-                throw std::invalid_argument("text is not valid UTF-8: " + errorText(result));
-            }
+                                           options, data, nullptr);
+            if (result >= 0) return capture(data);
             if (result != PCRE2_ERROR_NOMATCH)
                 throw std::runtime_error("regular expression match failed: " + errorText(result));
             if (!afterEmpty) return std::nullopt;
@@ -70,10 +85,9 @@ public:
     }
 
 private:
-    RegexMatch capture() const {
-        const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(m_data.get());
-        const std::uint32_t pairs = pcre2_get_ovector_count(m_data.get());
-        std::vector<std::size_t> offsets(vector, vector + 2 * pairs);
+    RegexMatch capture(pcre2_match_data* data) const {
+        const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data);
+        std::vector<std::size_t> offsets(vector, vector + 2 * m_pairs);
         for (auto& offset : offsets) {
             if (offset == PCRE2_UNSET) offset = std::string_view::npos;
         }
@@ -81,9 +95,8 @@ private:
     }
 
     const pcre2_code* m_code;
+    std::uint32_t m_pairs;
     std::string_view m_text;
-    std::unique_ptr<pcre2_match_data, MatchDataDeleter> m_data;
-    bool m_checked = false;
 };
 
 RegexMatch::RegexMatch(std::string_view subject, std::vector<std::size_t> offsets)
@@ -104,6 +117,9 @@ RegexPattern::RegexPattern(std::string_view pattern) : m_code(std::make_unique<C
     }
     // Without JIT support (some architectures) the interpreter runs the same pattern.
     (void)pcre2_jit_compile(m_code->code, PCRE2_JIT_COMPLETE);
+    std::uint32_t groups = 0;
+    pcre2_pattern_info(m_code->code, PCRE2_INFO_CAPTURECOUNT, &groups);
+    m_code->pairs = groups + 1;
 }
 
 RegexPattern::~RegexPattern() = default;
@@ -116,11 +132,11 @@ bool RegexPattern::isJitCompiled() const {
 }
 
 std::optional<RegexMatch> RegexPattern::findFirst(std::string_view text) const {
-    return Scan(m_code->code, text).next(0, false);
+    return Scan(*m_code, text).next(0, false);
 }
 
 std::vector<RegexMatch> RegexPattern::findAll(std::string_view text) const {
-    Scan scan(m_code->code, text);
+    Scan scan(*m_code, text);
     std::vector<RegexMatch> matches;
     std::size_t from = 0;
     bool afterEmpty = false;
@@ -132,32 +148,46 @@ std::vector<RegexMatch> RegexPattern::findAll(std::string_view text) const {
     return matches;
 }
 
-std::string RegexPattern::replaceAll(std::string_view text, std::string_view literal) const {
-    return replaceAll(text, [literal](const RegexMatch&) { return std::string(literal); });
-}
-
-std::string RegexPattern::replaceAll(std::string_view text, const Replacer& replacer) const {
-    Scan scan(m_code->code, text);
+// Replaces the matches one by one: `append(match, result)` appends the replacement and returns
+// true, or returns false to decline the match.
+template <typename Append>
+std::string RegexPattern::replaceEach(std::string_view text, Append append) const {
+    Scan scan(*m_code, text);
     std::string result;
     result.reserve(text.size());
     std::size_t copied = 0;  // text before this offset is already in the result
     std::size_t from = 0;
     bool afterEmpty = false;
     while (auto match = scan.next(from, afterEmpty)) {
-        std::optional<std::string> replacement = replacer(*match);
-        if (!replacement) {
+        const std::size_t before = result.size();
+        result.append(text, copied, match->begin() - copied);
+        if (!append(*match, result)) {
+            result.resize(before);
             if (match->begin() == text.size()) break;
             from = scan.characterAfter(match->begin());
             afterEmpty = false;
             continue;
         }
-        result.append(text, copied, match->begin() - copied);
-        result += *replacement;
         copied = from = match->end();
         afterEmpty = match->begin() == match->end();
     }
     result.append(text, copied);
     return result;
+}
+
+std::string RegexPattern::replaceAll(std::string_view text, std::string_view literal) const {
+    return replaceEach(text, [literal](const RegexMatch&, std::string& result) {
+        result += literal;
+        return true;
+    });
+}
+
+std::string RegexPattern::replaceAll(std::string_view text, const Replacer& replacer) const {
+    return replaceEach(text, [&replacer](const RegexMatch& match, std::string& result) {
+        std::optional<std::string> replacement = replacer(match);
+        if (replacement) result += *replacement;
+        return replacement.has_value();
+    });
 }
 
 }  // namespace ravu

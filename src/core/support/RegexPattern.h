@@ -60,6 +60,8 @@ public:
 private:
     struct Code;
     class Scan;
+    template <typename Append>
+    std::string replaceEach(std::string_view text, Append append) const;
     std::unique_ptr<Code> m_code;
 };
 

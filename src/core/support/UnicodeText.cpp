@@ -9,6 +9,7 @@
 #include <unicode/utf8.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -59,6 +60,18 @@ void forEachGraphemeEnd(std::string_view text, Visitor visit) {
     utext_close(&utext);
 }
 
+// Where the code point that ends at `end` starts, and which it is; a byte that ends no well-formed
+// sequence stands alone as an ill-formed one (negative `c`).
+std::int64_t startOfCodePointBefore(const std::uint8_t* bytes, std::int64_t begin, std::int64_t end, UChar32& c) {
+    std::int64_t start = end - 1;
+    while (start > begin && end - start < U8_MAX_LENGTH && U8_IS_TRAIL(bytes[start])) --start;
+    std::int64_t next = start;
+    U8_NEXT(bytes, next, end, c);
+    if (next == end) return start;
+    c = U_SENTINEL;
+    return end - 1;
+}
+
 }  // namespace
 
 bool canonicallyEquivalent(std::string_view lhs, std::string_view rhs) {
@@ -71,33 +84,57 @@ bool canonicallyEquivalent(std::string_view lhs, std::string_view rhs) {
     return U_SUCCESS(status) && left == right;
 }
 
+bool isWellFormedUtf8(std::string_view text) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int64_t>(text.size());
+    for (std::int64_t offset = 0; offset < length;) {
+        std::uint64_t word = kHighBits;
+        if (length - offset >= 8) std::memcpy(&word, bytes + offset, sizeof word);
+        if ((word & kHighBits) == 0) {
+            offset += 8;
+            continue;
+        }
+        UChar32 c;
+        U8_NEXT(bytes, offset, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
 std::string repairedUtf8(std::string_view text) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int64_t>(text.size());
     std::string repaired;
+    repaired.reserve(text.size());
+    std::int64_t copied = 0;  // bytes before this offset are in `repaired`
     for (std::int64_t offset = 0; offset < length;) {
         const std::int64_t start = offset;
         UChar32 c;
         U8_NEXT(bytes, offset, length, c);
-        if (c >= 0) {
-            repaired.append(text, static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start));
-        } else {
-            repaired += "\xEF\xBF\xBD";
-        }
+        if (c >= 0) continue;
+        repaired.append(text, static_cast<std::size_t>(copied), static_cast<std::size_t>(start - copied));
+        repaired += "\xEF\xBF\xBD";
+        copied = offset;
     }
+    repaired.append(text, static_cast<std::size_t>(copied));
     return repaired;
 }
 
-std::size_t graphemeCount(std::string_view text) {
+std::size_t graphemeCount(std::string_view text) { return graphemeCountUpTo(text, text.size()); }
+
+std::size_t graphemeCountUpTo(std::string_view text, std::size_t limit) {
     std::size_t count = 0;
-    forEachGraphemeEnd(text, [&count](std::size_t) {
-        ++count;
-        return true;
-    });
+    if (limit > 0) forEachGraphemeEnd(text, [&count, limit](std::size_t) { return ++count < limit; });
     return count;
 }
 
 std::size_t firstGraphemeLength(std::string_view text) {
+    // Between two ASCII characters there is always a boundary, except inside CR LF.
+    const auto ascii = [](char c) { return (c & 0x80) == 0; };
+    if (text.size() == 1 || (text.size() >= 2 && ascii(text[0]) && ascii(text[1]) && text.substr(0, 2) != "\r\n")) {
+        return 1;
+    }
     std::size_t length = 0;
     forEachGraphemeEnd(text, [&length](std::size_t end) {
         length = end;
@@ -132,17 +169,21 @@ bool isPunctuation(UChar32 c) { return u_ispunct(c); }
 std::string_view trimmedBy(std::string_view text, bool (*trimmed)(UChar32)) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int64_t>(text.size());
-    std::int64_t begin = -1;  // start of the first kept code point
-    std::int64_t end = 0;     // end of the last kept code point
-    for (std::int64_t offset = 0; offset < length;) {
-        const std::int64_t start = offset;
+    std::int64_t begin = 0;  // start of the first kept code point
+    while (begin < length) {
+        std::int64_t next = begin;
         UChar32 c;
-        U8_NEXT(bytes, offset, length, c);
-        if (trimmed(c)) continue;
-        if (begin < 0) begin = start;
-        end = offset;
+        U8_NEXT(bytes, next, length, c);
+        if (!trimmed(c)) break;
+        begin = next;
     }
-    if (begin < 0) return text.substr(0, 0);
+    std::int64_t end = length;  // end of the last kept code point
+    while (end > begin) {
+        UChar32 c;
+        const std::int64_t previous = startOfCodePointBefore(bytes, begin, end, c);
+        if (!trimmed(c)) break;
+        end = previous;
+    }
     return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 

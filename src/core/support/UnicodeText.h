@@ -12,12 +12,18 @@ namespace ravu {
 // "e" followed by the combining acute accent (U+0301).
 bool canonicallyEquivalent(std::string_view lhs, std::string_view rhs);
 
+// True when the text is well-formed UTF-8 (no overlong form, surrogate or value past U+10FFFF).
+// Runs of ASCII are checked eight bytes at a time.
+bool isWellFormedUtf8(std::string_view text);
+
 // The text with every ill-formed UTF-8 sequence (each maximal subpart, as Unicode recommends)
 // replaced by U+FFFD; valid text comes back unchanged.
 std::string repairedUtf8(std::string_view text);
 
 // Characters as a reader counts them: extended grapheme clusters of valid UTF-8 text.
 std::size_t graphemeCount(std::string_view text);
+// The same count, but it stops at `limit`: min(graphemeCount(text), limit), whatever the length.
+std::size_t graphemeCountUpTo(std::string_view text, std::size_t limit);
 // Byte length of the first grapheme cluster (0 for the empty text).
 std::size_t firstGraphemeLength(std::string_view text);
 // The first `count` grapheme clusters (all of the text when it has fewer): a cut by characters as

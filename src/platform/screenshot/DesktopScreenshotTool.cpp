@@ -3,15 +3,18 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QThread>
+#include <mutex>
+
+#include "platform/screenshot/X11ScreenGrab.h"
 
 namespace ravu::platform {
 
-DesktopScreenshotTool::DesktopScreenshotTool(Clipboard& clipboard, SelectionCommand selectionCommand)
-    : m_clipboard(clipboard), m_selectionCommand(std::move(selectionCommand)) {}
+DesktopScreenshotTool::DesktopScreenshotTool(Clipboard& clipboard, SelectionCommand selectionCommand,
+                                             std::string displayName)
+    : m_clipboard(clipboard), m_selectionCommand(std::move(selectionCommand)), m_displayName(std::move(displayName)) {}
 
 void DesktopScreenshotTool::take(ScreenshotArea area, std::function<void(ScreenshotOutcome)> finished) {
     if (area == ScreenshotArea::fullScreen) {
@@ -21,16 +24,23 @@ void DesktopScreenshotTool::take(ScreenshotArea area, std::function<void(Screens
     }
 }
 
+// The primary screen, in device pixels. Reading it is a round trip of megabytes to the X server
+// and encoding it as PNG takes tens of milliseconds: neither happens on the main thread.
 void DesktopScreenshotTool::takeFullScreen(std::function<void(ScreenshotOutcome)> finished) {
     QScreen* screen = QGuiApplication::primaryScreen();
-    QImage image = screen ? screen->grabWindow(0).toImage() : QImage();
-    if (image.isNull()) {
+    if (!screen) {
         QMetaObject::invokeMethod(
             this, [finished] { finished(ScreenshotToolFailedToStart{"no screen to capture"}); }, Qt::QueuedConnection);
         return;
     }
-    // Encoding a whole screen as PNG takes tens of milliseconds: not on the main thread.
-    runDetached("com.ravu.screenshot.encode", std::move(finished), [image = std::move(image)](Result& result) {
+    const qreal ratio = screen->devicePixelRatio();
+    const QRect area(screen->geometry().topLeft() * ratio, screen->geometry().size() * ratio);
+    runDetached("com.ravu.screenshot.full", std::move(finished), [display = m_displayName, area](Result& result) {
+        const QImage image = grabX11ScreenArea(display, area);
+        if (image.isNull()) {
+            result.outcome = ScreenshotToolFailedToStart{"the screen could not be read"};
+            return;
+        }
         QBuffer buffer(&result.png);
         buffer.open(QIODevice::WriteOnly);
         result.outcome = ScreenshotToolExited{image.save(&buffer, "PNG") ? 0 : 1};
@@ -57,16 +67,32 @@ void DesktopScreenshotTool::takeSelection(std::function<void(ScreenshotOutcome)>
 
 void DesktopScreenshotTool::runDetached(const char* name, std::function<void(ScreenshotOutcome)> finished,
                                         std::function<void(Result&)> work) {
-    auto result = std::make_shared<Result>();
-    QThread* thread = QThread::create([result, work = std::move(work)] { work(*result); });
+    // The result crosses from the worker to the main thread under a lock of its own, so the
+    // hand-off does not rest on Qt's event queue alone (which ThreadSanitizer cannot see into).
+    struct Handoff {
+        std::mutex mutex;
+        Result result;
+    };
+    auto handoff = std::make_shared<Handoff>();
+    QThread* thread = QThread::create([handoff, work = std::move(work)] {
+        Result result;
+        work(result);
+        const std::lock_guard lock(handoff->mutex);
+        handoff->result = std::move(result);
+    });
     thread->setObjectName(QString::fromLatin1(name));
     // A queued connection with this tool as context: dropped safely if the tool goes first.
-    connect(thread, &QThread::finished, this, [this, result, finished = std::move(finished)] {
-        const auto* exited = std::get_if<ScreenshotToolExited>(&result->outcome);
-        if (exited && exited->status == 0 && !result->png.isEmpty()) {
-            m_clipboard.setPngImage(std::vector<std::uint8_t>(result->png.begin(), result->png.end()));
+    connect(thread, &QThread::finished, this, [this, handoff, finished = std::move(finished)] {
+        Result result;
+        {
+            const std::lock_guard lock(handoff->mutex);
+            result = std::move(handoff->result);
         }
-        finished(result->outcome);
+        const auto* exited = std::get_if<ScreenshotToolExited>(&result.outcome);
+        if (exited && exited->status == 0 && !result.png.isEmpty()) {
+            m_clipboard.setPngImage(std::vector<std::uint8_t>(result.png.begin(), result.png.end()));
+        }
+        finished(result.outcome);
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();

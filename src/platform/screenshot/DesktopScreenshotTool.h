@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
+#include <string>
 
 #include "platform/screenshot/ScreenshotTool.h"
 
@@ -15,12 +16,13 @@ struct SelectionCommand {
     QStringList arguments;
 };
 
-// Screenshots on an X11 desktop, through Qt's screens. The blocking parts (encoding, waiting for
-// the selection tool) run on threads of their own.
+// Screenshots on an X11 desktop. Everything that waits (reading the screen, encoding it, the
+// selection tool) runs on threads of its own. The whole screen is read from `displayName` ($DISPLAY
+// when empty), the display the desktop's primary screen is on.
 class DesktopScreenshotTool final : public QObject, public ScreenshotTool {
     Q_OBJECT
 public:
-    DesktopScreenshotTool(Clipboard& clipboard, SelectionCommand selectionCommand);
+    DesktopScreenshotTool(Clipboard& clipboard, SelectionCommand selectionCommand, std::string displayName = {});
 
     void take(ScreenshotArea area, std::function<void(ScreenshotOutcome)> finished) override;
 
@@ -38,6 +40,7 @@ private:
 
     Clipboard& m_clipboard;
     SelectionCommand m_selectionCommand;
+    std::string m_displayName;
 };
 
 }  // namespace ravu::platform

@@ -6,6 +6,8 @@ extern "C" {
 #include <libavutil/hwcontext.h>
 }
 
+#include "platform/video/PictureColour.h"
+
 namespace ravu::platform {
 
 FfmpegH264Encoder::FfmpegH264Encoder(std::string name, CodecContextPtr context, BufferRefPtr hardwareFrames,
@@ -81,10 +83,7 @@ FramePtr FfmpegH264Encoder::wrapPicture(const TimedPicture& picture) const {
     frame->linesize[0] = nv12.lumaStride();
     frame->data[1] = const_cast<std::uint8_t*>(nv12.chroma());
     frame->linesize[1] = nv12.chromaStride();
-    frame->color_range = AVCOL_RANGE_MPEG;
-    frame->colorspace = AVCOL_SPC_BT709;
-    frame->color_primaries = AVCOL_PRI_BT709;
-    frame->color_trc = AVCOL_TRC_BT709;
+    describePictureColour(*frame);
     return frame;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Logging.h"
 #include "platform/video/FfmpegH264Encoder.h"
 #include "platform/video/H264Encoder.h"
+#include "platform/video/PictureColour.h"
 
 extern "C" {
 #include <libavutil/hwcontext.h>
@@ -38,10 +39,7 @@ void applyCommonSettings(AVCodecContext& context, const H264EncoderSettings& set
     context.rc_max_rate = settings.dataRateLimitBytes * 8 / windowSeconds;
     context.rc_buffer_size = clampToInt(settings.dataRateLimitBytes * 8, 1);
     context.profile = FF_PROFILE_H264_HIGH;
-    context.color_range = AVCOL_RANGE_MPEG;
-    context.colorspace = AVCOL_SPC_BT709;
-    context.color_primaries = AVCOL_PRI_BT709;
-    context.color_trc = AVCOL_TRC_BT709;
+    describePictureColour(context);
 }
 
 PlatformError avFailure(int code, const std::string& what) { return {code, what + ": " + describeAvError(code)}; }

@@ -7,7 +7,7 @@
 namespace ravu::platform {
 
 // One picture as the encoder takes it: NV12 (a full-size luma plane, then one plane of
-// interleaved Cb/Cr samples at half width and height), BT.709 video range. Rows are padded to 64
+// interleaved Cb/Cr samples at half width and height), BT.601 video range. Rows are padded to 64
 // bytes so that the vector code of the converter and the encoder reads and writes aligned rows.
 class Nv12Picture {
 public:

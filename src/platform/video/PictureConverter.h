@@ -1,35 +1,28 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/video/Nv12Picture.h"
 
-struct SwsContext;
-
 namespace ravu::platform {
 
-// Scales 32-bit BGRX pixels (X11's ZPixmap on little-endian machines) to the size of an NV12
-// picture and converts them, BT.709 video range. Keeps its scaler while the sizes stay the same.
-// One thread at a time.
+// Converts 32-bit BGRX pixels (X11's ZPixmap on little-endian machines) to an NV12 picture,
+// BT.601 video range (see PictureColour.h). A picture of another size is converted at the
+// source's size first and its planes scaled bilinearly: scaling the pixels themselves would
+// lose two levels (white would no longer be white). One thread, vector code (libyuv); one
+// converter per thread at a time.
 class PictureConverter {
 public:
-    PictureConverter() = default;
-    ~PictureConverter();
-
-    PictureConverter(const PictureConverter&) = delete;
-    PictureConverter& operator=(const PictureConverter&) = delete;
-
-    // False when the scaler cannot be set up for these sizes.
+    // False when the pixels cannot be read as given.
     bool convert(const std::uint8_t* bgrx, int width, int height, int stride, Nv12Picture& out);
 
 private:
-    bool prepare(int width, int height, const Nv12Picture& out);
+    bool convertScaled(const std::uint8_t* bgrx, int width, int height, int stride, Nv12Picture& out);
+    std::uint8_t* scratch(std::size_t size);
 
-    SwsContext* m_context = nullptr;
-    int m_sourceWidth = 0;
-    int m_sourceHeight = 0;
-    int m_targetWidth = 0;
-    int m_targetHeight = 0;
+    std::unique_ptr<std::uint8_t[]> m_scratch;  // planes at the source's size, kept between calls
+    std::size_t m_scratchSize = 0;
 };
 
 }  // namespace ravu::platform

@@ -12,9 +12,6 @@ namespace {
 
 // xcb rather than Xlib: a refused request comes back as that request's error, never through
 // Xlib's process-wide error handler, whose default ends the process.
-struct ConnectionCloser {
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
 struct ReplyFree {
     void operator()(void* reply) const { std::free(reply); }
 };
@@ -37,18 +34,36 @@ bool canReadRootWindow(xcb_connection_t* connection, xcb_window_t root) {
 
 }  // namespace
 
+void X11AccessProbe::ConnectionCloser::operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+
 X11AccessProbe::X11AccessProbe(std::string displayName) : m_displayName(std::move(displayName)) {}
 
-HostAccess X11AccessProbe::probe() {
+X11AccessProbe::~X11AccessProbe() = default;
+
+bool X11AccessProbe::connect() {
     int screenNumber = 0;
-    const std::unique_ptr<xcb_connection_t, ConnectionCloser> connection(
-        xcb_connect(m_displayName.empty() ? nullptr : m_displayName.c_str(), &screenNumber));
-    if (xcb_connection_has_error(connection.get())) return {};
-    auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
+    m_connection.reset(xcb_connect(m_displayName.empty() ? nullptr : m_displayName.c_str(), &screenNumber));
+    if (xcb_connection_has_error(m_connection.get())) {
+        m_connection.reset();
+        return false;
+    }
+    auto screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection.get()));
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
-    if (screens.rem == 0) return {};
-    return HostAccess{.inputInjection = hasExtension(connection.get(), "XTEST"),
-                      .screenCapture = canReadRootWindow(connection.get(), screens.data->root)};
+    if (screens.rem == 0) {
+        m_connection.reset();
+        return false;
+    }
+    m_root = screens.data->root;
+    return true;
+}
+
+HostAccess X11AccessProbe::probe() {
+    if (!m_connection && !connect()) return {};
+    const HostAccess access{.inputInjection = hasExtension(m_connection.get(), "XTEST"),
+                            .screenCapture = canReadRootWindow(m_connection.get(), m_root)};
+    if (!xcb_connection_has_error(m_connection.get())) return access;
+    m_connection.reset();  // the display went away: open it again next time
+    return {};
 }
 
 std::unique_ptr<AccessProbe> makeAccessProbe() { return std::make_unique<X11AccessProbe>(); }

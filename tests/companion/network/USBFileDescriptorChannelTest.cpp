@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <atomic>
 #include <thread>
@@ -44,6 +45,28 @@ TEST_F(USBFileDescriptorChannelTest, ANewerReceiveReplacesTheWaitingOne) {
     m_channel->cancel();
     ASSERT_TRUE(waitUntil([&] { return *m_closedCount == 1; }));
     m_channel.reset();  // every queue has finished: the replaced completion can no longer run
+    EXPECT_FALSE(replacedRan);
+}
+
+// A receive that waits reads the socket into its own bytes; when a newer receive replaces it, the
+// bytes it already holds come first for the newer one.
+TEST_F(USBFileDescriptorChannelTest, AReplacedReceiveHandsItsBytesToTheNewerOne) {
+    const int channelSide = m_channelSide;
+    open();
+    std::atomic<bool> replacedRan{false};
+    m_channel->receiveExact(10, [&replacedRan](ReceiveOutcome) { replacedRan = true; });
+    const Bytes pattern = patternBytes(6);
+    ASSERT_TRUE(writeAllTo(m_peer, Bytes(pattern.begin(), pattern.begin() + 4)));
+    ASSERT_TRUE(waitUntil([channelSide] {
+        int unread = -1;
+        return ::ioctl(channelSide, FIONREAD, &unread) == 0 && unread == 0;  // the channel has them
+    }));
+    receive(6);
+    ASSERT_TRUE(writeAllTo(m_peer, Bytes(pattern.begin() + 4, pattern.end())));
+    EXPECT_EQ(m_receives->next(), ReceiveOutcome(pattern));
+    m_channel->cancel();
+    ASSERT_TRUE(waitUntil([&] { return *m_closedCount == 1; }));
+    m_channel.reset();
     EXPECT_FALSE(replacedRan);
 }
 

@@ -16,7 +16,7 @@ protected:
         QObject::connect(&engine(), &DictationEngine::loadStateChanged, &engine(),
                          [&] { labels.push_back(engine().loadState().label()); });
         action();
-        EXPECT_TRUE(processUntil([&] { return engine().loadState().kind == until; }));
+        EXPECT_TRUE(waitUntil([&] { return engine().loadState().kind == until; }));
         QObject::disconnect(&engine(), &DictationEngine::loadStateChanged, &engine(), nullptr);
         return labels;
     }
@@ -54,7 +54,7 @@ TEST_F(DictationEngineLoading, ASecondPreloadCancelsTheFirstWhoseOutcomeNeverSho
     drainEvents();
     EXPECT_EQ(engine().loadState(), WhisperLoadState::loading("openai_whisper-small.en"));
     ScriptedWhisperLoader::releaseOneLoad(*loads);
-    ASSERT_TRUE(processUntil([&] { return engine().loadState().kind == Kind::ready; }));
+    ASSERT_TRUE(waitUntil([&] { return engine().loadState().kind == Kind::ready; }));
     EXPECT_EQ(engine().loadState(), WhisperLoadState::ready("openai_whisper-small.en"));
 }
 
@@ -108,7 +108,7 @@ TEST_F(DictationEngineLoading, AMissingModelDownloadsWithProgressInTheLabelAndSt
     const std::string body = "lmgg" + std::string(2'000'000, 'w');
     hub.pushReply({.behaviour = LoopbackHttpServer::Behaviour::stall, .body = body, .contentLength = 2 * body.size()});
     engine().setSelectedModel(WhisperModelOption::smallEn);
-    ASSERT_TRUE(processUntil([&] { return engine().loadState().downloadPercent.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return engine().loadState().downloadPercent.has_value(); }));
     const int percent = *engine().loadState().downloadPercent;
     EXPECT_LE(percent, 50);
     EXPECT_EQ(engine().loadState().label(), "Loading openai_whisper-small.en\u2026 " + std::to_string(percent) + "%");
@@ -147,7 +147,7 @@ TEST_F(DictationEngineLoading, TranscriptionsDuringADownloadShareIt) {
     hub.pushReply({.behaviour = LoopbackHttpServer::Behaviour::hold, .body = "lmgg model"});
     auto first = engine().transcribe(tonePcm(1.0), 16000, Mode::localWhisper, false);
     auto second = engine().transcribe(tonePcm(1.0), 16000, Mode::localWhisper, false);
-    ASSERT_TRUE(processUntil([&] { return hub.requestCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return hub.requestCount() == 1; }));
     hub.release(200);
     EXPECT_TRUE(awaitTask(std::move(first)).ok());
     EXPECT_TRUE(awaitTask(std::move(second)).ok());
@@ -189,11 +189,11 @@ TEST_F(DictationEngineLoading, ChoosingADifferentModelLoadsItAndTheSameOneChange
     engine().setSelectedModelIdentifier(QStringLiteral("openai_whisper-small.en"));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(engine().loadState(), WhisperLoadState::loading("openai_whisper-small.en"));
-    ASSERT_TRUE(processUntil([&] { return engine().loadState().kind == Kind::ready; }));
+    ASSERT_TRUE(waitUntil([&] { return engine().loadState().kind == Kind::ready; }));
     EXPECT_EQ(engine().loadState(), WhisperLoadState::ready("openai_whisper-small.en"));
     // Back to the first model: loaded again, the engine holds one pipeline at a time.
     engine().setSelectedModel(WhisperModelOption::largeV3Turbo);
-    ASSERT_TRUE(processUntil([&] { return engine().loadState().kind == Kind::ready; }));
+    ASSERT_TRUE(waitUntil([&] { return engine().loadState().kind == Kind::ready; }));
     EXPECT_EQ(loads->loadedFiles.size(), 3u);
 }
 

@@ -100,7 +100,7 @@ TEST_F(DictationEnginePolish, TheReadyLocalModelAnswersForThreeWordsAndItsStatus
     makePolisher = [&] { return std::make_unique<LocalModelPolisher>(std::move(model)); };
     makeEngine();
     EXPECT_EQ(engine().localLLMPolisher(), polisherModel);
-    ASSERT_TRUE(processUntil([&] { return polisherModel->state().isReady(); }));
+    ASSERT_TRUE(waitUntil([&] { return polisherModel->state().isReady(); }));
     EXPECT_EQ(engine().smartPolishStatusLabel(), "Qwen2.5 1.5B Active on CPU ($0 local)");
 
     whisper->answers.push_back(std::vector<std::string>{"send the file"});

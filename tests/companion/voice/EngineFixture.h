@@ -9,7 +9,7 @@
 #include "core/support/AtomicFile.h"
 #include "core/support/LittleEndian.h"
 #include "testing/DictationEngineStandIns.h"
-#include "testing/EventLoopWaits.h"
+#include "testing/EventLoopWait.h"
 
 namespace ravu::testing {
 
@@ -45,7 +45,7 @@ protected:
 
     void loadSelectedModel() {
         engine().preloadSelectedModel();
-        ASSERT_TRUE(processUntil([&] { return engine().loadState().kind != WhisperLoadState::Kind::loading; }));
+        ASSERT_TRUE(waitUntil([&] { return engine().loadState().kind != WhisperLoadState::Kind::loading; }));
     }
 };
 

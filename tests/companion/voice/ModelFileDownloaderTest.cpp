@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -14,6 +13,7 @@
 #include "companion/voice/ModelFileDownloader.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/SerialQueue.h"
+#include "testing/EventLoopWait.h"
 #include "testing/LoopbackHttpServer.h"
 #include "testing/TemporaryFolder.h"
 
@@ -21,6 +21,7 @@ namespace ravu {
 namespace {
 
 using testing::LoopbackHttpServer;
+using testing::waitUntil;
 using Behaviour = LoopbackHttpServer::Behaviour;
 using Reply = LoopbackHttpServer::Reply;
 using namespace std::chrono_literals;
@@ -31,12 +32,6 @@ std::string ggufBody(std::size_t size) {
     std::string body = "GGUF";
     for (std::size_t i = body.size(); i < size; ++i) body += static_cast<char>('a' + i % 26);
     return body;
-}
-
-bool waitUntil(const std::function<bool()>& condition) {
-    const QDeadlineTimer deadline(10000);
-    while (!condition() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return condition();
 }
 
 // One downloader against the test's server, recording what it reports.

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -13,18 +11,13 @@
 #include "TinyModels.h"
 #include "companion/voice/LocalLLMPolisher.h"
 #include "core/support/PreferencesStore.h"
+#include "testing/EventLoopWait.h"
 #include "testing/LoopbackHttpServer.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/platform/workspace/FixedAccessProbe.h"
 #include "testing/platform/workspace/RecordingWorkspace.h"
 
 namespace ravu::testing {
-
-inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 20000) {
-    const QDeadlineTimer deadline(milliseconds);
-    while (!condition() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return condition();
-}
 
 // A polisher on a temporary support folder, a model hub on loopback and a clock that moves 25 ms
 // each time it is read.

@@ -165,7 +165,7 @@ TEST_F(DictationEngineOnWhisperCpp, LoadsThroughItsLabelsAndTranscribesToValidTe
     QObject::connect(&engine(), &DictationEngine::loadStateChanged, &engine(),
                      [&] { labels.push_back(engine().loadState().label()); });
     engine().setSelectedModel(WhisperModelOption::baseEn);
-    ASSERT_TRUE(processUntil([&] { return engine().loadState().kind != WhisperLoadState::Kind::loading; }));
+    ASSERT_TRUE(waitUntil([&] { return engine().loadState().kind != WhisperLoadState::Kind::loading; }));
     EXPECT_EQ(labels,
               (std::vector<std::string>{"Loading openai_whisper-base.en\u2026", "Ready (openai_whisper-base.en)"}));
     frontmostApplication = "Terminal";

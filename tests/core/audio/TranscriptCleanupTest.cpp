@@ -51,6 +51,22 @@ TEST(CleanTranscript, RemovesNonSpeechAnnotations) {
         audio::cleanTranscript);
 }
 
+// A quarter of a million openings before one closing: only the last openings are close enough to it. Every
+// opening is looked at once, with its span counted no further than the bound.
+TEST(CleanTranscript, ManyOpeningsBeforeOneClosingTakeOnePass) {
+    constexpr std::size_t kOpenings = std::size_t{1} << 18;
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(kOpenings, '[') + "]", std::string(kOpenings - 81, '[')},
+        {std::string(kOpenings, '(') + ")", std::string(kOpenings - 81, '(')},
+        {std::string(kOpenings, '[') + std::string(80, 'a') + "]", std::string(kOpenings - 1, '[')},
+    };
+    for (const auto& [input, expected] : cases) {
+        const std::string cleaned = audio::cleanTranscript(input);
+        EXPECT_TRUE(cleaned == expected) << "input " << input.substr(input.size() - 90) << ": " << cleaned.size()
+                                         << " bytes, ending " << cleaned.substr(cleaned.size() - 90);
+    }
+}
+
 TEST(CleanTranscript, CollapsesWhiteSpaceAndDropsStockPhrases) {
     expectAll(
         {
@@ -217,6 +233,16 @@ TEST(TranscriptText, LongTranscriptsRunEveryStep) {
     const std::string cleaned = audio::cleanTranscript(input);
     EXPECT_EQ(cleaned.find("cough"), std::string::npos);
     EXPECT_EQ(audio::cleanTranscript(spans), spans);
+}
+
+// Every apostrophe inside a word is a word boundary: a quarter of a million of them in one word,
+// each read only a bounded way on from there.
+TEST(TranscriptText, WordsWithManyApostrophesTakeOnePass) {
+    std::string word;
+    for (int i = 0; i < (1 << 18); ++i) word += "a'";
+    std::string expected = word;
+    expected[0] = 'A';
+    EXPECT_TRUE(audio::smartPolishDeterministic(word) == expected);
 }
 
 TEST(TranscriptText, ConcurrentCallsAgree) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 
@@ -26,8 +27,13 @@ TEST(UnicodeText, RepairsEachIllFormedSequence) {
         {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
         {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
         {std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"seventeen bytes é\xFF then more ASCII", "seventeen bytes é\uFFFD then more ASCII"},
+        {"sixteen ascii ok\xE2\x82", "sixteen ascii ok\uFFFD"},
     };
-    for (const auto& c : cases) EXPECT_EQ(repairedUtf8(c.input), c.expected) << c.input;
+    for (const auto& c : cases) {
+        EXPECT_EQ(repairedUtf8(c.input), c.expected) << c.input;
+        EXPECT_EQ(isWellFormedUtf8(c.input), c.input == c.expected) << c.input;
+    }
 }
 
 TEST(UnicodeText, CountsGraphemeClusters) {
@@ -37,12 +43,15 @@ TEST(UnicodeText, CountsGraphemeClusters) {
         std::size_t firstLength;
     };
     const Case cases[] = {
-        {"", 0, 0},      {"abc", 3, 1},    {"e\u0301x", 2, 3}, {"🇩🇪🇫🇷", 2, 8}, {"👩‍👩‍👧!", 2, 18},
-        {"\r\nx", 2, 2}, {"한국어", 3, 3},
+        {"", 0, 0},      {"abc", 3, 1},    {"e\u0301x", 2, 3}, {"🇩🇪🇫🇷", 2, 8},      {"👩‍👩‍👧!", 2, 18},
+        {"\r\nx", 2, 2}, {"한국어", 3, 3}, {"ab\r\nc", 4, 1},  {"abe\u0301", 3, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(graphemeCount(c.text), c.count) << c.text;
         EXPECT_EQ(firstGraphemeLength(c.text), c.firstLength) << c.text;
+        for (std::size_t limit = 0; limit <= c.count + 1; ++limit) {
+            EXPECT_EQ(graphemeCountUpTo(c.text, limit), std::min(c.count, limit)) << c.text << " " << limit;
+        }
     }
 }
 
@@ -73,6 +82,8 @@ TEST(UnicodeText, TrimsByCodePointClass) {
     EXPECT_EQ(trimmedBy("«¡hi!» ", [](UChar32 c) { return isPunctuation(c) || isSpaceOrTab(c); }), "hi");
     EXPECT_EQ(trimmedBy("...", isPunctuation), "");
     EXPECT_EQ(trimmedBy("", isPunctuation), "");
+    // Ill-formed sequences are never trimmed, at either end.
+    EXPECT_EQ(trimmedBy(" \xE2\x82 a \xFF\xBF ", isSpaceOrTab), "\xE2\x82 a \xFF\xBF");
 }
 
 }  // namespace

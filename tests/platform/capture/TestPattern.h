@@ -1,7 +1,7 @@
 #pragma once
 
 // A known picture on a private X server: a full-screen window whose background is a pattern of
-// smooth gradients, and the luma (BT.709, video range) that capturing any part of it must give.
+// smooth gradients, and the luma (BT.601, video range) that capturing any part of it must give.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -22,7 +22,7 @@ inline Rgb patternAt(int x, int y) { return {(x / 4) % 256, (y / 3) % 256, ((x +
 
 inline double patternLuma(int x, int y) {
     const Rgb c = patternAt(x, y);
-    return 16 + 219 * (0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b) / 255;
+    return 16 + 219 * (0.299 * c.r + 0.587 * c.g + 0.114 * c.b) / 255;
 }
 
 class PatternWindow {

@@ -11,6 +11,7 @@
 
 #include "platform/clipboard/QtClipboard.h"
 #include "platform/screenshot/DesktopScreenshotTool.h"
+#include "testing/PrivateXServer.h"
 
 namespace ravu::platform {
 namespace {
@@ -64,6 +65,38 @@ TEST(DesktopScreenshotTool, FullScreenLandsOnTheClipboardAsAnImageOfTheScreensSi
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(),
               QGuiApplication::primaryScreen()->size() * QGuiApplication::primaryScreen()->devicePixelRatio());
+}
+
+// Reading the screen waits for the X server, the main thread does not: while the server is frozen,
+// take() returns, the event loop runs on and nothing is reported; the picture, of that server's
+// screen, comes once the server answers again.
+TEST(DesktopScreenshotTool, FullScreenIsReadOffTheMainThread) {
+    const ravu::testing::PrivateXServer server;
+    ASSERT_TRUE(server.started());
+    QtClipboard clipboard;
+    DesktopScreenshotTool tool(clipboard, SelectionCommand{QStringLiteral("/bin/false"), {}}, server.name());
+    server.setFrozen(true);
+    std::optional<ScreenshotOutcome> outcome;
+    QEventLoop loop;
+    tool.take(ScreenshotArea::fullScreen, [&](ScreenshotOutcome result) {
+        outcome = std::move(result);
+        loop.quit();
+    });
+    bool ranOn = false;
+    QTimer::singleShot(300, &loop, [&] {
+        ranOn = true;
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_TRUE(ranOn);
+    EXPECT_FALSE(outcome.has_value()) << "nothing can be read from a frozen server";
+
+    server.setFrozen(false);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    if (!outcome) loop.exec();
+    EXPECT_EQ(exitStatus(outcome), 0);
+    EXPECT_EQ(clipboard.changeCount(), 1);
+    EXPECT_EQ(clipboardImage().size(), QSize(1920, 1080));
 }
 
 // The selection tool waits for the user, so these run other programs in its place, through the

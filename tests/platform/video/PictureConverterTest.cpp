@@ -19,20 +19,21 @@ std::vector<std::uint8_t> solid(int width, int height, std::uint8_t r, std::uint
     return pixels;
 }
 
-TEST(PictureConverter, GivesBt709VideoRangeAtTheWantedSize) {
+TEST(PictureConverter, GivesBt601VideoRangeAtTheWantedSize) {
     struct Case {
         const char* name;
         std::uint8_t r, g, b;
         int y, cb, cr;
     };
     const Case cases[] = {
-        {"black", 0, 0, 0, 16, 128, 128},  {"white", 255, 255, 255, 235, 128, 128}, {"red", 255, 0, 0, 63, 102, 240},
-        {"green", 0, 255, 0, 173, 42, 26}, {"blue", 0, 0, 255, 32, 240, 118},
+        {"black", 0, 0, 0, 16, 128, 128},  {"white", 255, 255, 255, 235, 128, 128}, {"red", 255, 0, 0, 82, 90, 240},
+        {"green", 0, 255, 0, 145, 54, 34}, {"blue", 0, 0, 255, 41, 240, 110},
     };
     PictureConverter converter;
     for (const Case& c : cases) {
         const auto source = solid(320, 180, c.r, c.g, c.b);
-        for (const auto& [width, height] : {std::pair{320, 180}, std::pair{640, 360}, std::pair{160, 90}}) {
+        for (const auto& [width, height] :
+             {std::pair{320, 180}, std::pair{640, 360}, std::pair{160, 90}, std::pair{212, 120}}) {
             Nv12Picture out(width, height);
             ASSERT_TRUE(converter.convert(source.data(), 320, 180, 320 * 4, out)) << c.name;
             EXPECT_NEAR(out.luma()[out.lumaStride() * (height / 2) + width / 2], c.y, 1) << c.name << " " << width;

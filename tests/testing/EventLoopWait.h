@@ -1,29 +1,26 @@
 #pragma once
 
-// Waiting in a test for what the Qt event loop delivers: queued results of worker threads,
-// timers, coroutines that resume.
+// Runs the Qt event loop of the calling thread until a condition holds or a task ends, for a
+// bounded time.
 
 #include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <utility>
 
 namespace ravu::testing {
 
-// Runs the event loop until `done` holds, or for at most thirty seconds; a timer wakes the
-// loop now and then to look again.
-template <class Predicate>
-inline bool processUntil(Predicate done) {
-    QTimer tick;
-    tick.start(5);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
+// True when `condition` came true within `milliseconds`; events are handled meanwhile.
+inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 20000) {
+    const QDeadlineTimer deadline(milliseconds);
+    while (!condition() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return condition();
 }
 
 // Handles what is already queued, and what that queues in turn, without waiting for more.
