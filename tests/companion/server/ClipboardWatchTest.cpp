@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerTestFixture.h"
+#include "core/protocol/RavuPairingHandshake.h"
 
 // The clipboard poll on the manual clock, over the in-memory clipboard.
 namespace ravu {
@@ -69,17 +70,26 @@ TEST(ServerClipboardWatch, AGreetingDoesNotSwallowAChangeTheOthersHaveNotHeardOf
 }
 
 // Only proven sessions hear of the clipboard: a connection that has not sent a frame that
-// opened, or one waiting for pairing approval, gets no sealed frame.
-TEST(ServerClipboardWatch, ConnectionsThatProvedNothingHearNothing) {
+// opened gets no sealed frame, and neither does one waiting for pairing approval, even when it
+// had greeted before it asked.
+TEST(ServerClipboardWatch, ConnectionsThatProvedNothingOrWaitForPairingHearNothing) {
     ServerFixture f;
-    f.started();
+    RavuServer& server = f.started();
     auto& greeted = f.connect();
     greeted.greet();
     auto& silent = f.connect();
+    auto& asking = f.connect();
+    asking.greet("Asking");
+    const auto key = Curve25519PrivateKey::generate().publicKey();
+    asking.sendRaw(RavuPairingHandshake::encodeFrame(
+        pairing::Request{PairRequest::make(Uuid::random(), "Asking", ClientPlatform::iPhone, key.raw())}));
+    ASSERT_TRUE(testing::spinUntil([&] { return server.pendingPairRequest().has_value(); }));
+
     f.standIns.clipboard.setText("copied", platform::TextSensitivity::Ordinary);
     f.clock.advance(kPollInterval);
     ASSERT_TRUE(nextStatus(greeted));
     EXPECT_TRUE(silent.staysQuiet());
+    EXPECT_TRUE(asking.staysQuiet());
 }
 
 // The poll ends with the last greeted client and starts again with the next greeting; the
