@@ -5,7 +5,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,44 +30,43 @@ public:
     // logind's inhibitors, then the screen saver's.
     std::vector<Held> held() const {
         std::vector<Held> found;
-        QDBusMessage logind = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
-        const QDBusMessage inhibitors = m_system.connection().call(logind);
-        if (!inhibitors.arguments().isEmpty()) {
-            const QDBusArgument list = inhibitors.arguments().first().value<QDBusArgument>();
-            list.beginArray();
-            while (!list.atEnd()) {
+        forEachStructure(
+            m_system.connection(), QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"),
+            [&](const QDBusArgument& entry) {
                 QString what, who, why, mode;
                 uint uid = 0, pid = 0;
-                list.beginStructure();
-                list >> what >> who >> why >> mode >> uid >> pid;
-                list.endStructure();
+                entry >> what >> who >> why >> mode >> uid >> pid;
                 found.push_back({what.toStdString(), who.toStdString(), why.toStdString(), mode.toStdString()});
-            }
-            list.endArray();
-        }
-        QDBusMessage screenSaver = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
-            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetInhibitors"));
-        const QDBusMessage cookies = m_session.connection().call(screenSaver);
-        if (!cookies.arguments().isEmpty()) {
-            const QDBusArgument list = cookies.arguments().first().value<QDBusArgument>();
-            list.beginArray();
-            while (!list.atEnd()) {
-                uint cookie = 0;
-                QString who, why;
-                list.beginStructure();
-                list >> cookie >> who >> why;
-                list.endStructure();
-                found.push_back({"display", who.toStdString(), why.toStdString(), ""});
-            }
-            list.endArray();
-        }
+            });
+        forEachStructure(m_session.connection(), QStringLiteral("org.freedesktop.ScreenSaver"),
+                         QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("org.freedesktop.DBus.Mock"),
+                         QStringLiteral("GetInhibitors"), [&](const QDBusArgument& entry) {
+                             uint cookie = 0;
+                             QString who, why;
+                             entry >> cookie >> who >> why;
+                             found.push_back({"display", who.toStdString(), why.toStdString(), ""});
+                         });
         return found;
     }
 
 private:
+    // Calls a method that answers with an array of structures and hands each one to `read`.
+    static void forEachStructure(QDBusConnection bus, const QString& service, const QString& path,
+                                 const QString& interface, const QString& method,
+                                 const std::function<void(const QDBusArgument&)>& read) {
+        const QDBusMessage answer = bus.call(QDBusMessage::createMethodCall(service, path, interface, method));
+        if (answer.arguments().isEmpty()) return;
+        const QDBusArgument list = answer.arguments().first().value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            list.beginStructure();
+            read(list);
+            list.endStructure();
+        }
+        list.endArray();
+    }
+
     PrivateBus m_system;
     PrivateBus m_session;
     DBusMockService m_logind{m_system, DBusMockService::Role::system, "logind",
