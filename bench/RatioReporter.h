@@ -18,7 +18,8 @@ namespace ravu::bench {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(std::string ours = "ours", std::string reference = "reference")
-        : m_ours("/" + std::move(ours)), m_reference("/" + std::move(reference)) {}
+        // Appended rather than "/" + name: GCC 12 warns falsely (-Wrestrict) on the latter.
+        : m_ours(std::string("/").append(ours)), m_reference(std::string("/").append(reference)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {

@@ -53,7 +53,8 @@ public:
 };
 
 struct ServerBench {
-    ServerBench() {
+    // Without streamers a "screenStart" must not come.
+    explicit ServerBench(ScreenStreamerFactory screenStreamers = {}) {
         options.supportFolder = folder / "Ravu";
         options.tcpPort = 0;
         options.udpPort = 0;
@@ -62,7 +63,7 @@ struct ServerBench {
         options.maxUnprovenSessions = 1000;
         server.emplace(dictation, permissions,
                        RavuServerServices{telemetry, preferences, standIns.backendsWith(events, clock), advertiser,
-                                          sleepInhibitor, powerSource},
+                                          std::move(screenStreamers), sleepInhibitor, powerSource},
                        options);
         server->start();
     }

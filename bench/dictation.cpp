@@ -22,7 +22,9 @@
 namespace {
 
 constexpr double kSeconds = 5.0;
-const ravu::WhisperRecognitionSettings kSettings{.temperatureFallback = false, .threads = 4};
+// One thread: ggml then sums in a fixed order, so both sides decode the very same tokens (with
+// random weights, a different rounding sends the decoder down another path of another length).
+const ravu::WhisperRecognitionSettings kSettings{.temperatureFallback = false, .threads = 1};
 
 const std::filesystem::path& tinyModel() {
     static const std::filesystem::path model = [] {

@@ -4,6 +4,8 @@
 
 #include "companion/input/InputClock.h"
 #include "companion/input/MacInputInjector.h"
+#include "companion/server/ScreenRelay.h"
+#include "platform/capture/ScreenCaptureFactory.h"
 #include "platform/discovery/ServiceAdvertiser.h"
 #include "platform/power/PowerSource.h"
 #include "platform/power/SleepInhibitor.h"
@@ -17,6 +19,8 @@ struct HostBackends {
     HostBackends();
 
     MacInputInjector::Backends injector();
+    // Streamers of this desktop's screens, on the hardware encoder when there is one.
+    ScreenStreamerFactory screenStreamers();
 
     std::unique_ptr<platform::EventSink> events = platform::makeEventSink();
     std::unique_ptr<platform::DisplayList> displays = platform::makeDisplayList();
@@ -29,6 +33,8 @@ struct HostBackends {
     std::unique_ptr<platform::AccessProbe> access = platform::makeAccessProbe();
     std::unique_ptr<platform::LoginItem> loginItem = platform::makeLoginItem();
     std::unique_ptr<platform::ServiceAdvertiser> advertiser = platform::makeServiceAdvertiser();
+    platform::DisplaySnapshot displaySnapshot{*displays};
+    std::unique_ptr<platform::ScreenCaptureSystem> screenCapture = platform::makeScreenCaptureSystem(displaySnapshot);
     std::unique_ptr<platform::SleepInhibitor> sleepInhibitor = platform::makeSleepInhibitor();
     std::unique_ptr<platform::PowerSource> powerSource = platform::makePowerSource();
 };

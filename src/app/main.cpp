@@ -1,16 +1,14 @@
-#include <QGuiApplication>
-#include <cstdlib>
+#include <QApplication>
+#include <variant>
 
-#include "app/HostBackends.h"
+#include "app/Companion.h"
 #include "app/LocalLLMBenchmark.h"
 #include "app/TerminationSignals.h"
-#include "companion/permissions/PermissionMonitor.h"
-#include "companion/server/RavuServer.h"
-#include "companion/voice/DictationEngineFactory.h"
+#include "companion/ui/ApplicationIcon.h"
+#include "companion/ui/SingleInstance.h"
 #include "core/support/PreferencesStore.h"
 #include "core/support/XdgFolders.h"
-#include "telemetry/RavuTelemetry.h"
-#include "telemetry/RavuTelemetryDefaults.h"
+#include "platform/Logging.h"
 
 namespace {
 
@@ -27,46 +25,48 @@ std::filesystem::path preferencesFile() {
     return ravu::privateFallbackFolder().value_or(std::filesystem::temp_directory_path()) / "defaults.json";
 }
 
-void recordAppOpen(ravu::RavuTelemetry& telemetry) {
-    telemetry.configure(ravu::RavuTelemetryDefaults::postHogAPIKey(), ravu::RavuTelemetryDefaults::postHogHost(), {},
-                        {}, "Linux");
-    telemetry.track("app_open", "lifecycle");
+struct InstanceClaim {
+    bool otherInstanceReopened = false;  // this launch has nothing more to do
+    std::unique_ptr<ravu::ui::SingleInstance> guard;
+};
+
+InstanceClaim claimInstance() {
+    using ravu::ui::SingleInstance;
+    const auto path = SingleInstance::defaultSocketPath();
+    if (!path) return {};
+    auto claim = SingleInstance::claim(*path);
+    if (std::holds_alternative<SingleInstance::AlreadyRunning>(claim)) {
+        return {.otherInstanceReopened = true, .guard = nullptr};
+    }
+    if (auto* unavailable = std::get_if<SingleInstance::Unavailable>(&claim)) {
+        qCWarning(ravu::lcApp) << "running without the single-instance check:" << unavailable->reason;
+        return {};
+    }
+    return {.otherInstanceReopened = false, .guard = std::move(std::get<std::unique_ptr<SingleInstance>>(claim))};
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The benchmark runs alone: no application object, no display, nothing of the companion.
     if (ravu::isLocalLLMBenchmarkRun(argc, argv)) return ravu::runLocalLLMBenchmark(argc, argv, preferencesFile());
     const bool signalsBlocked = ravu::TerminationSignals::blockInProcess();
     chooseOffscreenWithoutDisplay();
 
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Ravu"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.ravu.companion"));
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ravu"));
+    QApplication::setDesktopFileName(QStringLiteral("com.ravu.companion"));
+    QApplication::setWindowIcon(ravu::ui::applicationIcon());
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (!signalsBlocked) qCWarning(ravu::lcApp) << "termination signals could not be blocked";
 
-    ravu::PreferencesStore preferences(preferencesFile());
-    ravu::RavuTelemetry telemetry(preferences);
-    recordAppOpen(telemetry);
+    const InstanceClaim instance = claimInstance();
+    if (instance.otherInstanceReopened) return 0;
 
-    ravu::HostBackends host;
-    const std::unique_ptr<ravu::DictationEngine> dictation =
-        ravu::makeDictationEngine(preferences, *host.workspace, *host.access);
-    ravu::PermissionMonitor permissions(*host.access, *host.loginItem, preferences);
-    permissions.refresh();
-    permissions.startPolling();
-    ravu::RavuServer server(
-        *dictation, permissions,
-        {telemetry, preferences, host.injector(), *host.advertiser, *host.sleepInhibitor, *host.powerSource});
-    server.start();
-
-    ravu::TerminationSignals terminationSignals;
-    if (!signalsBlocked) qWarning("termination signals could not be blocked; SIGINT/SIGTERM end the process at once");
-    QObject::connect(&terminationSignals, &ravu::TerminationSignals::terminationRequested, &app, [&server] {
-        server.stop();
-        QGuiApplication::quit();
-    });
-    const int status = QGuiApplication::exec();
-    telemetry.flush();
-    return status;
+    ravu::Companion companion(preferencesFile());
+    if (instance.guard) {
+        QObject::connect(instance.guard.get(), &ravu::ui::SingleInstance::reopenRequested, &app,
+                         [&companion] { companion.reopen(); });
+    }
+    return companion.run();
 }

@@ -14,8 +14,9 @@ using Names = std::vector<std::string>;
 // Holds the worker's thread inside one job until released, so that a backlog can pile up.
 class WorkerBlock {
 public:
+    // The job waits on its own copy of the future: it may run after this block is gone.
     explicit WorkerBlock(RavuTelemetryWorker& worker) {
-        worker.submit([this] { m_release.get_future().wait(); });
+        worker.submit([released = m_release.get_future().share()] { released.wait(); });
     }
     ~WorkerBlock() { release(); }
     void release() {

@@ -4,7 +4,6 @@
 
 #include "companion/input/MacTrackpadPreferences.h"
 #include "companion/permissions/PermissionMonitor.h"
-#include "companion/screen/MacScreenStreamer.h"
 #include "companion/server/KeepAwake.h"
 #include "companion/server/MainThreadRelay.h"
 #include "companion/server/PeerEventLimiter.h"
@@ -69,6 +68,7 @@ RavuServer::RavuServer(DictationEngine& dictation, PermissionMonitor& permission
     m_injector->onScreenshotCopiedToClipboard = [this](std::int64_t count) { handleScreenshotCopied(count); };
     m_keepAwake = std::make_unique<KeepAwake>(
         KeepAwake::Backends{m_services.sleepInhibitor, m_services.powerSource, m_services.injector.clock}, this);
+    m_screenRelay = makeScreenRelay();
     rebuildPairingURI();
 }
 

@@ -20,6 +20,7 @@
 #include "companion/server/NonceReplayGuard.h"
 #include "companion/server/PendingPairRequestInfo.h"
 #include "companion/server/PersistedHostIdentity.h"
+#include "companion/server/ScreenRelay.h"
 #include "companion/server/ServerFiles.h"
 #include "core/protocol/MacControlSettings.h"
 #include "core/protocol/RavuControlMessage.h"
@@ -31,7 +32,6 @@ class QTcpServer;
 namespace ravu {
 
 class DictationEngine;
-class MacScreenStreamer;
 class MainThreadRelay;
 class PeerEventLimiter;
 class PermissionMonitor;
@@ -68,6 +68,7 @@ struct RavuServerServices {
     PreferencesStore& preferences;  // the user defaults
     MacInputInjector::Backends injector;
     platform::ServiceAdvertiser& advertiser;
+    ScreenStreamerFactory screenStreamers;
     platform::SleepInhibitor& sleepInhibitor;
     platform::PowerSource& powerSource;
 };
@@ -82,6 +83,10 @@ struct RavuServerServices {
 // `settings` or `keepMacAwake` runs its effects every time.
 class RavuServer final : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("companion/permissions/PermissionMonitor.h")
+    Q_MOC_INCLUDE("companion/voice/DictationEngine.h")
+    Q_PROPERTY(ravu::DictationEngine* dictation READ dictationObject CONSTANT)
+    Q_PROPERTY(ravu::PermissionMonitor* permissions READ permissionsObject CONSTANT)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
     Q_PROPERTY(quint16 tcpPort READ tcpPort NOTIFY tcpPortChanged)
     Q_PROPERTY(quint16 udpPort READ udpPort NOTIFY udpPortChanged)
@@ -110,6 +115,10 @@ public:
     MacInputInjector& injector() { return *m_injector; }
     DictationEngine& dictation() { return m_dictation; }
     PermissionMonitor& permissions() { return m_permissions; }
+    const ScreenRelay& screenRelay() const { return *m_screenRelay; }
+    // The same two objects for the views.
+    DictationEngine* dictationObject() { return &m_dictation; }
+    PermissionMonitor* permissionsObject() { return &m_permissions; }
 
     bool isRunning() const { return m_isRunning; }
     quint16 tcpPort() const { return m_tcpPort; }
@@ -248,6 +257,7 @@ private:
     void handleScreenshotCopied(std::int64_t changeCount);
 
     // Screen relay (RavuServerScreenRelay.cpp).
+    std::unique_ptr<ScreenRelay> makeScreenRelay();
     void startOrUpdateScreenStream(const ScreenStreamConfig& config, const Uuid& sessionID);
     void stopScreenStream();
 
@@ -289,10 +299,7 @@ private:
     NonceReplayGuard m_replayGuard;
     std::unique_ptr<PeerEventLimiter> m_rejectedFrameReports;
 
-    std::unique_ptr<MacScreenStreamer> m_screenStreamer;
-    std::optional<Uuid> m_screenSubscriberID;
-    std::int64_t m_pendingVideoSends = 0;
-    bool m_droppedVideoSinceKeyFrame = false;
+    std::unique_ptr<ScreenRelay> m_screenRelay;
 
     std::unique_ptr<KeepAwake> m_keepAwake;
     std::unique_ptr<RepeatingTimer> m_clipboardPoll;

@@ -52,7 +52,7 @@ void RavuServer::dispatch(const RavuControlMessage& message, const Uuid& session
     } else if (const auto* screen = std::get_if<msg::ScreenStart>(&message)) {
         startOrUpdateScreenStream(screen->payload, sessionID);
     } else if (std::holds_alternative<msg::ScreenStop>(message)) {
-        if (m_screenSubscriberID == sessionID) stopScreenStream();
+        if (m_screenRelay->subscriberID() == sessionID) stopScreenStream();
     } else if (std::holds_alternative<msg::SyncMacTrackpadPrefs>(message)) {
         syncMacTrackpadPrefs();
     } else {

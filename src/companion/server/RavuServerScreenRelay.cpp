@@ -1,16 +1,23 @@
-#include "companion/screen/MacScreenStreamer.h"
 #include "companion/server/RavuServer.h"
 
 namespace ravu {
 
-// Watching the screen is not offered yet: a request starts no stream.
-void RavuServer::startOrUpdateScreenStream(const ScreenStreamConfig& /*config*/, const Uuid& /*sessionID*/) {}
-
-void RavuServer::stopScreenStream() {
-    m_screenSubscriberID.reset();
-    m_pendingVideoSends = 0;
-    m_droppedVideoSinceKeyFrame = false;
-    if (const auto streamer = std::move(m_screenStreamer)) streamer->stopInternal(true);
+// Frames and statuses go to the channel the subscriber's session holds when they are sent.
+std::unique_ptr<ScreenRelay> RavuServer::makeScreenRelay() {
+    return std::make_unique<ScreenRelay>(ScreenRelay::Links{
+        m_services.screenStreamers,
+        [this](const Uuid& sessionID) -> std::shared_ptr<RavuTransportChannel> {
+            const Session* session = findSession(sessionID);
+            return session != nullptr ? session->channel : nullptr;
+        },
+        [this](const RavuControlMessage& message) { return RavuFrameCodec::encode(message, *m_cipher); },
+        m_services.telemetry});
 }
+
+void RavuServer::startOrUpdateScreenStream(const ScreenStreamConfig& config, const Uuid& sessionID) {
+    m_screenRelay->startOrUpdate(config, sessionID);
+}
+
+void RavuServer::stopScreenStream() { m_screenRelay->stop(); }
 
 }  // namespace ravu

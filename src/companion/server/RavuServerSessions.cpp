@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "companion/screen/MacScreenStreamer.h"
 #include "companion/server/MainThreadRelay.h"
 #include "companion/server/PeerEventLimiter.h"
 #include "companion/server/RavuServer.h"
@@ -178,7 +177,7 @@ void RavuServer::endSession(const Uuid& sessionID) {
     channel->cancel();
     clearPendingPairRequestOf(*channel);
     m_voice->endSession(sessionID);
-    if (m_screenSubscriberID == sessionID) stopScreenStream();
+    if (m_screenRelay->subscriberID() == sessionID) stopScreenStream();
 
     std::vector<ConnectedClientInfo> clients = m_connectedClients;
     std::erase_if(clients, [&](const ConnectedClientInfo& client) { return client.id == sessionID; });

@@ -24,6 +24,7 @@ bool runShutdownWithin(const std::function<void(std::function<void()> done)>& st
     wait->loop = &loop;
     QTimer deadline;
     deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     deadline.start(limit);
     loop.exec();

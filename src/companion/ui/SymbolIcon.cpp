@@ -48,8 +48,9 @@ QString SymbolIcon::resourcePath(const QString& name) {
 }
 
 QImage SymbolIcon::render(const QString& name, const QColor& color, int pixels) {
+    if (name.isEmpty() || pixels <= 0) return {};
     QSvgRenderer renderer(resourcePath(name));
-    if (!renderer.isValid() || pixels <= 0) return {};
+    if (!renderer.isValid()) return {};
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);

@@ -61,6 +61,10 @@ listening() { /usr/bin/python3 -c "import socket; socket.create_connection(('127
 for _ in $(seq 300); do [ -s "$identity" ] && listening && break; sleep 0.1; done
 if ! listening; then echo "the companion did not listen on 47820"; cat "$work/companion.log"; exit 1; fi
 
+# The companion opens its window when no tray is there to hold it: typing starts once the watcher
+# has its focus back (or, should no window come, after a while).
+for _ in $(seq 100); do grep -q '^focus kept' "$work/watcher.out" && break; sleep 0.1; done
+
 secret="$(/usr/bin/python3 -c "import json, sys; print(json.load(open(sys.argv[1]))['secretBase64'])" "$identity")"
 host_id="$(/usr/bin/python3 -c "import json, sys; print(json.load(open(sys.argv[1]))['hostID'])" "$identity")"
 client="$(python3 "$fixtures/protocol/ravu_client.py" drive 47820 47821 "$secret" "$text" 40 0)"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FakeUsbMuxDaemon.h"
+#include "ScreenTestSupport.h"
 #include "TestClient.h"
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/RavuServer.h"
@@ -85,7 +86,7 @@ struct ServerFixture {
         server.emplace(
             dictation, permissions,
             RavuServerServices{telemetry, preferences, standIns.backendsWith(events, *clockInUse, clipboardInUse),
-                               advertiser, *sleepInhibitorInUse, *powerSourceInUse},
+                               advertiser, screenStreamers, *sleepInhibitorInUse, *powerSourceInUse},
             options);
         return *server;
     }
@@ -157,6 +158,9 @@ struct ServerFixture {
     platform::Clipboard* clipboardInUse = nullptr;  // the in-memory one
     ScriptedDictation speech;                       // no model, and a hub that has none: every load fails, as offline
     DictationEngine& dictation = speech.engine();
+    // What a "screenStart" streams; a test may put its own capture in before make().
+    platform::SyntheticScreenCapture screenCapture;
+    ScreenStreamerFactory screenStreamers = softwareStreamers(screenCapture);
     platform::FixedAccessProbe access;
     platform::RecordingLoginItem loginItem;
     PermissionMonitor permissions{access, loginItem, preferences};

@@ -4,21 +4,15 @@
 #include <QDir>
 #include <QImage>
 
-#include "ModelStandIns.h"
-#include "companion/permissions/PermissionMonitor.h"
-#include "companion/ui/AppearanceSetting.h"
-#include "companion/ui/DesktopColorScheme.h"
-#include "companion/ui/ShellActions.h"
-#include "core/support/PreferencesStore.h"
-#include "testing/QmlScene.h"
-#include "testing/TemporaryFolder.h"
-#include "testing/platform/session/RecordingLoginItem.h"
-#include "testing/platform/workspace/FixedAccessProbe.h"
+#include "companion/ui/ViewFixture.h"
 
+// The popover and the window drawn on a real X display against a real server, in light and dark,
+// idle and with a pairing request, saved as PNG beside the test program and checked.
 namespace ravu {
 namespace {
 
 using testing::QmlScene;
+using testing::spinUntil;
 
 QString picturePath(const QString& name) {
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/pictures");
@@ -49,60 +43,39 @@ class PictureCheck : public ::testing::TestWithParam<std::tuple<bool, bool>> {
 protected:
     void SetUp() override {
         std::tie(m_dark, m_withRequest) = GetParam();
-        if (m_withRequest) {
-            m_server.pendingPairRequest = QVariantMap{{"deviceName", "Ada's iPhone"}, {"verificationCode", "4821"}};
-            m_server.connectedClients = {
-                QVariantMap{{"deviceName", "Ada's iPad"}, {"platform", "iPad"}, {"isUSB", true}}};
-        }
-        m_appearance.setAppearanceModeRaw(m_dark ? "dark" : "light");
-        m_probe.set(platform::HostAccess{.inputInjection = !m_withRequest, .screenCapture = true});
-        m_permissions.refresh();
+        m_fixture.appearance.setAppearanceModeRaw(m_dark ? "dark" : "light");
+        if (!m_withRequest) return;
+        m_fixture.greetedClient("Ada's iPad");
+        m_fixture.access.set(platform::HostAccess{.inputInjection = false, .screenCapture = true});
+        m_fixture.permissions.refresh();
+        m_device.emplace(m_fixture.server->tcpPort(), "Ada's iPhone");
+        m_device->ask();
+        ASSERT_TRUE(spinUntil([&] { return m_fixture.server->pendingPairRequest().has_value(); }));
     }
 
     QString name(const char* what) const {
         return QStringLiteral("%1-%2-%3").arg(what, m_dark ? "dark" : "light", m_withRequest ? "request" : "idle");
     }
-    QVariantMap properties() {
-        return {{"server", QVariant::fromValue<QObject*>(&m_server)},
-                {"permissions", QVariant::fromValue<QObject*>(&m_permissions)},
-                {"dictation", QVariant::fromValue<QObject*>(&m_dictation)},
-                {"settings", QVariant::fromValue<QObject*>(&m_settings)},
-                {"shell", QVariant::fromValue<QObject*>(&m_shell)},
-                {"appearance", QVariant::fromValue<QObject*>(&m_appearance)}};
-    }
     void expectCodeDrawn(QmlScene& scene, const QImage& picture, const char* objectName) {
-        QQuickItem* code = scene.find(objectName);
         if (!m_withRequest) return;
+        QQuickItem* code = scene.find(objectName);
         ASSERT_NE(code, nullptr);
         EXPECT_TRUE(code->isVisible());
-        EXPECT_TRUE(code->property("text").toString().contains("4821"));
+        EXPECT_TRUE(code->property("text").toString().contains(m_fixture.pendingCode()));
         const QRectF box = code->mapRectToScene(QRectF(0, 0, code->width(), code->height()));
         EXPECT_GT(distinctColours(picture.copy(box.toAlignedRect())), 3) << "the code's text is not drawn";
     }
 
     bool m_dark = false;
     bool m_withRequest = false;
-    testing::TemporaryFolder m_folder;
-    PreferencesStore m_preferences{m_folder / "defaults.json"};
-    platform::FixedAccessProbe m_probe;
-    platform::RecordingLoginItem m_loginItem;
-    PermissionMonitor m_permissions{m_probe, m_loginItem, m_preferences};
-    ui::DesktopColorScheme m_desktop{false};
-    ui::AppearanceSetting m_appearance{m_preferences, m_desktop};
-    ui::ShellActions m_shell{{.openSetupWindow = {}, .copyDiagnostics = {}, .quit = {}, .supportID = [] {
-                                  return QStringLiteral("RAVU-AB12-CD34");
-                              }}};
-    testing::ServerStandIn m_server;
-    testing::DictationStandIn m_dictation;
-    testing::SettingsStandIn m_settings;
+    testing::ViewFixture m_fixture;
+    std::optional<testing::PairingDevice> m_device;
 };
 
 TEST_P(PictureCheck, Popover) {
-    QVariantMap props = properties();
-    props.remove("appearance");
     QmlScene scene(
         QByteArrayLiteral("MenuBarContent { brand: RavuMacBrand.resolve(\"") + (m_dark ? "dark" : "light") + "\") }",
-        props);
+        m_fixture.properties());
     ASSERT_TRUE(scene.root());
     scene.settle(200);
     const QImage picture = scene.grab();
@@ -114,7 +87,7 @@ TEST_P(PictureCheck, Popover) {
 }
 
 TEST_P(PictureCheck, Window) {
-    QmlScene scene("PairingAndSettingsView { width: 580; height: 620 }", properties());
+    QmlScene scene("PairingAndSettingsView { width: 580; height: 620 }", m_fixture.properties());
     ASSERT_TRUE(scene.root());
     scene.settle(200);
     const QImage picture = scene.grab();
@@ -123,7 +96,7 @@ TEST_P(PictureCheck, Window) {
     EXPECT_GT(distinctColours(picture), 20);
     expectColourNear(picture.pixel(3, 3), obsidianBg(m_dark));
     expectColourNear(picture.pixel(3, picture.height() - 3), obsidianBg(m_dark));
-    if (m_withRequest) expectCodeDrawn(scene, picture, "bannerCode");
+    expectCodeDrawn(scene, picture, "bannerCode");
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, PictureCheck, ::testing::Combine(::testing::Bool(), ::testing::Bool()),

@@ -58,7 +58,8 @@ inline Bytes toAnnexB(const platform::EncodedVideoFrame& frame) {
 struct DecodedPicture {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> luma;  // tightly packed
+    std::vector<std::uint8_t> luma;               // tightly packed
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;  // as the stream states it
 };
 
 class H264TestDecoder {
@@ -80,7 +81,7 @@ public:
         std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
         while (avcodec_receive_frame(m_context.get(), frame.get()) >= 0) {
             if (frame->decode_error_flags != 0) continue;
-            DecodedPicture picture{frame->width, frame->height, {}};
+            DecodedPicture picture{frame->width, frame->height, {}, frame->colorspace};
             for (int row = 0; row < frame->height; ++row) {
                 const std::uint8_t* line = frame->data[0] + static_cast<std::ptrdiff_t>(row) * frame->linesize[0];
                 picture.luma.insert(picture.luma.end(), line, line + frame->width);

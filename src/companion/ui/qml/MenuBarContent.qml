@@ -2,6 +2,7 @@ import QtQuick
 import Ravu.Ui
 import QtQuick.Layouts
 import "ClientPlatforms.js" as ClientPlatforms
+import "EngineStatus.js" as EngineStatus
 
 // The tray popover: status, a waiting pairing request, the input-access warning, the connected
 // devices, the dictation status and the commands of the application. It keeps no state; every
@@ -9,12 +10,11 @@ import "ClientPlatforms.js" as ClientPlatforms
 Rectangle {
     id: root
     required property var server
-    required property var permissions
-    required property var dictation
     required property var settings
     required property var shell
     required property BrandPalette brand
 
+    readonly property var permissions: server.permissions
     readonly property var request: server.pendingPairRequest
     readonly property bool hasRequest: request !== undefined && request !== null
     readonly property var clients: server.connectedClients
@@ -164,6 +164,7 @@ Rectangle {
                         color: root.brand.inkOpacity(0.85)
                     }
                     Text {
+                        objectName: "deviceName"
                         Layout.fillWidth: true
                         text: modelData.deviceName
                         textFormat: Text.PlainText
@@ -202,7 +203,7 @@ Rectangle {
             Text {
                 objectName: "dictationLine"
                 Layout.fillWidth: true
-                text: root.dictation.statusLabel(root.settings.dictationMode)
+                text: EngineStatus.statusLabel(root.server.dictation, root.settings.dictationMode)
                 textFormat: Text.PlainText
                 maximumLineCount: 1
                 elide: Text.ElideRight

@@ -7,8 +7,6 @@ import QtQuick.Layouts
 Rectangle {
     id: view
     required property var server
-    required property var permissions
-    required property var dictation
     required property var settings
     required property var shell
     required property var appearance

@@ -1,0 +1,73 @@
+#include "app/Companion.h"
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "companion/ui/TrayIcon.h"
+#include "companion/voice/DictationEngineFactory.h"
+#include "companion/voice/LocalLLMPolisher.h"
+#include "telemetry/RavuTelemetryDefaults.h"
+
+namespace ravu {
+namespace {
+
+// Telemetry comes first, so the launch is recorded before anything else starts.
+std::unique_ptr<RavuTelemetry> startTelemetry(PreferencesStore& preferences) {
+    auto telemetry = std::make_unique<RavuTelemetry>(preferences);
+    telemetry->configure(RavuTelemetryDefaults::postHogAPIKey(), RavuTelemetryDefaults::postHogHost(), {}, {}, "Linux");
+    telemetry->track("app_open", "lifecycle");
+    return telemetry;
+}
+
+// The server starts with the flags already read, and the monitor keeps them fresh from then on.
+PermissionMonitor& started(PermissionMonitor& permissions) {
+    permissions.refresh();
+    permissions.startPolling();
+    return permissions;
+}
+
+// Shuts the engine's local polisher down; `done` runs on the main thread once it has.
+void shutDownLocalModel(DictationEngine& dictation, std::function<void()> done) {
+    if (LocalLLMPolisher* polisher = dictation.localLLMPolisher()) {
+        polisher->shutdown(std::move(done));
+    } else {
+        done();
+    }
+}
+
+}  // namespace
+
+Companion::Companion(const std::filesystem::path& preferencesFile)
+    : m_preferences(preferencesFile),
+      m_telemetry(startTelemetry(m_preferences)),
+      m_dictation(makeDictationEngine(m_preferences, *m_host.workspace, *m_host.access)),
+      m_permissions(*m_host.access, *m_host.loginItem, m_preferences),
+      m_server(*m_dictation, started(m_permissions),
+               {*m_telemetry, m_preferences, m_host.injector(), *m_host.advertiser, m_host.screenStreamers(),
+                *m_host.sleepInhibitor, *m_host.powerSource}),
+      m_shell(m_server,
+              {*m_telemetry, m_preferences, *m_host.clipboard, m_clock,
+               [this](std::function<void()> done) { shutDownLocalModel(*m_dictation, std::move(done)); }},
+              {.useTray = ui::TrayIcon::isAvailable()}) {
+    m_server.start();
+    QObject::connect(&m_terminationSignals, &TerminationSignals::terminationRequested, &m_server, [this] {
+        m_server.stop();
+        QCoreApplication::quit();
+    });
+    m_shell.start();
+}
+
+Companion::~Companion() = default;
+
+int Companion::run() {
+    const int status = QApplication::exec();
+    if (!m_shell.terminate()) {
+        // The model's runtime is still working and cannot be destroyed safely. Hand the telemetry
+        // its queued work (the flush just started included), then end without destructors.
+        m_telemetry.reset();
+        std::_Exit(status);
+    }
+    return status;
+}
+
+}  // namespace ravu

@@ -1,0 +1,108 @@
+#include "companion/ui/ApplicationShell.h"
+
+#include <QCoreApplication>
+
+#include "companion/permissions/PermissionMonitor.h"
+#include "companion/server/RavuServer.h"
+#include "companion/ui/BoundedShutdown.h"
+#include "companion/ui/SettingsWindow.h"
+#include "companion/ui/TrayIcon.h"
+#include "companion/ui/TrayPopover.h"
+#include "companion/ui/TraySymbol.h"
+#include "companion/ui/UiModule.h"
+#include "telemetry/RavuTelemetry.h"
+
+namespace ravu::ui {
+
+ApplicationShell::ApplicationShell(RavuServer& server, ApplicationShellServices services,
+                                   ApplicationShellOptions options, QObject* parent)
+    : QObject(parent),
+      m_server(server),
+      m_services(std::move(services)),
+      m_options(options),
+      m_desktop(options.followDesktopPortal),
+      m_appearance(m_services.preferences, m_desktop),
+      m_settings(server),
+      m_actions({.openSetupWindow = [this] { openSetupWindow(); },
+                 .copyDiagnostics = [this] { copyDiagnostics(); },
+                 .quit = [this] { quit(); },
+                 .supportID = [this] { return QString::fromStdString(m_services.telemetry.supportID()); }}),
+      m_diagnostics(m_services.telemetry, m_services.clipboard),
+      m_delegate(m_services.clock, [this] { m_services.telemetry.flush(); }),
+      m_firstRun(m_services.preferences) {
+    prepareQmlEngine(m_engine);
+    m_window = std::make_unique<SettingsWindow>(m_engine, viewProperties());
+    connect(m_window.get(), &SettingsWindow::contentAppeared, this,
+            [this] { m_firstRun.windowAppeared(m_server.permissions().accessibilityGranted()); });
+    // Queued: the window comes forward after the server's pairing-request handling has returned.
+    connect(&server, &RavuServer::bringCompanionToFront, &m_delegate, &ApplicationDelegate::openForPairRequest,
+            Qt::QueuedConnection);
+    if (m_options.useTray) createTray();
+}
+
+ApplicationShell::~ApplicationShell() { m_server.setOnIncomingPairRequest({}); }
+
+QVariantMap ApplicationShell::viewProperties() {
+    return {{QStringLiteral("server"), QVariant::fromValue<QObject*>(&m_server)},
+            {QStringLiteral("settings"), QVariant::fromValue<QObject*>(&m_settings)},
+            {QStringLiteral("shell"), QVariant::fromValue<QObject*>(&m_actions)},
+            {QStringLiteral("appearance"), QVariant::fromValue<QObject*>(&m_appearance)}};
+}
+
+void ApplicationShell::createTray() {
+    m_tray = std::make_unique<TrayIcon>();
+    m_popover = std::make_unique<TrayPopover>(m_engine, viewProperties());
+    connect(m_tray.get(), &TrayIcon::clicked, m_popover.get(), &TrayPopover::toggle);
+    connect(&m_server, &RavuServer::pendingPairRequestChanged, this, &ApplicationShell::updateTraySymbol);
+    connect(&m_server, &RavuServer::connectedClientsChanged, this, &ApplicationShell::updateTraySymbol);
+    connect(&m_desktop, &DesktopColorScheme::prefersDarkChanged, this,
+            [this] { m_tray->setDarkPanel(m_desktop.prefersDark()); });
+    m_tray->setDarkPanel(m_desktop.prefersDark());
+    updateTraySymbol();
+}
+
+void ApplicationShell::updateTraySymbol() {
+    m_tray->setSymbol(traySymbolName(m_server.pendingPairRequest().has_value(), !m_server.connectedClients().empty()));
+}
+
+void ApplicationShell::start() {
+    m_delegate.setOpenSetupWindow([this] { openSetupWindow(); });
+    m_delegate.setOnWillTerminate([this] {
+        m_localModelShutDownInTime =
+            runShutdownWithin(m_services.shutdownLocalModel, m_options.localModelShutdownLimit);
+    });
+    m_server.setOnIncomingPairRequest([this] { m_delegate.openForPairRequest(); });
+    if (!m_tray) {
+        openSetupWindow();
+        return;
+    }
+    m_tray->show();
+    m_firstRun.openAtLaunchIfNeeded(m_server.permissions().accessibilityGranted(), m_services.clock, this,
+                                    [this] { openSetupWindow(); });
+}
+
+void ApplicationShell::handleReopen() { m_delegate.handleReopen(); }
+
+bool ApplicationShell::terminate() {
+    m_delegate.applicationWillTerminate();
+    return m_localModelShutDownInTime;
+}
+
+void ApplicationShell::openSetupWindow() {
+    if (m_popover) m_popover->hide();
+    m_window->open();
+}
+
+void ApplicationShell::copyDiagnostics() {
+    const PermissionMonitor& permissions = m_server.permissions();
+    m_diagnostics.copy(diagnosticContext(permissions.accessibilityGranted(), permissions.screenRecordingGranted(),
+                                         static_cast<int>(m_server.connectedClients().size()),
+                                         rawValue(m_server.settings().dictationMode)));
+}
+
+void ApplicationShell::quit() {
+    m_server.stop();
+    QCoreApplication::quit();
+}
+
+}  // namespace ravu::ui

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QQmlPropertyMap>
+
+namespace ravu {
+class RavuServer;
+}
+
+namespace ravu::ui {
+
+// The server's settings record for the views: one property per field under its JSON name, enum
+// values by their raw names ("localWhisper"). Reading follows the server, whoever changed it.
+// Writing a property assigns the server a copy with that one field changed, which runs the
+// server's settings handling once, also for an unchanged value; a value the field cannot hold is
+// refused and the property keeps the server's value. Main thread.
+class ServerSettings final : public QQmlPropertyMap {
+    Q_OBJECT
+public:
+    explicit ServerSettings(RavuServer& server, QObject* parent = nullptr);
+
+protected:
+    QVariant updateValue(const QString& key, const QVariant& input) override;
+
+private:
+    void refresh();
+
+    RavuServer& m_server;
+};
+
+}  // namespace ravu::ui

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QQuickView>
+#include <QTimer>
+
+#include "ViewFixture.h"
+#include "companion/ui/ApplicationShell.h"
+#include "companion/ui/FirstRunSetup.h"
+#include "companion/ui/SettingsWindow.h"
+#include "companion/ui/TrayIcon.h"
+#include "testing/ManualShellClock.h"
+
+// The shell around a real server: when its window opens, what its tray item shows, and how it
+// ends.
+namespace ravu {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::spinUntil;
+
+struct ShellFixture : testing::ViewFixture {
+    std::unique_ptr<ui::ApplicationShell> makeShell(bool useTray, std::chrono::milliseconds shutdownLimit = 2000ms) {
+        return std::make_unique<ui::ApplicationShell>(
+            *server,
+            ui::ApplicationShellServices{telemetry, preferences, standIns.clipboard, shellClock,
+                                         [this](std::function<void()> done) { shutdownLocalModel(std::move(done)); }},
+            ui::ApplicationShellOptions{
+                .useTray = useTray, .followDesktopPortal = false, .localModelShutdownLimit = shutdownLimit});
+    }
+    std::unique_ptr<testing::PairingDevice> askToPair() {
+        auto device = std::make_unique<testing::PairingDevice>(server->tcpPort(), "Ada's iPhone");
+        device->ask();
+        EXPECT_TRUE(spinUntil([&] { return server->pendingPairRequest().has_value(); }));
+        return device;
+    }
+
+    testing::ManualShellClock shellClock;
+    std::function<void(std::function<void()>)> shutdownLocalModel = [](std::function<void()> done) { done(); };
+};
+
+TEST(ApplicationShell, WithoutATrayTheWindowOpensAtStartAndComesBackForAPairingRequest) {
+    ShellFixture fixture;
+    auto shell = fixture.makeShell(false);
+    EXPECT_EQ(shell->trayIcon(), nullptr);
+    EXPECT_FALSE(shell->window().isOpen());
+    shell->start();
+    EXPECT_TRUE(shell->window().isOpen());
+
+    shell->window().view().close();
+    ASSERT_TRUE(spinUntil([&] { return !shell->window().isOpen(); }));
+    auto device = fixture.askToPair();
+    EXPECT_TRUE(shell->window().isOpen());
+
+    shell->window().view().close();
+    ASSERT_TRUE(spinUntil([&] { return !shell->window().isOpen(); }));
+    shell->handleReopen();
+    EXPECT_TRUE(shell->window().isOpen());
+}
+
+TEST(ApplicationShell, BeforeStartNothingOpensTheWindow) {
+    ShellFixture fixture;
+    auto shell = fixture.makeShell(false);
+    shell->handleReopen();
+    auto device = fixture.askToPair();
+    testing::spinFor(50ms);  // the queued bring-to-front has run
+    EXPECT_FALSE(shell->window().isOpen());
+}
+
+TEST(ApplicationShell, TraySymbolFollowsRequestsAndClients) {
+    ShellFixture fixture;
+    auto shell = fixture.makeShell(true);
+    ASSERT_NE(shell->trayIcon(), nullptr);
+    shell->start();
+    const auto symbol = [&] { return shell->trayIcon()->symbol(); };
+    EXPECT_EQ(symbol(), QStringLiteral("dot.radiowaves.left.and.right"));
+    testing::TestClient& client = fixture.greetedClient("Ada's iPad");
+    EXPECT_TRUE(spinUntil([&] { return symbol() == QStringLiteral("wave.3.right.circle.fill"); }));
+    auto device = fixture.askToPair();
+    EXPECT_EQ(symbol(), QStringLiteral("person.crop.circle.badge.exclamationmark"));
+    fixture.server->rejectPendingPairRequest();
+    EXPECT_EQ(symbol(), QStringLiteral("wave.3.right.circle.fill"));
+    client.close();
+    EXPECT_TRUE(spinUntil([&] { return symbol() == QStringLiteral("dot.radiowaves.left.and.right"); }));
+}
+
+TEST(ApplicationShell, WithATrayTheWindowOpensAfterTheFirstRunDelayAndSetupCountsAsDone) {
+    ShellFixture fixture;
+    auto shell = fixture.makeShell(true);
+    shell->start();
+    fixture.shellClock.advance(349ms);
+    EXPECT_FALSE(shell->window().isOpen());
+    fixture.shellClock.advance(1ms);
+    EXPECT_TRUE(shell->window().isOpen());
+    EXPECT_EQ(fixture.preferences.boolValue(ui::FirstRunSetup::kCompletedKey), true);
+
+    // The next launch with access still granted opens nothing by itself.
+    shell.reset();
+    shell = fixture.makeShell(true);
+    shell->start();
+    fixture.shellClock.advance(1000ms);
+    EXPECT_FALSE(shell->window().isOpen());
+}
+
+TEST(ApplicationShell, TerminationWaitsForTheLocalModelAtMostTheLimit) {
+    ShellFixture fixture;
+    auto shell = fixture.makeShell(false, 100ms);
+    shell->start();
+    QObject context;
+    // The shutdown finishes on the main thread, as the model's does.
+    fixture.shutdownLocalModel = [&](std::function<void()> done) { QTimer::singleShot(10ms, &context, done); };
+    EXPECT_TRUE(shell->terminate());
+
+    std::function<void()> never;
+    fixture.shutdownLocalModel = [&](std::function<void()> done) { never = std::move(done); };
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(shell->terminate());
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 100ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+}
+
+}  // namespace
+}  // namespace ravu
