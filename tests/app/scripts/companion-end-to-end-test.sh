@@ -49,9 +49,11 @@ for _ in $(seq 100); do grep -q '^ready' "$work/watcher.out" 2>/dev/null && brea
 grep -q '^ready' "$work/watcher.out" || { echo "the X watcher did not start"; exit 1; }
 
 # As the README's first command starts it, with folders of its own and buses that lead nowhere
-# (the machine's own logind and screen saver are left alone).
-DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" \
-  HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
+# (the machine's own logind and screen saver are left alone). Its window draws without GL: Mesa's
+# software driver, unloaded before the sanitizer's leak check, would leave allocations it cannot
+# name; this test is about input, not drawing.
+QT_QUICK_BACKEND=software DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
   XDG_RUNTIME_DIR="$work/runtime" ASAN_OPTIONS="${ASAN_OPTIONS:-}:suppressions=$here/../../asan.supp" \
   "$companion" >"$work/companion.log" 2>&1 &
 companion_pid=$!
