@@ -68,11 +68,7 @@ struct ViewFixture : ServerFixture {
                                                                                .physicalMemoryBytes = 8ull << 30,
                                                                                .threadCount = 2}));
         };
-        server.emplace(voice.engine(), permissions,
-                       RavuServerServices{telemetry, preferences, standIns.backendsWith(events, clock), advertiser,
-                                          screenStreamers},
-                       options);
-        server->start();
+        make(&voice.engine()).start();
         settings.emplace(*server);
         pairingLink.emplace(*server, standIns.clipboard, shellClock);
         dictationPanel.emplace(voice.engine());
