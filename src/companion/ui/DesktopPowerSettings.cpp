@@ -9,12 +9,9 @@ namespace ravu::ui {
 
 const std::vector<SettingsPanel>& powerSettingsPanels() {
     static const std::vector<SettingsPanel> panels = {
-        {"GNOME", "gnome-control-center", {"power"}},
-        {"KDE", "systemsettings", {"kcm_powerdevilprofilesconfig"}},
-        {"XFCE", "xfce4-power-manager-settings", {}},
-        {"MATE", "mate-power-preferences", {}},
-        {"X-Cinnamon", "cinnamon-settings", {"power"}},
-        {"LXQt", "lxqt-config-powermanagement", {}},
+        {"GNOME", "gnome-control-center", {"power"}},   {"KDE", "systemsettings", {"kcm_powerdevilprofilesconfig"}},
+        {"XFCE", "xfce4-power-manager-settings", {}},   {"MATE", "mate-power-preferences", {}},
+        {"X-Cinnamon", "cinnamon-settings", {"power"}}, {"LXQt", "lxqt-config-powermanagement", {}},
     };
     return panels;
 }
