@@ -1,6 +1,14 @@
 #include "telemetry/RavuTelemetryValue.h"
 
+#include <cmath>
+
 namespace ravu {
+namespace {
+
+constexpr double kInt64Low = -9223372036854775808.0;  // -2^63, exact as a double
+constexpr double kInt64High = 9223372036854775808.0;  // 2^63, the first double beyond
+
+}  // namespace
 
 JsonValue JsonCoder<RavuTelemetryValue>::encode(const RavuTelemetryValue& value) {
     return std::visit(
@@ -21,7 +29,13 @@ RavuTelemetryValue JsonCoder<RavuTelemetryValue>::decode(const JsonValue& value,
         try {
             return decodeSignedInteger(value, path, INT64_MIN, INT64_MAX);
         } catch (const DecodingError&) {
-            return JsonCoder<double>::decode(value, path);
+            // A literal such as 55555555555555551.5 names a whole double; it is written back
+            // as a whole number, so it reads as the integer it is, as that writing will.
+            const double number = JsonCoder<double>::decode(value, path);
+            if (std::trunc(number) == number && number >= kInt64Low && number < kInt64High) {
+                return static_cast<std::int64_t>(number);
+            }
+            return number;
         }
     }
     // Anything else fails as the string attempt does.

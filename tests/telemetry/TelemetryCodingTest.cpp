@@ -9,14 +9,22 @@ namespace {
 
 TEST(RavuTelemetryValue, ReadingTriesBooleanIntegerNumberThenString) {
     const std::pair<const char*, RavuTelemetryValue> cases[] = {
-        {"true", true},           {"false", false},
-        {"5", std::int64_t{5}},   {"-9223372036854775808", std::int64_t{INT64_MIN}},
-        {"5.0", std::int64_t{5}}, {"5.5", 5.5},
-        {"1e300", 1e300},         {"18446744073709551615", 18446744073709551615.0},
-        {"\"5\"", "5"},           {"\"true\"", "true"},
+        {"true", true},
+        {"false", false},
+        {"5", std::int64_t{5}},
+        {"-9223372036854775808", std::int64_t{INT64_MIN}},
+        {"5.0", std::int64_t{5}},
+        {"5.5", 5.5},
+        {"1e300", 1e300},
+        {"18446744073709551615", 18446744073709551615.0},
+        {"55555555555555551.5", std::int64_t{55555555555555552}},
+        {"\"5\"", "5"},
+        {"\"true\"", "true"},
     };
     for (const auto& [json, expected] : cases) {
-        EXPECT_EQ(decodeJsonText<RavuTelemetryValue>(json), expected) << json;
+        const auto value = decodeJsonText<RavuTelemetryValue>(json);
+        EXPECT_EQ(value, expected) << json;
+        EXPECT_EQ(decodeJsonText<RavuTelemetryValue>(encodeJsonText(value)), value) << json;  // as a restart reads it
     }
 }
 
