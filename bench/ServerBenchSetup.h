@@ -23,6 +23,8 @@
 #include "testing/InjectorStandIns.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/platform/discovery/RecordingServiceAdvertiser.h"
+#include "testing/platform/power/FixedPowerSource.h"
+#include "testing/platform/power/RecordingSleepInhibitor.h"
 #include "testing/platform/session/RecordingLoginItem.h"
 #include "testing/platform/workspace/FixedAccessProbe.h"
 
@@ -61,7 +63,7 @@ struct ServerBench {
         options.maxUnprovenSessions = 1000;
         server.emplace(dictation, permissions,
                        RavuServerServices{telemetry, preferences, standIns.backendsWith(events, clock), advertiser,
-                                          std::move(screenStreamers)},
+                                          std::move(screenStreamers), sleepInhibitor, powerSource},
                        options);
         server->start();
     }
@@ -86,6 +88,8 @@ struct ServerBench {
     SystemInputClock clock;
     testing::InjectorStandIns standIns;
     platform::RecordingServiceAdvertiser advertiser;
+    platform::RecordingSleepInhibitor sleepInhibitor;
+    platform::FixedPowerSource powerSource;
     testing::ScriptedDictation speech;  // no model: dictation plays no part here
     DictationEngine& dictation = speech.engine();
     platform::FixedAccessProbe access;

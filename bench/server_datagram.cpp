@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <thread>
 #include <vector>
 
@@ -64,28 +65,54 @@ void sendToEventLatency(benchmark::State& state) {
 }
 BENCHMARK(sendToEventLatency)->Iterations(20000)->UseRealTime();
 
-// A sender thread keeps up to `burst` datagrams in flight; the server handles them on its thread.
+// Boxes sealed before the timed part, so that the sender is not what is measured: more distinct
+// ones than the replay guard remembers, so that cycling through them is never a replay.
+std::vector<ravu::Bytes> sealedMoves(ravu::ByteView secret) {
+    constexpr std::size_t kPool = 100'000;
+    const ravu::RavuCipher cipher(secret);
+    std::vector<ravu::Bytes> boxes;
+    boxes.reserve(kPool);
+    for (std::size_t i = 0; i < kPool; ++i) {
+        boxes.push_back(cipher.seal(ravu::RavuDatagram::pointerMove(i % 2 == 0 ? 1.0f : -1.0f, 0).encode()));
+    }
+    return boxes;
+}
+
+// A sender thread keeps up to `kInFlight` datagrams queued, sent 16 to a system call; the server
+// drains and handles them on its own thread, which is the one core measured.
 void sustainedDatagrams(benchmark::State& state) {
     ravu::bench::application();
     ServerBench bench;
-    constexpr std::uint64_t kBurst = 64;
+    constexpr std::uint64_t kInFlight = 128;  // well inside the socket's receive buffer
+    constexpr std::size_t kPerCall = 16;
+    const std::vector<ravu::Bytes> boxes = sealedMoves(bench.secret());
     std::atomic<std::uint64_t> handled{0};
     std::atomic<bool> running{true};
-    std::atomic<std::uint64_t> sentCount{0};
-    std::thread senderThread([&, port = bench.server->udpPort(), secret = bench.secret()] {
-        DatagramSender sender(port, secret);
-        float direction = 1;
+    std::thread senderThread([&, port = bench.server->udpPort()] {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const auto address = ServerBench::loopback(port);
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        std::array<iovec, kPerCall> vectors{};
+        std::array<mmsghdr, kPerCall> headers{};
+        std::uint64_t sent = 0;
         while (running.load(std::memory_order_relaxed)) {
-            if (sentCount.load() - handled.load() >= kBurst) continue;
-            sender.sendMove(direction);
-            direction = -direction;
-            ++sentCount;
+            if (sent - handled.load(std::memory_order_relaxed) + kPerCall > kInFlight) continue;
+            for (std::size_t i = 0; i < kPerCall; ++i) {
+                const ravu::Bytes& box = boxes[(sent + i) % boxes.size()];
+                vectors[i] = {const_cast<std::uint8_t*>(box.data()), box.size()};
+                headers[i] = {};
+                headers[i].msg_hdr.msg_iov = &vectors[i];
+                headers[i].msg_hdr.msg_iovlen = 1;
+            }
+            const int count = ::sendmmsg(fd, headers.data(), kPerCall, 0);
+            if (count > 0) sent += static_cast<std::uint64_t>(count);
         }
+        ::close(fd);
     });
     const auto start = Clock::now();
     for (auto _ : state) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        handled.store(bench.events.mouseEvents);
+        handled.store(bench.events.mouseEvents, std::memory_order_relaxed);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     running = false;

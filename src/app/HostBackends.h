@@ -7,6 +7,8 @@
 #include "companion/server/ScreenRelay.h"
 #include "platform/capture/ScreenCaptureFactory.h"
 #include "platform/discovery/ServiceAdvertiser.h"
+#include "platform/power/PowerSource.h"
+#include "platform/power/SleepInhibitor.h"
 #include "platform/session/LoginItem.h"
 #include "platform/workspace/AccessProbe.h"
 
@@ -33,6 +35,8 @@ struct HostBackends {
     std::unique_ptr<platform::ServiceAdvertiser> advertiser = platform::makeServiceAdvertiser();
     platform::DisplaySnapshot displaySnapshot{*displays};
     std::unique_ptr<platform::ScreenCaptureSystem> screenCapture = platform::makeScreenCaptureSystem(displaySnapshot);
+    std::unique_ptr<platform::SleepInhibitor> sleepInhibitor = platform::makeSleepInhibitor();
+    std::unique_ptr<platform::PowerSource> powerSource = platform::makePowerSource();
 };
 
 }  // namespace ravu

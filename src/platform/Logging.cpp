@@ -9,4 +9,5 @@ Q_LOGGING_CATEGORY(lcDictation, "com.ravu.companion.Dictation")
 Q_LOGGING_CATEGORY(lcLocalLlm, "com.ravu.companion.LocalLLM")
 Q_LOGGING_CATEGORY(lcPermissions, "com.ravu.companion.Permissions")
 Q_LOGGING_CATEGORY(lcApp, "com.ravu.companion.App")
+Q_LOGGING_CATEGORY(lcPower, "com.ravu.companion.Power")
 }  // namespace ravu

@@ -13,8 +13,11 @@ namespace ravu::testing {
 // The host facilities an injector drives besides its event sink and clock: one 1920x1080 display
 // and in-memory or recording stand-ins for the rest.
 struct InjectorStandIns {
-    MacInputInjector::Backends backendsWith(platform::EventSink& events, InputClock& clock) {
-        return {events, displays, userActivity, clock, clipboard, screenshots, workspace, systemPreferences};
+    // `otherClipboard`, when given, in place of the in-memory one.
+    MacInputInjector::Backends backendsWith(platform::EventSink& events, InputClock& clock,
+                                            platform::Clipboard* otherClipboard = nullptr) {
+        return {events,      displays,  userActivity,     clock, otherClipboard ? *otherClipboard : clipboard,
+                screenshots, workspace, systemPreferences};
     }
 
     platform::FixedDisplayList displays{{{0, 0, 1920, 1080}}};

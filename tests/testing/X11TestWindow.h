@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <poll.h>
 
 #include <chrono>
@@ -34,6 +35,11 @@ public:
     // The keysym that the server maps the event's keycode to now (level 0), as a client that
     // reads the changed keymap sees it.
     KeySym keysymOf(const XEvent& keyEvent) const;
+    // The character a key press types as a client reads it: the keysym of its keycode now, on the
+    // level its Shift state selects; 0 for a modifier key or a key that types nothing.
+    char32_t characterOf(const XEvent& keyPress) const;
+    // The characters the key presses among `events` type, in order.
+    std::u32string typedText(const std::vector<XEvent>& events) const;
     // Whether the key with this keysym is down in the server now.
     bool isKeyDown(KeySym keysym) const;
     // The whole core keymap, for comparing before and after.
@@ -95,6 +101,29 @@ inline KeySym TestWindow::keysymOf(const XEvent& keyEvent) const {
     const KeySym keysym = keysyms != nullptr && perKeycode > 0 ? keysyms[0] : NoSymbol;
     if (keysyms != nullptr) XFree(keysyms);
     return keysym;
+}
+
+inline char32_t TestWindow::characterOf(const XEvent& keyPress) const {
+    int perKeycode = 0;
+    KeySym* keysyms = XGetKeyboardMapping(m_display, static_cast<KeyCode>(keyPress.xkey.keycode), 1, &perKeycode);
+    KeySym levels[2] = {NoSymbol, NoSymbol};
+    for (int level = 0; level < 2 && level < perKeycode; ++level) levels[level] = keysyms[level];
+    if (keysyms != nullptr) XFree(keysyms);
+    if (levels[1] == NoSymbol) XConvertCase(levels[0], &levels[0], &levels[1]);
+    const KeySym keysym = (keyPress.xkey.state & ShiftMask) != 0 ? levels[1] : levels[0];
+    if (keysym == NoSymbol || IsModifierKey(keysym)) return 0;
+    if (keysym == XK_Return) return U'\n';
+    if (keysym == XK_Tab) return U'\t';
+    return keysym >= 0x01000000 ? static_cast<char32_t>(keysym & 0xFFFFFF) : static_cast<char32_t>(keysym);
+}
+
+inline std::u32string TestWindow::typedText(const std::vector<XEvent>& events) const {
+    std::u32string typed;
+    for (const XEvent& event : events) {
+        if (event.type != KeyPress) continue;
+        if (const char32_t character = characterOf(event)) typed.push_back(character);
+    }
+    return typed;
 }
 
 inline bool TestWindow::isKeyDown(KeySym keysym) const {

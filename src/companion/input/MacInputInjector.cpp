@@ -23,7 +23,10 @@ MacInputInjector::MacInputInjector(MacControlSettings settings, Backends backend
     : QObject(parent),
       m_backends(backends),
       m_dryRun(qgetenv("RAVU_DRY_RUN") == "1"),
-      m_settings(std::move(settings)) {}
+      m_settings(std::move(settings)),
+      // The pauses between chunks of typed text let the receiving application keep up.
+      m_keyboardOutput(backends.clock, this, {.chunkUnits = 20, .pause = 1500us},
+                       [this](const platform::HostEvent& event) { m_backends.events.post(event); }) {}
 
 MacInputInjector::~MacInputInjector() = default;
 
@@ -76,7 +79,12 @@ Point MacInputInjector::pointerLocation() const { return m_backends.events.point
 std::uint64_t MacInputInjector::heldModifierFlags() const { return KeyCodeMap::flags(currentHeldModifiers()); }
 
 void MacInputInjector::post(const platform::HostEvent& event) {
-    if (!m_dryRun) m_backends.events.post(event);
+    if (m_dryRun) return;
+    if (std::holds_alternative<platform::KeyStroke>(event) || std::holds_alternative<platform::UnicodeText>(event)) {
+        m_keyboardOutput.post(event);
+    } else {
+        m_backends.events.post(event);
+    }
 }
 
 void MacInputInjector::runPacedSteps(std::chrono::milliseconds gap, std::vector<PacedStep> steps) {

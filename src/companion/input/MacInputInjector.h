@@ -13,6 +13,7 @@
 #include "companion/input/ClickCounter.h"
 #include "companion/input/HeldKeyOwners.h"
 #include "companion/input/InputClock.h"
+#include "companion/input/KeyboardOutput.h"
 #include "companion/input/PinchAccumulator.h"
 #include "companion/input/ScrollMomentum.h"
 #include "companion/input/WheelStepCarry.h"
@@ -64,7 +65,9 @@ public:
     // Called with the clipboard's new change count after a screenshot reached it.
     std::function<void(std::int64_t)> onScreenshotCopiedToClipboard;
 
-    // Keyboard.
+    // Keyboard. Key strokes and typed text reach the host in the order they were asked for; text
+    // goes in slices with a pause after each, on the main loop, and what is asked for meanwhile
+    // waits behind it.
     void tapKey(std::string_view keyName, const std::vector<KeyModifier>& modifiers);
     void typeText(std::string_view text, bool autoPressReturn);
     void handleKeyEvent(const KeyEvent& event, const std::string& owner);
@@ -74,6 +77,7 @@ public:
     // The chord's modifiers down in order, key down, key up, modifiers up in reverse; returns at once.
     void performCustomChord(const CustomChord& chord);
     void releaseOwner(const std::string& owner);
+    // Also drops the text still waiting to be typed.
     void releaseAll();
     void deleteBackward(std::int64_t count);
 
@@ -103,7 +107,7 @@ private:
     // Runs the first step now and each next one `gap` after the one before, on the main thread,
     // without blocking it in between; the steps not yet run are dropped if the injector goes.
     void runPacedSteps(std::chrono::milliseconds gap, std::vector<PacedStep> steps);
-    // Posts one key event, unless in dry run.
+    // Posts one key event, unless in dry run, behind the keyboard output still waiting.
     void postKey(const MacKey& key, bool isDown, std::uint64_t modifierFlags, bool autorepeat = false);
     // tapKey() and handleKeyEvent() for a key already looked up.
     void tap(const MacKey& key, const std::vector<KeyModifier>& modifiers);
@@ -115,8 +119,11 @@ private:
     Point pointerLocation() const;
     std::vector<PointerMath::DisplayRect> activeDisplayRects() const;
 
+    // A stepped chord whose modifiers go down in order in its first step and up in reverse in its
+    // last.
+    void runSteppedChord(std::string_view key, std::vector<std::string> modifiers);
     // Starts a stepped chord as a task of its own on the main thread.
-    void startChord(std::string_view key, std::string_view modifier);
+    void startChord(std::string_view key, std::vector<std::string> modifiers);
     void captureScreenshot(bool interactive);
 
     void continuePacedSteps(std::shared_ptr<std::vector<PacedStep>> steps, std::size_t next,
@@ -149,6 +156,7 @@ private:
     ClickCounter m_clicks;
     HeldKeyOwners m_heldKeys;
     std::uint64_t m_chordEpoch = 0;
+    KeyboardOutput m_keyboardOutput;  // key strokes and text, in order and paced
 };
 
 }  // namespace ravu

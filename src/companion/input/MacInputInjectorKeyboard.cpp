@@ -14,25 +14,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kChordStepGap = 15ms;
-constexpr std::size_t kTextChunkUnits = 20;
-constexpr auto kTextChunkPause = 1500us;
 constexpr std::int64_t kMaxDeletions = 4000;
 constexpr std::int64_t kDeletionsPerPause = 8;
 constexpr auto kDeletionPause = 800us;
-
-// Chunks of at most `units` UTF-16 units that never split a surrogate pair.
-std::vector<std::u16string> utf16Chunks(const std::u16string& text, std::size_t units) {
-    std::vector<std::u16string> chunks;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t length = std::min(units, text.size() - start);
-        const std::size_t end = start + length;
-        if (end < text.size() && QChar::isHighSurrogate(text[end - 1]) && QChar::isLowSurrogate(text[end])) --length;
-        chunks.push_back(text.substr(start, length));
-        start += length;
-    }
-    return chunks;
-}
 
 }  // namespace
 
@@ -68,11 +52,7 @@ void MacInputInjector::typeText(std::string_view text, bool autoPressReturn) {
         qCInfo(lcInput, "DRY_RUN typeText: %lld characters", static_cast<long long>(unicode.toUcs4().size()));
         return;
     }
-    for (const auto& chunk : utf16Chunks(unicode.toStdU16String(), kTextChunkUnits)) {
-        post(platform::UnicodeText{.text = chunk, .isDown = true});
-        post(platform::UnicodeText{.text = chunk, .isDown = false});
-        m_backends.clock.block(kTextChunkPause);
-    }
+    m_keyboardOutput.type(unicode.toStdU16String());
     if (autoPressReturn) tapKey("return", {});
 }
 
@@ -106,38 +86,49 @@ void MacInputInjector::handleKey(const MacKey& key, bool isDown, const std::vect
 std::vector<KeyModifier> MacInputInjector::currentHeldModifiers() const { return m_heldKeys.modifiers(); }
 
 void MacInputInjector::performSteppedChord(std::string_view key, std::string_view modifier) {
+    runSteppedChord(key, {std::string(modifier)});
+}
+
+void MacInputInjector::runSteppedChord(std::string_view key, std::vector<std::string> modifiers) {
     const std::uint64_t epoch = m_chordEpoch;
     const std::string owner = "chord-" + Uuid::random().toString();
-    const KeyModifier keyModifier = modifier == "control"  ? KeyModifier::control
-                                    : modifier == "option" ? KeyModifier::option
-                                    : modifier == "shift"  ? KeyModifier::shift
-                                                           : KeyModifier::command;
+    // Any modifier name but control, option and shift gives the key the Command flag.
+    std::vector<KeyModifier> keyModifiers;
+    std::vector<std::optional<MacKey>> modifierKeys;
+    for (const std::string& name : modifiers) {
+        keyModifiers.push_back(name == "control"  ? KeyModifier::control
+                               : name == "option" ? KeyModifier::option
+                               : name == "shift"  ? KeyModifier::shift
+                                                  : KeyModifier::command);
+        modifierKeys.push_back(KeyCodeMap::key(name));
+    }
     const auto mainKey = KeyCodeMap::key(key);
-    const auto modifierKey = KeyCodeMap::key(modifier);
     // A name outside the table leaves its steps without a key event; the others still run.
     const auto step = [this, owner](const std::optional<MacKey>& stepKey, bool isDown,
-                                    const std::vector<KeyModifier>& modifiers) {
-        if (stepKey) handleKey(*stepKey, isDown, modifiers, false, owner);
+                                    const std::vector<KeyModifier>& flags) {
+        if (stepKey) handleKey(*stepKey, isDown, flags, false, owner);
     };
     const auto unchanged = [this, epoch] { return m_chordEpoch == epoch; };
     runPacedSteps(kChordStepGap, {
                                      [=] {
-                                         step(modifierKey, true, {});
+                                         for (const auto& modifierKey : modifierKeys) step(modifierKey, true, {});
                                          return true;
                                      },
                                      [=] {
                                          if (!unchanged()) return false;
-                                         step(mainKey, true, {keyModifier});
+                                         step(mainKey, true, keyModifiers);
                                          return true;
                                      },
                                      [=] {
                                          if (!unchanged()) return false;
-                                         step(mainKey, false, {keyModifier});
+                                         step(mainKey, false, keyModifiers);
                                          return true;
                                      },
                                      [=] {
                                          if (!unchanged()) return false;
-                                         step(modifierKey, false, {});
+                                         for (auto it = modifierKeys.rbegin(); it != modifierKeys.rend(); ++it) {
+                                             step(*it, false, {});
+                                         }
                                          return true;
                                      },
                                  });
@@ -200,6 +191,7 @@ void MacInputInjector::releaseOwner(const std::string& owner) {
 }
 
 void MacInputInjector::releaseAll() {
+    m_keyboardOutput.dropText();
     m_inPhasedScrollGesture = false;
     cancelLocalScrollMomentum(true);
     if (m_leftButtonDown) {
@@ -229,7 +221,13 @@ void MacInputInjector::deleteBackward(std::int64_t count) {
     for (std::int64_t done = 1; done <= count; ++done) {
         postKey(deleteKey, true, 0);
         postKey(deleteKey, false, 0);
-        if (done % kDeletionsPerPause == 0) m_backends.clock.block(kDeletionPause);
+        if (done % kDeletionsPerPause != 0) continue;
+        // At most half a second in all: a short block, unless the presses wait behind text.
+        if (m_keyboardOutput.isIdle()) {
+            m_backends.clock.block(kDeletionPause);
+        } else {
+            m_keyboardOutput.pause(kDeletionPause);
+        }
     }
 }
 

@@ -24,9 +24,9 @@ bool isOverviewShortcutEnabled(const platform::SystemPreferences& preferences, p
 
 }  // namespace
 
-void MacInputInjector::startChord(std::string_view key, std::string_view modifier) {
-    m_backends.clock.callAfter(0ms, this, [this, key = std::string(key), modifier = std::string(modifier)] {
-        performSteppedChord(key, modifier);
+void MacInputInjector::startChord(std::string_view key, std::vector<std::string> modifiers) {
+    m_backends.clock.callAfter(0ms, this, [this, key = std::string(key), modifiers = std::move(modifiers)] {
+        runSteppedChord(key, modifiers);
     });
 }
 
@@ -41,15 +41,15 @@ void MacInputInjector::performRailAction(RailAction action, const std::string& o
         case RailAction::tab:
             return tapKey("tab", {});
         case RailAction::copy:
-            return startChord("c", "command");
+            return startChord("c", {"command"});
         case RailAction::paste:
-            return startChord("v", "command");
+            return startChord("v", {"command"});
         case RailAction::undo:
-            return startChord("z", "command");
+            return startChord("z", {"command"});
         case RailAction::switchApp:
-            return startChord("tab", "command");
+            return startChord("tab", {"option"});  // Alt+Tab: the desktop's window switcher
         case RailAction::missionControl:
-            return startChord("up", "control");
+            return startChord("up", {"control"});
         case RailAction::screenshot:
         case RailAction::screenshotFull:
             return captureScreenshot(false);
@@ -86,22 +86,24 @@ void MacInputInjector::performTrackpadGesture(RavuTrackpadGestureAction action) 
             return;
         case RavuTrackpadGestureAction::missionControl:
             if (isOverviewShortcutEnabled(preferences, platform::OverviewShortcut::allWindows))
-                return startChord("up", "control");
+                return startChord("up", {"control"});
             return m_backends.workspace.showAllWindows();
         case RavuTrackpadGestureAction::appExpose:
             if (isOverviewShortcutEnabled(preferences, platform::OverviewShortcut::applicationWindows))
-                return startChord("down", "control");
+                return startChord("down", {"control"});
             return m_backends.workspace.showApplicationWindows();
         case RavuTrackpadGestureAction::showDesktop:
             return m_backends.workspace.toggleShowDesktop();
+        // The desktops' chords for these: Control+Alt+Left/Right between workspaces, Alt+Left/Right
+        // back and forward.
         case RavuTrackpadGestureAction::switchSpaceLeft:
-            return startChord("left", "control");
+            return startChord("left", {"control", "option"});
         case RavuTrackpadGestureAction::switchSpaceRight:
-            return startChord("right", "control");
+            return startChord("right", {"control", "option"});
         case RavuTrackpadGestureAction::navigateBack:
-            return startChord("lbracket", "command");
+            return startChord("left", {"option"});
         case RavuTrackpadGestureAction::navigateForward:
-            return startChord("rbracket", "command");
+            return startChord("right", {"option"});
         case RavuTrackpadGestureAction::launchpad:
             return m_backends.workspace.openApplicationLauncher();
     }
@@ -123,7 +125,7 @@ void MacInputInjector::captureScreenshot(bool interactive) {
             if (count == countBefore) return;
             if (self->onScreenshotCopiedToClipboard) self->onScreenshotCopiedToClipboard(count);
             // Control and "v", not Command: the paste chord as the desktop knows it.
-            if (autoPaste && self) self->startChord("v", "control");
+            if (autoPaste && self) self->startChord("v", {"control"});
         });
     });
 }

@@ -4,6 +4,7 @@
 
 #include "companion/input/MacTrackpadPreferences.h"
 #include "companion/permissions/PermissionMonitor.h"
+#include "companion/server/KeepAwake.h"
 #include "companion/server/MainThreadRelay.h"
 #include "companion/server/PeerEventLimiter.h"
 #include "companion/server/UdpInputListener.h"
@@ -65,6 +66,8 @@ RavuServer::RavuServer(DictationEngine& dictation, PermissionMonitor& permission
         *m_injector, m_dictation,
         [this](RavuTransportChannel& channel, const RavuControlMessage& message) { send(channel, message); });
     m_injector->onScreenshotCopiedToClipboard = [this](std::int64_t count) { handleScreenshotCopied(count); };
+    m_keepAwake = std::make_unique<KeepAwake>(
+        KeepAwake::Backends{m_services.sleepInhibitor, m_services.powerSource, m_services.injector.clock}, this);
     m_screenRelay = makeScreenRelay();
     rebuildPairingURI();
 }
@@ -79,6 +82,7 @@ RavuServer::~RavuServer() {
 void RavuServer::start() {
     stop();
     if (!hasUsableIdentity()) return;  // the read failure stays in the status text
+    m_started = true;
     const bool tcpListening = startTCPListener();
     const bool udpListening = startUDPListener();
     startUSBBridge();
@@ -88,6 +92,7 @@ void RavuServer::start() {
                                {{"accessibility_granted", m_permissions.accessibilityGranted()},
                                 {"screen_recording_granted", m_permissions.screenRecordingGranted()}});
     rebuildPairingURI();
+    updateSleepAssertion();
     if (m_settings.dictationMode == DictationEngineMode::localWhisper && m_dictation.loadState().isIdle()) {
         m_dictation.preloadSelectedModel();
     }
@@ -99,11 +104,13 @@ void RavuServer::stop() {
     m_advertisement.reset();
     m_tcpListener.reset();
     m_udpListener.reset();
-    m_usbBridgeRunning = false;
+    m_started = false;
     m_usbBridge->stop();
     setAttachedUSBDeviceCount(0);
     endAllSessions();
     m_voice->dropAllStreams();
+    m_clipboardPoll.reset();
+    m_keepAwake->stop();
     stopScreenStream();
     m_injector->releaseAll();
 }
@@ -181,6 +188,7 @@ void RavuServer::setKeepMacAwake(bool keepAwake) {
         Q_EMIT keepMacAwakeChanged();
     }
     m_services.preferences.setBool(kKeepMacAwakeKey, keepAwake);
+    updateSleepAssertion();
 }
 
 void RavuServer::setSettings(const MacControlSettings& settings) {

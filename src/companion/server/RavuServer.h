@@ -39,9 +39,12 @@ class PreferencesStore;
 class RavuTelemetry;
 class UdpInputListener;
 class VoiceStreams;
+class KeepAwake;
 namespace platform {
+class PowerSource;
 class ServiceAdvertiser;
 class ServiceAdvertisement;
+class SleepInhibitor;
 }  // namespace platform
 
 // Where the server listens and keeps its files. The defaults are the product's; tests choose
@@ -66,6 +69,8 @@ struct RavuServerServices {
     MacInputInjector::Backends injector;
     platform::ServiceAdvertiser& advertiser;
     ScreenStreamerFactory screenStreamers;
+    platform::SleepInhibitor& sleepInhibitor;
+    platform::PowerSource& powerSource;
 };
 
 // The host's one server: its identity and files, the TCP control listener with its DNS-SD
@@ -242,8 +247,11 @@ private:
     void startUSBBridge();
     void acceptUSBChannel(std::shared_ptr<USBFileDescriptorChannel> channel);
 
-    // Settings and the clipboard (RavuServerSettings.cpp).
+    // Settings, keep-awake and the clipboard (RavuServerSettings.cpp).
     void runSettingsChain();
+    void updateSleepAssertion();
+    void startClipboardMonitorIfNeeded();
+    void pollClipboard();
     void saveShortcutDeck(const ShortcutDeckSnapshot& deck);
     ClipboardStatusUpdate currentMacClipboardStatus() const;
     void handleScreenshotCopied(std::int64_t changeCount);
@@ -284,7 +292,7 @@ private:
     std::unique_ptr<platform::ServiceAdvertisement> m_advertisement;
     std::unique_ptr<UdpInputListener> m_udpListener;
     std::unique_ptr<USBMuxBridge> m_usbBridge;
-    bool m_usbBridgeRunning = false;
+    bool m_started = false;  // between start() and stop(): only then is anything served or held
     std::unordered_map<Uuid, Session> m_activeConnections;
     std::uint64_t m_nextSessionSequence = 0;
     std::shared_ptr<RavuTransportChannel> m_pendingPairConnection;
@@ -293,6 +301,8 @@ private:
 
     std::unique_ptr<ScreenRelay> m_screenRelay;
 
+    std::unique_ptr<KeepAwake> m_keepAwake;
+    std::unique_ptr<RepeatingTimer> m_clipboardPoll;
     std::int64_t m_lastBroadcastClipboardChangeCount = -1;
 };
 

@@ -36,9 +36,13 @@ void RavuServer::handleHello(const ClientHello& hello, const Uuid& sessionID, Ra
 
     send(channel, msg::Welcome{makeWelcome()});
     send(channel, msg::ShortcutDeckSnapshot{m_shortcutDeck.value_or(ShortcutDeckSnapshot(0, {}))});
-    // The greeter gets the clipboard as it is now; the watermark of the broadcasts stays, so a
-    // change made just before this greeting still reaches the others.
-    send(channel, msg::ClipboardStatus{currentMacClipboardStatus()});
+    // The greeter gets the clipboard as it is now. While a poll runs, its watermark stays, so a
+    // change made just before this greeting still reaches the clients already watching; the
+    // greeting that starts the poll is the only watcher, and it already knows.
+    const ClipboardStatusUpdate clipboard = currentMacClipboardStatus();
+    send(channel, msg::ClipboardStatus{clipboard});
+    if (!m_clipboardPoll) m_lastBroadcastClipboardChangeCount = clipboard.changeCount;
+    startClipboardMonitorIfNeeded();
 
     const QString shownName = peerDisplayNameText(hello.deviceName);
     setStatusMessage(QStringLiteral("Connected to ") + shownName + (isUSB ? QStringLiteral(" (USB)") : QString()));

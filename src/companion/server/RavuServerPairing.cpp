@@ -183,13 +183,10 @@ void RavuServer::connectUSBBridge() {
     });
 }
 
-void RavuServer::startUSBBridge() {
-    m_usbBridgeRunning = true;
-    m_usbBridge->start();
-}
+void RavuServer::startUSBBridge() { m_usbBridge->start(); }
 
 void RavuServer::acceptUSBChannel(std::shared_ptr<USBFileDescriptorChannel> channel) {
-    if (!m_usbBridgeRunning) {
+    if (!m_started) {
         channel->cancel();  // opened just before a stop: a stopped server serves nobody
         return;
     }

@@ -188,7 +188,10 @@ void RavuServer::endSession(const Uuid& sessionID) {
     m_injector->releaseOwner("dictate-" + owner);
     m_injector->setButton(RavuDatagram::MouseButton::left, false);  // ends a drag; nothing when none is held
 
-    if (m_connectedClients.empty() && m_isRunning) setStatusMessage(QString::fromUtf8(kReadyStatus));
+    if (m_connectedClients.empty()) {
+        m_clipboardPoll.reset();
+        if (m_isRunning) setStatusMessage(QString::fromUtf8(kReadyStatus));
+    }
 }
 
 void RavuServer::endAllSessions() {
@@ -206,11 +209,12 @@ void RavuServer::send(RavuTransportChannel& channel, const RavuControlMessage& m
     }
 }
 
-// Only sessions that proved the key hear from us: a connection still pairing, or one that never
-// sent a frame that opened, gets nothing sealed.
+// Only sessions that proved the key hear from us: one that never sent a frame that opened gets
+// nothing sealed, and neither does the connection waiting for pairing approval, whose client
+// reads pairing frames only.
 void RavuServer::broadcastExcluding(const Uuid& sessionID, const RavuControlMessage& message) {
     for (auto& [id, session] : m_activeConnections) {
-        if (id == sessionID || !session.proven) continue;
+        if (id == sessionID || !session.proven || session.channel == m_pendingPairConnection) continue;
         send(*session.channel, message);
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QHostAddress>
 #include <QObject>
-#include <QUdpSocket>
+#include <QSocketNotifier>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -13,9 +13,10 @@
 namespace ravu {
 
 // The input-datagram socket. Every datagram that opens with the current key and was not seen
-// before is decoded and handed on at once, in the socket's ready-read handler, whoever sent it;
-// a ping is answered with a sealed pong from the same socket to the sender. Anything else is
-// dropped without a word. Main thread.
+// before is decoded and handed on at once, in the socket's read handler, whoever sent it; a ping
+// is answered with a sealed pong from the same socket to the sender. Anything else is dropped
+// without a word. The socket is drained in batches (one system call for many datagrams), so a
+// busy sender costs little more than the opening of its boxes. Main thread.
 class UdpInputListener final : public QObject {
 public:
     using DatagramHandler = std::function<void(const RavuDatagram&)>;
@@ -27,17 +28,24 @@ public:
     };
 
     explicit UdpInputListener(Context context);
+    ~UdpInputListener() override;
 
-    // False with the socket's error text in `error` when the port cannot be bound.
+    // IPv6 and IPv4 alike where the host has IPv6, else IPv4. False with the reason in `error`
+    // when the port cannot be bound; a port in use by anyone else fails too.
     bool bind(quint16 port, QString& error);
-    quint16 localPort() const { return m_socket.localPort(); }
+    quint16 localPort() const { return m_port; }
 
 private:
+    struct Batch;
+
     void drain();
-    void handle(const std::uint8_t* data, std::size_t size, const QHostAddress& sender, quint16 senderPort);
+    void handle(const std::uint8_t* data, std::size_t size, const void* sender, unsigned senderLength);
 
     Context m_context;
-    QUdpSocket m_socket;
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::unique_ptr<Batch> m_batch;
+    std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
 }  // namespace ravu

@@ -54,7 +54,11 @@ std::variant<std::unique_ptr<X11EventSink>, std::string> X11EventSink::open(cons
 }
 
 X11EventSink::X11EventSink(X11Connection display, Options options)
-    : m_display(std::move(display)), m_options(options), m_spareKeycodes(m_display.get(), options.keymapRestoreDelay) {
+    : m_display(std::move(display)),
+      m_options(options),
+      m_spareKeycodes(m_display.get(), options.keymapRestoreDelay),
+      m_layout(m_display.get(), [this](std::uint8_t keycode) { return m_spareKeycodes.isSpare(keycode); }),
+      m_repeat(m_display.get()) {
     const KeySym modifierKeysyms[3] = {XK_Control_L, XK_Alt_L, XK_Shift_L};
     for (std::size_t i = 0; i < m_modifierKeycodes.size(); ++i) {
         m_modifierKeycodes[i] = XKeysymToKeycode(m_display.get(), modifierKeysyms[i]);
@@ -65,6 +69,7 @@ X11EventSink::X11EventSink(X11Connection display, Options options)
 X11EventSink::~X11EventSink() {
     for (const auto& [macKeyCode, keycode] : m_downKeycodes) pressKeycode(keycode, false);
     setModifierGroups(0);
+    m_repeat.holdExactly({});
     XFlush(m_display.get());
 }
 
@@ -78,7 +83,17 @@ void X11EventSink::post(const HostEvent& event) {
             if constexpr (std::is_same_v<Event, ScrollWheel>) postScroll(value);
         },
         event);
+    m_repeat.holdExactly(heldKeycodes());
     XFlush(m_display.get());
+}
+
+std::set<std::uint8_t> X11EventSink::heldKeycodes() const {
+    std::set<std::uint8_t> held;
+    for (const auto& [macKeyCode, keycode] : m_downKeycodes) held.insert(keycode);
+    for (std::size_t i = 0; i < m_modifierKeycodes.size(); ++i) {
+        if ((m_downGroups & kGroups[i]) != 0 && m_modifierKeycodes[i] != 0) held.insert(m_modifierKeycodes[i]);
+    }
+    return held;
 }
 
 std::optional<Point> X11EventSink::pointerLocation() {
@@ -87,13 +102,29 @@ std::optional<Point> X11EventSink::pointerLocation() {
     return Point{static_cast<double>(pointer->x), static_cast<double>(pointer->y)};
 }
 
-void X11EventSink::postKey(const KeyStroke& key) {
-    if (key.flagsChanged) {
-        // The flags of a modifier change are the state after it.
-        m_heldGroups = x11::modifierGroupsForFlags(key.flags);
-        setModifierGroups(m_heldGroups);
-        return;
+// The flags of a modifier change are the state after it, and may name modifiers that no key holds
+// (Shift tapped with Command): those are down for this change only. What stays down is what the
+// modifier keys still held stand for.
+void X11EventSink::postModifierChange(const KeyStroke& key) {
+    if (key.isDown) {
+        m_heldModifierKeys[key.macKeyCode] = x11::modifierGroupForMacKeyCode(key.macKeyCode);
+    } else {
+        m_heldModifierKeys.erase(key.macKeyCode);
     }
+    m_heldGroups = 0;
+    for (const auto& [macKeyCode, group] : m_heldModifierKeys) m_heldGroups |= group;
+    const unsigned groups = x11::modifierGroupsForFlags(key.flags);
+    if (key.isDown) {
+        for (std::size_t i = 0; i < m_modifierKeycodes.size(); ++i) {
+            if ((groups & ~m_downGroups & kGroups[i]) != 0) m_repeat.beforeHolding(m_modifierKeycodes[i]);
+        }
+    }
+    setModifierGroups(groups);
+    if (!key.isDown) setModifierGroups(m_heldGroups);
+}
+
+void X11EventSink::postKey(const KeyStroke& key) {
+    if (key.flagsChanged) return postModifierChange(key);
     if (!key.isDown) {
         // The release goes to the keycode that was pressed, whatever the keymap says now.
         // Clients read modifiers from presses only.
@@ -108,6 +139,7 @@ void X11EventSink::postKey(const KeyStroke& key) {
                                               ? std::optional(m_downKeycodes.at(key.macKeyCode))
                                               : keycodeFor(key.macKeyCode);
     if (!keycode) return;
+    if (!m_downKeycodes.contains(key.macKeyCode)) m_repeat.beforeHolding(*keycode);
     m_downKeycodes[key.macKeyCode] = *keycode;
     m_spareKeycodes.hold(*keycode);
     setModifierGroups(x11::modifierGroupsForFlags(key.flags));
@@ -118,31 +150,45 @@ void X11EventSink::postKey(const KeyStroke& key) {
 std::optional<std::uint8_t> X11EventSink::keycodeFor(std::uint16_t macKeyCode) {
     const auto keysym = x11::keysymForMacKeyCode(macKeyCode);
     if (!keysym) return std::nullopt;
-    const std::uint8_t keycode = XKeysymToKeycode(m_display.get(), *keysym);
-    if (keycode != 0) return keycode;
+    m_layout.takeEvents();
+    if (const auto placement = m_layout.placementOf(*keysym, m_layout.activeGroup())) return placement->keycode;
     return m_spareKeycodes.lend(*keysym);  // a key this keyboard lacks
 }
 
 void X11EventSink::postText(const UnicodeText& text) {
     if (!text.isDown) return;  // the press typed it
-    setModifierGroups(x11::modifierGroupsForFlags(text.flags));
+    m_layout.takeEvents();
+    const unsigned group = m_layout.activeGroup();
+    const unsigned baseGroups = x11::modifierGroupsForFlags(text.flags);
     const std::u16string& units = text.text;
     for (std::size_t offset = 0; offset < units.size();) {
         UChar32 point = 0;
         U16_NEXT(units.data(), offset, units.size(), point);
         // A lone surrogate finds no keysym and is skipped.
         const auto keysym = x11::keysymForCodePoint(static_cast<char32_t>(point));
-        if (!keysym) continue;
-        const auto keycode = m_spareKeycodes.lend(*keysym);
-        if (!keycode) {
+        if (keysym && !typeCharacter(*keysym, group, baseGroups)) {
             if (!m_warnedNoSpareKeycode) qCWarning(lcInput, "cannot type text: the keymap has no free keycode");
             m_warnedNoSpareKeycode = true;
             break;
         }
-        pressKeycode(*keycode, true);
-        pressKeycode(*keycode, false);
     }
     setModifierGroups(m_heldGroups);
+}
+
+bool X11EventSink::typeCharacter(unsigned long keysym, unsigned group, unsigned baseGroups) {
+    std::optional<std::uint8_t> keycode;
+    // The keymap's own key needs no keymap change, which every X client would have to read.
+    if (const auto placement = m_layout.placementOf(keysym, group)) {
+        keycode = placement->keycode;
+        setModifierGroups(placement->shifted ? baseGroups | x11::kShiftGroup : baseGroups & ~x11::kShiftGroup);
+    } else {
+        keycode = m_spareKeycodes.lend(keysym);  // the same keysym on every level
+        setModifierGroups(baseGroups);
+    }
+    if (!keycode) return false;
+    pressKeycode(*keycode, true);
+    pressKeycode(*keycode, false);
+    return true;
 }
 
 void X11EventSink::postMouse(const MouseEvent& mouse) {

@@ -4,20 +4,26 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <variant>
 
 #include "platform/X11Connection.h"
 #include "platform/events/EventSink.h"
+#include "platform/events/X11HeldKeyRepeat.h"
+#include "platform/events/X11KeyboardLayout.h"
 #include "platform/events/X11SpareKeycodes.h"
 
 namespace ravu::platform {
 
 // Posts the injector's events through XTEST on a display connection of its own. Modifier keys
-// become real presses and releases of Control, Alt and Shift; a Mac click state becomes as many
-// real clicks as the click series needs; pixel scrolling is gathered into wheel clicks (buttons 4
-// to 7); text is typed on spare keycodes lent to its characters. On destruction it releases the
-// modifiers it holds and empties the keycodes it lent. Main thread only.
+// become real presses and releases of Control, Alt and Shift, held as long as their Mac modifier
+// keys are; a Mac click state becomes as many real clicks as the click series needs; pixel
+// scrolling is gathered into wheel clicks (buttons 4 to 7); text is typed on the keymap's own keys
+// (with Shift where the character needs it) and, for characters the keymap lacks, on spare
+// keycodes lent to them. The server does not auto-repeat the keys it holds. On destruction it
+// releases what it holds, gives back the keys' auto-repeat and empties the keycodes it lent. Main
+// thread only.
 class X11EventSink final : public EventSink {
 public:
     struct Options {
@@ -48,7 +54,12 @@ private:
     void postMouse(const MouseEvent& mouse);
     void postScroll(const ScrollWheel& scroll);
 
+    void postModifierChange(const KeyStroke& key);
     std::optional<std::uint8_t> keycodeFor(std::uint16_t macKeyCode);
+    // Types one character on the keymap's own key for it or on a lent keycode; false when neither
+    // exists.
+    bool typeCharacter(unsigned long keysym, unsigned group, unsigned baseGroups);
+    std::set<std::uint8_t> heldKeycodes() const;
     void pressKeycode(std::uint8_t keycode, bool isDown);
     // Brings Control, Alt and Shift to the given groups (x11::ModifierGroup bits).
     void setModifierGroups(unsigned groups);
@@ -60,9 +71,12 @@ private:
     X11Connection m_display;
     Options m_options;
     x11::X11SpareKeycodes m_spareKeycodes;
+    x11::X11KeyboardLayout m_layout;
+    x11::X11HeldKeyRepeat m_repeat;
     std::array<std::uint8_t, 3> m_modifierKeycodes{};      // Control, Alt, Shift
     unsigned m_downGroups = 0;                             // what is pressed in the server now
-    unsigned m_heldGroups = 0;                             // what the last modifier change left held
+    unsigned m_heldGroups = 0;                             // what the held modifier keys stand for
+    std::map<std::uint16_t, unsigned> m_heldModifierKeys;  // Mac key code to the group it holds
     std::map<std::uint16_t, std::uint8_t> m_downKeycodes;  // Mac key code to the keycode pressed
     std::array<std::int64_t, 3> m_lastClickState{};        // per X button 1 to 3
     double m_verticalPixels = 0;

@@ -121,4 +121,22 @@ unsigned modifierGroupsForFlags(std::uint64_t flags) {
     return groups;
 }
 
+unsigned modifierGroupForMacKeyCode(std::uint16_t macKeyCode) {
+    switch (macKeyCode) {
+        case 54:  // right Command
+        case 55:  // Command
+        case 59:  // Control
+        case 62:  // right Control
+            return kControlGroup;
+        case 58:  // Option
+        case 61:  // right Option
+            return kAltGroup;
+        case 56:  // Shift
+        case 60:  // right Shift
+            return kShiftGroup;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace ravu::platform::x11

@@ -16,5 +16,7 @@ std::optional<std::uint32_t> keysymForCodePoint(char32_t codePoint);
 // Alt, Shift stays Shift.
 enum ModifierGroup : unsigned { kControlGroup = 1, kAltGroup = 2, kShiftGroup = 4 };
 unsigned modifierGroupsForFlags(std::uint64_t flags);
+// The group a Mac modifier key stands for (either side's); 0 for fn and every other key.
+unsigned modifierGroupForMacKeyCode(std::uint16_t macKeyCode);
 
 }  // namespace ravu::platform::x11

@@ -4,23 +4,17 @@
 
 #include <algorithm>
 
+#include "platform/events/X11CoreKeymap.h"
+
 namespace ravu::platform::x11 {
 
 X11SpareKeycodes::X11SpareKeycodes(_XDisplay* display, std::chrono::milliseconds restoreDelay) : m_display(display) {
-    int minKeycode = 0;
-    int maxKeycode = 0;
-    XDisplayKeycodes(display, &minKeycode, &maxKeycode);
-    int perKeycode = 0;
-    const int count = maxKeycode - minKeycode + 1;
-    KeySym* keysyms = XGetKeyboardMapping(display, static_cast<KeyCode>(minKeycode), count, &perKeycode);
-    if (keysyms != nullptr) {
-        for (int index = 0; index < count; ++index) {
-            const KeySym* row = keysyms + static_cast<std::ptrdiff_t>(index) * perKeycode;
-            if (std::all_of(row, row + perKeycode, [](KeySym keysym) { return keysym == NoSymbol; })) {
-                m_slots.push_back(Slot{static_cast<std::uint8_t>(minKeycode + index)});
-            }
+    const CoreKeymap keymap = readCoreKeymap(display);
+    for (int index = 0; index < keymap.keycodeCount(); ++index) {
+        const auto row = keymap.row(index);
+        if (std::all_of(row.begin(), row.end(), [](unsigned long keysym) { return keysym == NoSymbol; })) {
+            m_slots.push_back(Slot{static_cast<std::uint8_t>(keymap.minKeycode + index)});
         }
-        XFree(keysyms);
     }
     m_restoreTimer.setSingleShot(true);
     m_restoreTimer.setInterval(restoreDelay);
@@ -52,6 +46,10 @@ X11SpareKeycodes::Slot* X11SpareKeycodes::slotOf(std::uint8_t keycode) {
     const auto slot =
         std::find_if(m_slots.begin(), m_slots.end(), [keycode](const Slot& s) { return s.keycode == keycode; });
     return slot == m_slots.end() || slot->keysym == 0 ? nullptr : &*slot;
+}
+
+bool X11SpareKeycodes::isSpare(std::uint8_t keycode) const {
+    return std::any_of(m_slots.begin(), m_slots.end(), [keycode](const Slot& s) { return s.keycode == keycode; });
 }
 
 void X11SpareKeycodes::hold(std::uint8_t keycode) {

@@ -30,6 +30,8 @@ public:
     void hold(std::uint8_t keycode);
     void letGo(std::uint8_t keycode);
     std::size_t capacity() const { return m_slots.size(); }
+    // Whether the keycode is one of the spare ones, lent out or not.
+    bool isSpare(std::uint8_t keycode) const;
     // Empties every lent keycode that is not held.
     void restoreIdle();
 

@@ -53,9 +53,12 @@ protected:
         injector = std::make_unique<MacInputInjector>(MacControlSettings{}, backendsWith(*counter, clock));
     }
 
-    // Key presses up to an Escape tapped as a marker.
+    // Key presses up to an Escape tapped as a marker, once the injector has posted it (after any
+    // text still being typed, on the main loop).
     std::vector<XEvent> keyPressesUpToMarker() {
+        const int before = counter->keyStrokes();
         injector->tapKey("escape", {});
+        runUntil([&] { return counter->keyStrokes() == before + 2; });
         auto presses = window->collectUntil(
             [this](const XEvent& e) { return e.type == KeyPress && window->keysymOf(e) == XK_Escape; },
             [](const XEvent& e) { return e.type == KeyPress; });
@@ -105,6 +108,25 @@ TEST_F(InjectorOnX11Test, TappedKeyAndSessionKeyArriveWithTheirModifiers) {
     EXPECT_FALSE(window->isKeyDown(XK_Alt_L));
 }
 
+// A modifier key tapped with other modifiers holds them for the tap only; a modifier a session
+// holds stays down.
+TEST_F(InjectorOnX11Test, AModifierTappedWithModifiersLeavesOnlyWhatIsHeldDown) {
+    injector->handleKeyEvent(KeyEvent{"option", true, {}, false}, "S");
+    injector->tapKey("shift", {KeyModifier::command});
+    sink->pointerLocation();  // a round trip: the server has done all the backend sent
+    EXPECT_FALSE(window->isKeyDown(XK_Control_L));
+    EXPECT_FALSE(window->isKeyDown(XK_Shift_L));
+    EXPECT_TRUE(window->isKeyDown(XK_Alt_L));
+    const auto presses = keyPressesUpToMarker();
+    std::vector<KeySym> pressed;
+    for (const auto& press : presses) pressed.push_back(window->keysymOf(press));
+    // The tap's flags are exact, as every event's: Alt is let go for it and pressed again.
+    EXPECT_EQ(pressed, (std::vector<KeySym>{XK_Alt_L, XK_Control_L, XK_Shift_L, XK_Alt_L}));
+    injector->releaseOwner("S");
+    sink->pointerLocation();
+    EXPECT_FALSE(window->isKeyDown(XK_Alt_L));
+}
+
 TEST_F(InjectorOnX11Test, CommandChordArrivesAsControlChord) {
     injector->performCustomChord(CustomChord{"c", {KeyModifier::command}});
     runUntil([this] { return counter->keyStrokes() == 4; });  // Command and "c", down and up
@@ -115,19 +137,25 @@ TEST_F(InjectorOnX11Test, CommandChordArrivesAsControlChord) {
     EXPECT_FALSE(window->isKeyDown(XK_Control_L));
 }
 
+TEST_F(InjectorOnX11Test, DesktopSwitchArrivesAsControlAltArrow) {
+    injector->performTrackpadGesture(RavuTrackpadGestureAction::switchSpaceRight);
+    runUntil([this] { return counter->keyStrokes() == 6; });  // two modifiers and the arrow, down and up
+    const auto presses = keyPressesUpToMarker();
+    ASSERT_EQ(presses.size(), 3u);
+    EXPECT_EQ(window->keysymOf(presses[2]), static_cast<KeySym>(XK_Right));
+    EXPECT_EQ(presses[2].xkey.state & (ControlMask | ShiftMask | Mod1Mask),
+              static_cast<unsigned>(ControlMask | Mod1Mask));
+    EXPECT_FALSE(window->isKeyDown(XK_Control_L));
+    EXPECT_FALSE(window->isKeyDown(XK_Alt_L));
+}
+
 TEST_F(InjectorOnX11Test, TypedUnicodeTextArrivesAndTheKeymapComesBack) {
     const auto keymapBefore = window->keymap();
     injector->typeText(
         "Gr\xC3\xBC\xC3\x9F"
         "e \xE2\x9C\x93 \xF0\x9F\x99\x82",
         false);
-    std::u32string typed;
-    for (const auto& press : keyPressesUpToMarker()) {
-        const KeySym keysym = window->keysymOf(press);
-        typed.push_back(keysym >= 0x01000000 ? static_cast<char32_t>(keysym & 0xFFFFFF)
-                                             : static_cast<char32_t>(keysym));
-    }
-    EXPECT_EQ(typed, U"Gr\u00fc\u00dfe \u2713 \U0001F642");
+    EXPECT_EQ(window->typedText(keyPressesUpToMarker()), U"Gr\u00fc\u00dfe \u2713 \U0001F642");
     runUntil([&] { return window->keymap() == keymapBefore; });
     EXPECT_EQ(window->keymap(), keymapBefore);
 }

@@ -140,6 +140,7 @@ TEST_F(InjectorTest, ReleaseAllLetsGoOfEverythingOrdinaryKeysFirst) {
     EXPECT_TRUE(events.events().empty());
 }
 
+// A 1.5 ms pause between chunks, on the main loop: nothing blocks.
 TEST_F(InjectorTest, TypedTextGoesInChunksOfTwentyUnitsThatKeepCharactersWhole) {
     struct Case {
         std::string text;
@@ -157,8 +158,13 @@ TEST_F(InjectorTest, TypedTextGoesInChunksOfTwentyUnitsThatKeepCharactersWhole) 
     };
     for (const auto& c : cases) {
         events.clear();
-        const auto pausesBefore = clock.blocks().size();
         injector->typeText(c.text, false);
+        for (std::size_t chunk = 1; chunk < c.chunkUnits.size(); ++chunk) {
+            EXPECT_EQ(events.eventsOf<platform::UnicodeText>().size(), 2 * chunk) << c.text;
+            clock.advance(1499us);
+            EXPECT_EQ(events.eventsOf<platform::UnicodeText>().size(), 2 * chunk) << c.text;
+            clock.advance(1us);
+        }
         const auto texts = events.eventsOf<platform::UnicodeText>();
         ASSERT_EQ(texts.size(), 2 * c.chunkUnits.size()) << c.text;
         std::u16string joined;
@@ -170,10 +176,10 @@ TEST_F(InjectorTest, TypedTextGoesInChunksOfTwentyUnitsThatKeepCharactersWhole) 
             joined += texts[2 * i].text;
         }
         EXPECT_EQ(joined, QString::fromUtf8(c.text.data(), static_cast<qsizetype>(c.text.size())).toStdU16String());
-        EXPECT_EQ(clock.blocks().size() - pausesBefore, c.chunkUnits.size());
         EXPECT_TRUE(keys().empty());
+        EXPECT_EQ(clock.pendingTimers(), 0u);
     }
-    EXPECT_EQ(clock.blocks().back(), 1500us);
+    EXPECT_TRUE(clock.blocks().empty());
 }
 
 TEST_F(InjectorTest, TypedTextPressesReturnOnlyWhenAskedAndNeverForEmptyText) {
@@ -183,6 +189,43 @@ TEST_F(InjectorTest, TypedTextPressesReturnOnlyWhenAskedAndNeverForEmptyText) {
     ASSERT_EQ(events.events().size(), 4u);
     EXPECT_EQ(keys(), (std::vector<KeyStroke>{down(36), up(36)}));
     EXPECT_TRUE(std::holds_alternative<platform::UnicodeText>(events.events()[1]));
+}
+
+// A text of any length leaves the main loop free between its slices: pointer input goes on
+// meanwhile, keyboard input waits behind the text and lands after it, in order; releasing
+// everything drops what is left of the text but lets no held key lose its release.
+TEST_F(InjectorTest, LongTextIsTypedInSlicesThatKeyboardInputWaitsBehind) {
+    const std::string text(1000, 'x');
+    injector->typeText(text, false);
+    EXPECT_EQ(events.eventsOf<platform::UnicodeText>().size(), 2u);
+    injector->handleKeyEvent(keyEvent("a", true), "A");
+    injector->handleKeyEvent(keyEvent("a", false), "A");
+    injector->tapKey("return", {});
+    injector->handleDatagram(RavuDatagram::pointerMove(3, 4));
+    EXPECT_EQ(events.eventsOf<platform::MouseEvent>().size(), 1u) << "pointer input does not wait";
+    EXPECT_TRUE(keys().empty());
+    clock.advance(1500us * 48);
+    EXPECT_EQ(events.eventsOf<platform::UnicodeText>().size(), 98u);
+    EXPECT_TRUE(keys().empty()) << "nothing overtakes the text";
+    injector->deleteBackward(9);  // waits too, with its pause after eight presses
+    clock.advance(1500us);
+    EXPECT_EQ(events.eventsOf<platform::UnicodeText>().size(), 100u);
+    EXPECT_EQ(keys().size(), 4u + 16u);
+    clock.advance(800us);
+    std::vector<KeyStroke> expected = {down(0), up(0), down(36), up(36)};
+    for (int i = 0; i < 9; ++i) expected.insert(expected.end(), {down(51), up(51)});
+    EXPECT_EQ(keys(), expected);
+    EXPECT_TRUE(clock.blocks().empty()) << "the deletions waited on the main loop";
+
+    events.clear();
+    injector->typeText(text, false);
+    injector->handleKeyEvent(keyEvent("b", true), "A");
+    injector->releaseAll();
+    EXPECT_EQ(events.eventsOf<platform::UnicodeText>().size(), 2u) << "the rest of the text is dropped";
+    EXPECT_EQ(keys(), (std::vector<KeyStroke>{down(11), up(11)}));
+    clock.advance(100ms);
+    EXPECT_EQ(events.eventsOf<platform::UnicodeText>().size(), 2u);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
 TEST_F(InjectorTest, DeleteBackwardPressesDeleteWithPausesAndABound) {

@@ -61,6 +61,15 @@ std::vector<Timed> commandChord(std::uint16_t keyCode) { return chord(55, kComma
 std::vector<Timed> controlChord(std::uint16_t keyCode, std::uint64_t keyFlags = 0) {
     return chord(59, kControl, keyCode, keyFlags);
 }
+// Option is Alt on the desktop.
+std::vector<Timed> optionChord(std::uint16_t keyCode, std::uint64_t keyFlags = 0) {
+    return chord(58, kOption, keyCode, keyFlags);
+}
+std::vector<Timed> controlOptionChord(std::uint16_t keyCode, std::uint64_t keyFlags = 0) {
+    const std::uint64_t both = kControl | kOption;
+    return {{0, modifierDown(59, kControl)},    {0, modifierDown(58, both)},    {15, down(keyCode, both | keyFlags)},
+            {30, up(keyCode, both | keyFlags)}, {45, modifierUp(58, kControl)}, {45, modifierUp(59, 0)}};
+}
 std::vector<Timed> tap(std::uint16_t keyCode, std::uint64_t flags = 0) {
     return {{0, down(keyCode, flags)}, {0, up(keyCode, flags)}};
 }
@@ -110,14 +119,13 @@ TEST_F(SystemActionTest, EveryRailActionPostsItsEventsAtItsTimes) {
         {RailAction::copy, commandChord(8), 0, {}},
         {RailAction::paste, commandChord(9), 0, {}},
         {RailAction::undo, commandChord(6), 0, {}},
-        {RailAction::switchApp, commandChord(48), 0, {}},
+        {RailAction::switchApp, optionChord(48), 0, {}},  // Alt+Tab on the desktop
         {RailAction::missionControl, controlChord(126, kArrow), 0, {}},
         {RailAction::screenshot, {}, 0, ScreenshotArea::fullScreen},
         {RailAction::screenshotFull, {}, 0, ScreenshotArea::fullScreen},
         {RailAction::screenshotSelection, {}, 0, ScreenshotArea::selection},
-        // Typing "y" takes its chunk pause of 1.5 ms before the 25 ms wait starts.
         {RailAction::approve,
-         {{0, UnicodeText{u"y", true}}, {0, UnicodeText{u"y", false}}, {26.5, down(36)}, {26.5, up(36)}},
+         {{0, UnicodeText{u"y", true}}, {0, UnicodeText{u"y", false}}, {25, down(36)}, {25, up(36)}},
          0,
          {}},
         {RailAction::dictateShortcutDown, {{0, down(105, kFunctionKey)}}, 1, {}},
@@ -152,10 +160,11 @@ TEST_F(SystemActionTest, EveryGestureStopsMomentumWakesTheDisplayAndActs) {
         {RavuTrackpadGestureAction::missionControl, controlChord(126, kArrow), {}},
         {RavuTrackpadGestureAction::appExpose, controlChord(125, kArrow), {}},
         {RavuTrackpadGestureAction::showDesktop, {}, {WorkspaceRequest::toggleShowDesktop}},
-        {RavuTrackpadGestureAction::switchSpaceLeft, controlChord(123, kArrow), {}},
-        {RavuTrackpadGestureAction::switchSpaceRight, controlChord(124, kArrow), {}},
-        {RavuTrackpadGestureAction::navigateBack, commandChord(33), {}},
-        {RavuTrackpadGestureAction::navigateForward, commandChord(30), {}},
+        // The desktop's chords for these: Control+Alt+Left/Right, Alt+Left/Right.
+        {RavuTrackpadGestureAction::switchSpaceLeft, controlOptionChord(123, kArrow), {}},
+        {RavuTrackpadGestureAction::switchSpaceRight, controlOptionChord(124, kArrow), {}},
+        {RavuTrackpadGestureAction::navigateBack, optionChord(123, kArrow), {}},
+        {RavuTrackpadGestureAction::navigateForward, optionChord(124, kArrow), {}},
         {RavuTrackpadGestureAction::launchpad, {}, {WorkspaceRequest::openApplicationLauncher}},
     };
     for (const Case& c : cases) {

@@ -12,13 +12,22 @@ using testing::spinUntil;
 // A UDP flow from one loopback port to the server's input port.
 class DatagramClient {
 public:
-    DatagramClient(std::uint16_t port, ByteView secret) : m_cipher(secret) {
-        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    // From the loopback address of `family` (AF_INET or AF_INET6).
+    DatagramClient(std::uint16_t port, ByteView secret, int family = AF_INET) : m_cipher(secret) {
+        m_fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (family == AF_INET6) {
+            sockaddr_in6 address{};
+            address.sin6_family = AF_INET6;
+            address.sin6_port = htons(port);
+            address.sin6_addr = in6addr_loopback;
+            ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        } else {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
     }
     ~DatagramClient() { ::close(m_fd); }
 
@@ -32,12 +41,13 @@ public:
         spinUntil(
             [&] {
                 std::uint8_t buffer[256];
-                sockaddr_in from{};
+                sockaddr_storage from{};
                 socklen_t length = sizeof from;
                 const ssize_t got =
                     ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
                 if (got <= 0) return false;
-                if (fromPort) *fromPort = ntohs(from.sin_port);
+                // Both families keep the port at the same place.
+                if (fromPort) *fromPort = ntohs(reinterpret_cast<const sockaddr_in*>(&from)->sin_port);
                 received = RavuDatagram::decode(m_cipher.open(ByteView(buffer, static_cast<std::size_t>(got))));
                 return true;
             },
@@ -52,16 +62,19 @@ private:
 
 std::size_t moves(const ServerFixture& f) { return f.events.eventsOf<platform::MouseEvent>().size(); }
 
-TEST(ServerDatagrams, APingIsAnsweredFromTheInputPortWithASealedPong) {
+TEST(ServerDatagrams, APingIsAnsweredFromTheInputPortWithASealedPongOverBothFamilies) {
     ServerFixture f;
     RavuServer& server = f.started();
-    DatagramClient client(server.udpPort(), f.secret());
-    client.send(RavuDatagram::ping(123456789));
-    std::uint16_t from = 0;
-    const auto pong = client.reply(&from);
-    ASSERT_TRUE(pong);
-    EXPECT_EQ(*pong, RavuDatagram::pong(123456789));
-    EXPECT_EQ(from, server.udpPort());
+    for (const int family : {AF_INET, AF_INET6}) {
+        SCOPED_TRACE(family == AF_INET ? "IPv4" : "IPv6");
+        DatagramClient client(server.udpPort(), f.secret(), family);
+        client.send(RavuDatagram::ping(123456789));
+        std::uint16_t from = 0;
+        const auto pong = client.reply(&from);
+        ASSERT_TRUE(pong);
+        EXPECT_EQ(*pong, RavuDatagram::pong(123456789));
+        EXPECT_EQ(from, server.udpPort());
+    }
 }
 
 TEST(ServerDatagrams, BadDatagramsAreDroppedAndTheFlowGoesOn) {

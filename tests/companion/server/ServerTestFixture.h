@@ -34,6 +34,8 @@
 #include "testing/TemporaryFolder.h"
 #include "testing/platform/discovery/RecordingServiceAdvertiser.h"
 #include "testing/platform/events/RecordingEventSink.h"
+#include "testing/platform/power/FixedPowerSource.h"
+#include "testing/platform/power/RecordingSleepInhibitor.h"
 #include "testing/platform/session/RecordingLoginItem.h"
 #include "testing/platform/workspace/FixedAccessProbe.h"
 
@@ -81,20 +83,21 @@ struct ServerFixture {
     }
 
     RavuServer& make() {
-        server.emplace(dictation, permissions,
-                       RavuServerServices{telemetry, preferences, standIns.backendsWith(events, clock), advertiser,
-                                          screenStreamers},
-                       options);
+        server.emplace(
+            dictation, permissions,
+            RavuServerServices{telemetry, preferences, standIns.backendsWith(events, *clockInUse, clipboardInUse),
+                               advertiser, screenStreamers, *sleepInhibitorInUse, *powerSourceInUse},
+            options);
         return *server;
     }
     RavuServer& started() {
         make().start();
         return *server;
     }
-    Bytes secret() const {
-        const auto text = readWholeFile(options.supportFolder / "identity.json");
-        return *decodeJsonText<PersistedHostIdentity>(*text).secretData();
+    PersistedHostIdentity identity() const {
+        return decodeJsonText<PersistedHostIdentity>(*readWholeFile(options.supportFolder / "identity.json"));
     }
+    Bytes secret() const { return *identity().secretData(); }
     TestClient& connect() {
         clients.push_back(std::make_unique<TestClient>(server->tcpPort(), secret()));
         return *clients.back();
@@ -146,7 +149,14 @@ struct ServerFixture {
     ManualInputClock clock;
     InjectorStandIns standIns;
     platform::RecordingServiceAdvertiser advertiser;
-    ScriptedDictation speech;  // no model, and a hub that has none: every load fails, as offline
+    platform::RecordingSleepInhibitor sleepInhibitor;
+    platform::FixedPowerSource powerSource;
+    // What the server is made with; a test may point these at real backends first.
+    platform::SleepInhibitor* sleepInhibitorInUse = &sleepInhibitor;
+    platform::PowerSource* powerSourceInUse = &powerSource;
+    InputClock* clockInUse = &clock;
+    platform::Clipboard* clipboardInUse = nullptr;  // the in-memory one
+    ScriptedDictation speech;                       // no model, and a hub that has none: every load fails, as offline
     DictationEngine& dictation = speech.engine();
     // What a "screenStart" streams; a test may put its own capture in before make().
     platform::SyntheticScreenCapture screenCapture;

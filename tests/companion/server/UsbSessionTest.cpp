@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ServerTestFixture.h"
+#include "core/protocol/PythonPeer.h"
 #include "core/protocol/RavuPairingHandshake.h"
+#include "testing/Hex.h"
 
 namespace ravu {
 namespace {
@@ -29,6 +31,23 @@ TEST(ServerUsb, ANewTunnelGetsThePairingPayloadUnaskedAndThenServesControlFrames
     EXPECT_TRUE(server.connectedClients()[0].isUSB);
     EXPECT_EQ(server.statusMessage(), "Connected to Cabled Phone (USB)");
     EXPECT_TRUE(spinUntil([&] { return server.attachedUSBDeviceCount() == 1; }));
+}
+
+// The cable is the consent: the frame a new tunnel receives unasked is read by a peer written
+// apart from the server, which finds everything it needs to connect.
+TEST(ServerUsb, TheAutoPairFrameIsReadByAnIndependentPeer) {
+    ServerFixture f;
+    RavuServer& server = f.started();
+    Bytes autoPair;
+    f.connectUSB(7, &autoPair);
+    const auto decoded = parseJson(testing::pythonPeer({"read-pairing-frame"}, testing::toHex(autoPair)));
+    ASSERT_TRUE(decoded.contains("usbAutoPair")) << decoded.dump();
+    const auto& payload = decoded["usbAutoPair"]["_0"];
+    EXPECT_EQ(payload["hostID"], f.identity().hostID.toString());
+    EXPECT_EQ(payload["secretBase64"], f.identity().secretBase64);
+    EXPECT_EQ(payload["tcpPort"], server.tcpPort());
+    EXPECT_EQ(payload["udpPort"], server.udpPort());
+    EXPECT_EQ(payload["endpoints"].size(), static_cast<std::size_t>(server.endpoints().size()));
 }
 
 TEST(ServerUsb, StopClosesTheTunnelsAndForgetsTheDevices) {

@@ -2,6 +2,7 @@
 // gtest and Qt before the X11 headers, whose macros (None, Bool, Status) break theirs.
 #include "platform/X11Connection.h"
 #include "platform/events/X11EventSink.h"
+#include "platform/events/X11HeldKeyRepeat.h"
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -9,6 +10,9 @@
 #include "testing/X11TestWindow.h"
 #include <X11/keysym.h>
 // clang-format on
+
+#include <algorithm>
+#include <set>
 
 namespace ravu::platform {
 namespace {
@@ -138,17 +142,7 @@ TEST_F(X11EventSinkTest, TypedUnicodeTextArrivesAndTheKeymapIsRestored) {
     sink->post(UnicodeText{text, true, 0});
     sink->post(UnicodeText{text, false, 0});
 
-    const auto presses = keyPressesUpToMarker();
-    std::u32string typed;
-    for (const auto& event : presses) {
-        const KeySym keysym = window->keysymOf(event);
-        if (keysym == XK_Return)
-            typed.push_back(U'\n');
-        else
-            typed.push_back(keysym >= 0x01000000 ? static_cast<char32_t>(keysym & 0xFFFFFF)
-                                                 : static_cast<char32_t>(keysym));
-    }
-    EXPECT_EQ(typed, U"h\u00e9\u20ac \U0001F600\u00e9\n");
+    EXPECT_EQ(window->typedText(keyPressesUpToMarker()), U"h\u00e9\u20ac \U0001F600\u00e9\n");
     EXPECT_NE(window->keymap(), keymapBefore);
 
     QDeadlineTimer deadline(5000);
@@ -156,6 +150,37 @@ TEST_F(X11EventSinkTest, TypedUnicodeTextArrivesAndTheKeymapIsRestored) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
     EXPECT_EQ(window->keymap(), keymapBefore);
+}
+
+// Characters the keymap has (on their own level, Shift included) are typed on its own keys;
+// only the others borrow a spare keycode, and each keymap change is one every X client must read.
+TEST_F(X11EventSinkTest, TextIsTypedOnTheKeymapsOwnKeysAndBorrowsOnlyForTheRest) {
+    sink = openSink({.keymapRestoreDelay = 60s});  // what was lent stays lent while the test looks
+    int minKeycode = 0;
+    int maxKeycode = 0;
+    XDisplayKeycodes(window->display(), &minKeycode, &maxKeycode);
+    const auto keymapBefore = window->keymap();
+    const auto perKeycode = static_cast<std::ptrdiff_t>(keymapBefore.size()) / (maxKeycode - minKeycode + 1);
+    const auto changedKeycodes = [&] {
+        const auto keymap = window->keymap();
+        std::set<unsigned> changed;
+        for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(keymap.size()); ++i) {
+            if (keymap[i] != keymapBefore[i]) changed.insert(static_cast<unsigned>(minKeycode + i / perKeycode));
+        }
+        return changed;
+    };
+
+    const std::u16string text = u"Hello, World! (1+2=3) ~\u00e9\u00e9\u20ac\n";
+    sink->post(UnicodeText{text, true, 0});
+    sink->post(UnicodeText{text, false, 0});
+    const auto presses = keyPressesUpToMarker();
+    EXPECT_EQ(window->typedText(presses), U"Hello, World! (1+2=3) ~\u00e9\u00e9\u20ac\n");
+    const auto lent = changedKeycodes();
+    EXPECT_EQ(lent.size(), 2u) << "one keycode each for \u00e9 and \u20ac";
+    std::size_t onLentKeycodes = 0;
+    for (const auto& press : presses) onLentKeycodes += lent.contains(press.xkey.keycode) ? 1 : 0;
+    EXPECT_EQ(onLentKeycodes, 3u);
+    EXPECT_FALSE(window->isKeyDown(XK_Shift_L));
 }
 
 TEST_F(X11EventSinkTest, TextWithMoreCharactersThanSpareKeycodesIsTypedInFull) {
@@ -207,6 +232,37 @@ TEST_F(X11EventSinkTest, AHeldLentKeyKeepsItsKeycodeWhileTextBorrowsTheOthers) {
     // The key's release came on its own keycode, so nothing is left down.
     EXPECT_EQ(events.back().type, KeyRelease);
     EXPECT_EQ(events.back().xkey.keycode, f13Keycode);
+}
+
+// Whether the server's XTEST keyboard, which repeats what XTEST holds, repeats the key.
+bool serverRepeats(Display* display, KeyCode keycode) {
+    const auto xtest = x11::XtestKeyboard::open(display);
+    EXPECT_NE(xtest, nullptr) << "this server has no XTEST keyboard";
+    return xtest && xtest->repeats(keycode);
+}
+
+// The client repeats a held key itself; the server must not repeat it as well while it is held,
+// and repeats it again once it is let go, or once the backend is gone.
+TEST_F(X11EventSinkTest, AHeldKeyDoesNotRepeatInTheServer) {
+    const KeyCode a = XKeysymToKeycode(window->display(), XK_a);
+    ASSERT_TRUE(serverRepeats(window->display(), a)) << "this server does not repeat keys";
+    key(kMacA, true);
+    syncSink();
+    EXPECT_FALSE(serverRepeats(window->display(), a));
+    // Longer than the server's delay before it repeats a key (660 ms by default).
+    auto events = window->collectUntil([](const XEvent&) { return false; },
+                                       [](const XEvent& e) { return e.type == KeyPress; }, 1200ms);
+    key(kMacA, false);
+    const auto later = keyPressesUpToMarker();
+    events.insert(events.end(), later.begin(), later.end());
+    EXPECT_EQ(window->typedText(events), U"a");
+    EXPECT_TRUE(serverRepeats(window->display(), a));
+
+    key(kMacA, true);
+    syncSink();
+    EXPECT_FALSE(serverRepeats(window->display(), a));
+    sink.reset();
+    EXPECT_TRUE(serverRepeats(window->display(), a));
 }
 
 TEST_F(X11EventSinkTest, ClickStateBecomesRealClicks) {

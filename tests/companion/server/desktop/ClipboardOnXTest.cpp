@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "ServerTestFixture.h"
+#include "platform/clipboard/QtClipboard.h"
+#include "testing/X11ClipboardOwner.h"
+
+// The server's clipboard watch on a real X display of the test's own, on the real clock: what
+// another X client copies reaches every greeted client.
+namespace ravu {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = ClipboardStatusUpdate::ContentKind;
+
+struct ClipboardOnX : ::testing::Test {
+    void SetUp() override {
+        f.clockInUse = &clock;
+        f.clipboardInUse = &clipboard;
+        f.started();
+        for (auto* client : {&f.connect(), &f.connect()}) {
+            client->greet();
+            clients.push_back(client);
+        }
+    }
+    // Changes reach the poll some milliseconds after the owner took the clipboard: the test's
+    // deadline is generous, and what arrives is checked to come once.
+    std::vector<std::optional<ClipboardStatusUpdate>> nextStatuses() {
+        std::vector<std::optional<ClipboardStatusUpdate>> statuses;
+        for (auto* client : clients) {
+            const auto message = client->nextOf<msg::ClipboardStatus>(5s);
+            statuses.push_back(message ? std::optional(message->payload) : std::nullopt);
+        }
+        return statuses;
+    }
+    void expectNothingMore() {
+        testing::spinFor(1500ms);  // two more ticks
+        for (auto* client : clients) EXPECT_TRUE(client->staysQuiet(0ms));
+    }
+
+    SystemInputClock clock;
+    platform::QtClipboard clipboard;
+    testing::ServerFixture f;
+    std::vector<testing::TestClient*> clients;
+};
+
+TEST_F(ClipboardOnX, AnotherProgramsCopyReachesEveryGreetedClientOnce) {
+    // X timestamps count milliseconds; an owner in the same one as Qt's own would go unheard.
+    std::this_thread::sleep_for(5ms);
+    const auto copied = std::chrono::steady_clock::now();
+    testing::X11ClipboardOwner other(std::getenv("DISPLAY"), {"TARGETS", "TIMESTAMP", "UTF8_STRING"}, "elsewhere");
+    ASSERT_TRUE(other.owns());
+    for (const auto& status : nextStatuses()) {
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->hasContent);
+        EXPECT_EQ(status->kind, Kind::text);
+        EXPECT_EQ(status->changeCount, clipboard.changeCount());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - copied, 3s) << "the poll looks every 0.75 s";
+    expectNothingMore();
+}
+
+// X selection owners describe their offer with targets that are not content themselves.
+TEST_F(ClipboardOnX, AnOfferOfOnlyPseudoTargetsIsEmpty) {
+    std::this_thread::sleep_for(5ms);
+    testing::X11ClipboardOwner other(std::getenv("DISPLAY"), {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS"}, "");
+    ASSERT_TRUE(other.owns());
+    for (const auto& status : nextStatuses()) {
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, (ClipboardStatusUpdate{false, Kind::empty, clipboard.changeCount()}));
+    }
+    expectNothingMore();
+}
+
+}  // namespace
+}  // namespace ravu
