@@ -128,6 +128,10 @@ bool RavuServer::hasTailscaleEndpoint() const {
                        [](const QString& endpoint) { return endpoint.startsWith(QStringLiteral("100.")); });
 }
 
+int RavuServer::syncedShortcutCount() const {
+    return m_shortcutDeck ? static_cast<int>(m_shortcutDeck->tiles.size()) : 0;
+}
+
 void RavuServer::setIsRunning(bool running) {
     if (running == m_isRunning) return;
     m_isRunning = running;

@@ -98,6 +98,8 @@ class RavuServer final : public QObject {
     Q_PROPERTY(QString pairingURI READ pairingURI WRITE setPairingURI NOTIFY pairingURIChanged)
     Q_PROPERTY(QStringList endpoints READ endpoints NOTIFY endpointsChanged)
     Q_PROPERTY(bool hasTailscaleEndpoint READ hasTailscaleEndpoint NOTIFY endpointsChanged)
+    // The number of tiles of the stored shortcut deck (0 without one).
+    Q_PROPERTY(int syncedShortcutCount READ syncedShortcutCount NOTIFY shortcutDeckChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
     Q_PROPERTY(bool keepMacAwake READ keepMacAwake WRITE setKeepMacAwake NOTIFY keepMacAwakeChanged)
     Q_PROPERTY(ravu::MacControlSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
@@ -133,6 +135,8 @@ public:
     QStringList endpoints() const { return m_endpoints; }
     // True when an endpoint starts with "100." (the overlay network's range lies there).
     bool hasTailscaleEndpoint() const;
+    const std::optional<ShortcutDeckSnapshot>& shortcutDeck() const { return m_shortcutDeck; }
+    int syncedShortcutCount() const;
     QString statusMessage() const { return m_statusMessage; }
     bool keepMacAwake() const { return m_keepMacAwake; }
     void setKeepMacAwake(bool keepAwake);
@@ -152,6 +156,11 @@ public:
     Q_INVOKABLE void rejectPendingPairRequest();
     // A new secret under the same host ID; every session is closed and must pair again.
     Q_INVOKABLE void resetPairingSecret();
+    // A fresh payload (the addresses looked up again) as the pairing URI; an unusable secret keeps
+    // the URI as it is, a payload that cannot be encoded empties it.
+    Q_INVOKABLE void rebuildPairingURI();
+    // The desktop's own touchpad settings copied into the settings, which then follow them.
+    Q_INVOKABLE void syncMacTrackpadPrefs();
 
 Q_SIGNALS:
     void isRunningChanged();
@@ -165,6 +174,7 @@ Q_SIGNALS:
     void statusMessageChanged();
     void keepMacAwakeChanged();
     void settingsChanged();
+    void shortcutDeckChanged();
     // A pairing request waits: the setup window should come to the front. Always queued.
     void bringCompanionToFront();
 
@@ -225,7 +235,6 @@ private:
     HostWelcome makeWelcome() const;
     void handleShortcutDeck(const ShortcutDeckSnapshot& deck, const Uuid& sessionID);
     void handleUpdateSettings(const MacControlSettings& settings);
-    void syncMacTrackpadPrefs();
     void pressDictationShortcut(const std::string& owner);
     void releaseDictationShortcut(const std::string& owner);
     void discardVoiceStream(const Uuid& sessionID);
@@ -241,7 +250,6 @@ private:
     void clearPendingPairRequestOf(const RavuTransportChannel& channel);
     std::optional<Uuid> sessionIDOf(const std::shared_ptr<RavuTransportChannel>& channel) const;
     std::optional<RavuPairingPayload> buildCurrentPairingPayload();
-    void rebuildPairingURI();
     void rebuildPairingURIFrom(const RavuPairingPayload& payload);
     void connectUSBBridge();
     void startUSBBridge();

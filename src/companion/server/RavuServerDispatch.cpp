@@ -86,6 +86,7 @@ void RavuServer::handleShortcutDeck(const ShortcutDeckSnapshot& deck, const Uuid
     if (deck.tiles.empty()) return;
     if (m_shortcutDeck && m_shortcutDeck->revision >= deck.revision) return;
     m_shortcutDeck = deck;
+    Q_EMIT shortcutDeckChanged();
     saveShortcutDeck(deck);
     broadcastExcluding(sessionID, msg::ShortcutDeckSnapshot{deck});
     qCInfo(lcNetwork, "Synced %ld shortcuts (rev %lld) across connected devices", static_cast<long>(deck.tiles.size()),

@@ -5,6 +5,7 @@
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/RavuServer.h"
 #include "companion/ui/BoundedShutdown.h"
+#include "companion/ui/DesktopPowerSettings.h"
 #include "companion/ui/SettingsWindow.h"
 #include "companion/ui/TrayIcon.h"
 #include "companion/ui/TrayPopover.h"
@@ -26,12 +27,15 @@ ApplicationShell::ApplicationShell(RavuServer& server, ApplicationShellServices 
       m_actions({.openSetupWindow = [this] { openSetupWindow(); },
                  .copyDiagnostics = [this] { copyDiagnostics(); },
                  .quit = [this] { quit(); },
-                 .supportID = [this] { return QString::fromStdString(m_services.telemetry.supportID()); }}),
+                 .supportID = [this] { return QString::fromStdString(m_services.telemetry.supportID()); },
+                 .openPowerSettings = [] { openPowerSettings(); }}),
       m_diagnostics(m_services.telemetry, m_services.clipboard),
+      m_pairingLink(server, m_services.clipboard, m_services.clock),
+      m_dictationPanel(server.dictation()),
       m_delegate(m_services.clock, [this] { m_services.telemetry.flush(); }),
       m_firstRun(m_services.preferences) {
     prepareQmlEngine(m_engine);
-    m_window = std::make_unique<SettingsWindow>(m_engine, viewProperties());
+    m_window = std::make_unique<SettingsWindow>(m_engine, windowProperties());
     connect(m_window.get(), &SettingsWindow::contentAppeared, this,
             [this] { m_firstRun.windowAppeared(m_server.permissions().accessibilityGranted()); });
     // Queued: the window comes forward after the server's pairing-request handling has returned.
@@ -42,16 +46,23 @@ ApplicationShell::ApplicationShell(RavuServer& server, ApplicationShellServices 
 
 ApplicationShell::~ApplicationShell() { m_server.setOnIncomingPairRequest({}); }
 
-QVariantMap ApplicationShell::viewProperties() {
+QVariantMap ApplicationShell::popoverProperties() {
     return {{QStringLiteral("server"), QVariant::fromValue<QObject*>(&m_server)},
             {QStringLiteral("settings"), QVariant::fromValue<QObject*>(&m_settings)},
             {QStringLiteral("shell"), QVariant::fromValue<QObject*>(&m_actions)},
             {QStringLiteral("appearance"), QVariant::fromValue<QObject*>(&m_appearance)}};
 }
 
+QVariantMap ApplicationShell::windowProperties() {
+    QVariantMap properties = popoverProperties();
+    properties.insert(QStringLiteral("pairingLink"), QVariant::fromValue<QObject*>(&m_pairingLink));
+    properties.insert(QStringLiteral("dictationPanel"), QVariant::fromValue<QObject*>(&m_dictationPanel));
+    return properties;
+}
+
 void ApplicationShell::createTray() {
     m_tray = std::make_unique<TrayIcon>();
-    m_popover = std::make_unique<TrayPopover>(m_engine, viewProperties());
+    m_popover = std::make_unique<TrayPopover>(m_engine, popoverProperties());
     connect(m_tray.get(), &TrayIcon::clicked, m_popover.get(), &TrayPopover::toggle);
     connect(&m_server, &RavuServer::pendingPairRequestChanged, this, &ApplicationShell::updateTraySymbol);
     connect(&m_server, &RavuServer::connectedClientsChanged, this, &ApplicationShell::updateTraySymbol);

@@ -10,7 +10,9 @@
 #include "companion/ui/ApplicationDelegate.h"
 #include "companion/ui/DesktopColorScheme.h"
 #include "companion/ui/DiagnosticsCopier.h"
+#include "companion/ui/DictationPanel.h"
 #include "companion/ui/FirstRunSetup.h"
+#include "companion/ui/PairingLink.h"
 #include "companion/ui/ServerSettings.h"
 #include "companion/ui/ShellActions.h"
 
@@ -70,7 +72,8 @@ public:
     AppearanceSetting& appearance() { return m_appearance; }
 
 private:
-    QVariantMap viewProperties();
+    QVariantMap popoverProperties();
+    QVariantMap windowProperties();
     void openSetupWindow();
     void copyDiagnostics();
     void quit();
@@ -85,6 +88,8 @@ private:
     ServerSettings m_settings;
     ShellActions m_actions;
     DiagnosticsCopier m_diagnostics;
+    PairingLink m_pairingLink;
+    DictationPanel m_dictationPanel;
     ApplicationDelegate m_delegate;
     FirstRunSetup m_firstRun;
     bool m_localModelShutDownInTime = true;

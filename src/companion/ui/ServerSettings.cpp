@@ -20,7 +20,15 @@ void ServerSettings::refresh() {
     insert(values);
 }
 
-QVariant ServerSettings::updateValue(const QString& key, const QVariant& input) {
+QVariant ServerSettings::updateValue(const QString& key, const QVariant& input) { return assign(key, input); }
+
+bool ServerSettings::write(const QString& key, const QVariant& value) {
+    bool taken = false;
+    assign(key, value, &taken);
+    return taken;
+}
+
+QVariant ServerSettings::assign(const QString& key, const QVariant& input, bool* taken) {
     JsonValue record = encodeJson(m_server.settings());
     const auto field = record.find(key.toStdString());
     const auto written = jsonFromVariant(input);
@@ -32,6 +40,7 @@ QVariant ServerSettings::updateValue(const QString& key, const QVariant& input) 
         qCWarning(lcApp) << "settings field" << key << "refused a value of type" << input.metaType().name();
         return value(key);
     }
+    if (taken) *taken = true;
     return variantFromJson(encodeJson(m_server.settings()).at(key.toStdString()));
 }
 

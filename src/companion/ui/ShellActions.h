@@ -7,7 +7,8 @@
 namespace ravu::ui {
 
 // The commands of the interface that belong to the application rather than to one model object
-// (opening the window, copying diagnostics, quitting), handed to the views. Main thread.
+// (opening the window, copying diagnostics, quitting, the desktop's power settings), handed to
+// the views. Main thread.
 class ShellActions final : public QObject {
     Q_OBJECT
 public:
@@ -16,6 +17,7 @@ public:
         std::function<void()> copyDiagnostics;
         std::function<void()> quit;
         std::function<QString()> supportID;
+        std::function<void()> openPowerSettings;
     };
 
     explicit ShellActions(Hooks hooks, QObject* parent = nullptr) : QObject(parent), m_hooks(std::move(hooks)) {}
@@ -23,6 +25,7 @@ public:
     Q_INVOKABLE void openSetupWindow() { run(m_hooks.openSetupWindow); }
     Q_INVOKABLE void copyDiagnostics() { run(m_hooks.copyDiagnostics); }
     Q_INVOKABLE void quit() { run(m_hooks.quit); }
+    Q_INVOKABLE void openPowerSettings() { run(m_hooks.openPowerSettings); }
     // Read whenever a view is built; the identifier is not observed.
     Q_INVOKABLE QString supportID() const { return m_hooks.supportID ? m_hooks.supportID() : QString(); }
 

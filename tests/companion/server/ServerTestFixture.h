@@ -82,9 +82,10 @@ struct ServerFixture {
         usbDaemon = std::make_unique<test::FakeUsbMuxDaemon>(options.usbDaemonSocketPath);
     }
 
-    RavuServer& make() {
+    // The server, on the fixture's dictation engine unless given another.
+    RavuServer& make(DictationEngine* engine = nullptr) {
         server.emplace(
-            dictation, permissions,
+            engine ? *engine : dictation, permissions,
             RavuServerServices{telemetry, preferences, standIns.backendsWith(events, *clockInUse, clipboardInUse),
                                advertiser, screenStreamers, *sleepInhibitorInUse, *powerSourceInUse},
             options);

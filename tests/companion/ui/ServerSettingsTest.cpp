@@ -11,15 +11,8 @@
 namespace ravu {
 namespace {
 
+using testing::snapshotsReceived;
 using testing::spinUntil;
-
-int snapshotsReceived(testing::TestClient& client) {
-    int count = 0;
-    while (const auto message = client.next(std::chrono::milliseconds(100))) {
-        if (std::holds_alternative<msg::SettingsSnapshot>(*message)) ++count;
-    }
-    return count;
-}
 
 // Writes one property the way a QML handler does.
 void writeFromQml(ui::ServerSettings& settings, const char* key, const QVariant& value) {
@@ -72,6 +65,14 @@ TEST(ServerSettings, EachWriteChangesOneFieldThroughTheServer) {
         record[c.key] = encodeJson(expected)[c.key];
         EXPECT_EQ(decodeJson<MacControlSettings>(record, CodingPath{}), expected);
     }
+    // write() hands an unchanged value over as well: the settings handling runs, nothing is
+    // notified.
+    QSignalSpy changes(fixture.server.operator->(), &RavuServer::settingsChanged);
+    EXPECT_TRUE(settings.write("pointerSpeed", 3.5));
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(snapshotsReceived(client), 1);
+    EXPECT_FALSE(settings.write("pointerSpeed", "fast"));
+    EXPECT_EQ(snapshotsReceived(client), 0);
 }
 
 TEST(ServerSettings, AValueTheFieldCannotHoldIsRefused) {

@@ -32,7 +32,8 @@ std::string nameOf(const ::testing::TestParamInfo<PairingView>& info) { return i
 class PairingViews : public ::testing::TestWithParam<PairingView> {
 protected:
     void SetUp() override {
-        scene.emplace(GetParam().source, fixture.properties());
+        const bool window = GetParam().source.startsWith("PairingAndSettingsView");
+        scene.emplace(GetParam().source, window ? fixture.properties() : fixture.popoverProperties());
         ASSERT_TRUE(scene->root());
     }
     QQuickItem* part(const char* name) { return scene->find(name); }
@@ -130,7 +131,7 @@ QColor colorOf(QQuickItem* item) { return item->property("color").value<QColor>(
 
 TEST(Popover, StatusAndDevicesFollowTheServer) {
     testing::ViewFixture fixture;
-    QmlScene scene("MenuBarContent { brand: RavuMacBrand.dark }", fixture.properties());
+    QmlScene scene("MenuBarContent { brand: RavuMacBrand.dark }", fixture.popoverProperties());
     ASSERT_TRUE(scene.root());
     EXPECT_EQ(scene.find("statusMessage")->property("text").toString(), fixture.server->statusMessage());
     EXPECT_FALSE(scene.find("deviceList")->isVisible());
@@ -180,7 +181,7 @@ QColor obsidianBg(bool dark) {
 TEST(Appearance, TheWindowFollowsTheChoiceAndThePopoverTheDesktop) {
     testing::ViewFixture fixture;
     QmlScene window("PairingAndSettingsView { width: 580; height: 620 }", fixture.properties());
-    QmlScene popover("MenuBarPopover {}", fixture.properties());
+    QmlScene popover("MenuBarPopover {}", fixture.popoverProperties());
     ASSERT_TRUE(window.root() && popover.root());
     const auto windowIsDark = [&] { return colorOf(window.root()) == obsidianBg(true); };
     const auto popoverIsDark = [&] { return colorOf(popover.root()) == obsidianBg(true); };

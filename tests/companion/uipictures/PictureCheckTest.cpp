@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 
 #include "companion/ui/ViewFixture.h"
 
@@ -75,7 +76,7 @@ protected:
 TEST_P(PictureCheck, Popover) {
     QmlScene scene(
         QByteArrayLiteral("MenuBarContent { brand: RavuMacBrand.resolve(\"") + (m_dark ? "dark" : "light") + "\") }",
-        m_fixture.properties());
+        m_fixture.popoverProperties());
     ASSERT_TRUE(scene.root());
     scene.settle(200);
     const QImage picture = scene.grab();
@@ -104,6 +105,99 @@ INSTANTIATE_TEST_SUITE_P(LightAndDark, PictureCheck, ::testing::Combine(::testin
                              return std::string(std::get<0>(info.param) ? "Dark" : "Light") +
                                     (std::get<1>(info.param) ? "WithRequest" : "Idle");
                          });
+
+}  // namespace
+}  // namespace ravu
+
+namespace ravu {
+namespace {
+
+// Each tab of the window in light and dark, with a connected client and an open group where the
+// tab has one: as the window shows it, and drawn tall enough to show the whole tab.
+class TabPictures : public ::testing::TestWithParam<std::tuple<const char*, bool>> {
+protected:
+    void SetUp() override {
+        std::tie(m_tab, m_dark) = GetParam();
+        m_fixture.appearance.setAppearanceModeRaw(m_dark ? "dark" : "light");
+        m_fixture.greetedClient("Ada's iPad");
+        MacControlSettings settings = m_fixture.server->settings();
+        settings.dictationMode = DictationEngineMode::localWhisper;
+        m_fixture.server->setSettings(settings);
+    }
+    QImage draw(int height, QmlScene** shown = nullptr) {
+        m_scenes.push_back(std::make_unique<QmlScene>(
+            "PairingAndSettingsView { width: 580; height: " + QByteArray::number(height) + " }",
+            m_fixture.properties()));
+        QmlScene& scene = *m_scenes.back();
+        EXPECT_TRUE(scene.root());
+        scene.root()->setProperty("selectedTab", QString::fromUtf8(m_tab));
+        scene.root()->setProperty("showTrackpadOverrides", true);
+        scene.settle(250);
+        if (shown) *shown = &scene;
+        return scene.grab();
+    }
+    QString name(const char* suffix = "") const {
+        return QStringLiteral("tab-%1-%2%3").arg(m_tab, m_dark ? "dark" : "light", suffix);
+    }
+
+    const char* m_tab = "";
+    bool m_dark = false;
+    testing::ViewFixture m_fixture;
+    std::vector<std::unique_ptr<QmlScene>> m_scenes;
+};
+
+TEST_P(TabPictures, EachTabDrawsOnThePaletteBackground) {
+    QmlScene* scene = nullptr;
+    const QImage window = draw(620, &scene);
+    ASSERT_TRUE(window.save(picturePath(name())));
+    ASSERT_TRUE(draw(1500).save(picturePath(name("-full"))));
+    EXPECT_GT(distinctColours(window), 20);
+    expectColourNear(window.pixel(3, window.height() - 3), obsidianBg(m_dark));
+    // The tab's first card lies on the window's card colour, below the tab bar.
+    const auto cards = QmlScene::findIn(scene->root(), "tabLoader");
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_GT(cards[0]->height(), 100);
+    if (std::string_view(m_tab) == "connect") {
+        QQuickItem* code = scene->find("pairingQRCode");
+        ASSERT_NE(code, nullptr);
+        EXPECT_TRUE(code->property("hasCode").toBool());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, TabPictures,
+                         ::testing::Combine(::testing::Values("connect", "voice", "controls", "display"),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Dark" : "Light");
+                         });
+
+}  // namespace
+}  // namespace ravu
+
+namespace ravu {
+namespace {
+
+// What a phone's camera would read: the QR code in the drawn window, decoded by zbarimg.
+std::string decodedCodes(const QString& picture) {
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), picture});
+    if (!zbar.waitForFinished(30000)) return "zbarimg did not finish";
+    return zbar.readAllStandardOutput().toStdString();
+}
+
+TEST(PairingCodeOnScreen, DecodesToThePairingURIBeforeAndAfterAReset) {
+    testing::ViewFixture fixture;
+    for (const char* stage : {"before", "after"}) {
+        SCOPED_TRACE(stage);
+        QmlScene scene("PairingAndSettingsView { width: 580; height: 620 }", fixture.properties());
+        ASSERT_TRUE(scene.root());
+        scene.settle(200);
+        const QString path = picturePath(QStringLiteral("pairing-code-%1").arg(stage));
+        ASSERT_TRUE(scene.grab().save(path));
+        EXPECT_EQ(decodedCodes(path), fixture.server->pairingURI().toStdString() + "\n");
+        fixture.server->resetPairingSecret();
+    }
+}
 
 }  // namespace
 }  // namespace ravu

@@ -7,3 +7,10 @@ function statusLabel(engine, mode) {
     void engine.smartPolishStatusLabel
     return engine.statusLabelText(mode)
 }
+
+// Whether the engine can dictate in a mode now; follows the engine like statusLabel().
+function isReady(engine, mode) {
+    void engine.loadStateLabel
+    void engine.smartPolishStatusLabel
+    return engine.isEngineReadyFor(mode)
+}

@@ -5,17 +5,19 @@ import QtQuick.Layouts
 // The setup and settings window's content: header, pairing banner, tab bar and the selected
 // tab. Its view state starts afresh each time the content is created.
 Rectangle {
-    id: view
+    id: settingsView
     required property var server
     required property var settings
     required property var shell
     required property var appearance
+    required property var pairingLink
+    required property var dictationPanel
 
     readonly property var tabs: [
-        { id: "connect", title: "Connect", page: "ConnectTab.qml" },
-        { id: "voice", title: "Voice", page: "VoiceTab.qml" },
-        { id: "controls", title: "Controls", page: "ControlsTab.qml" },
-        { id: "display", title: "Display & Power", page: "DisplayTab.qml" }
+        { id: "connect", title: "Connect" },
+        { id: "voice", title: "Voice" },
+        { id: "controls", title: "Controls" },
+        { id: "display", title: "Display & Power" }
     ]
     property string selectedTab: "connect"
     property string hoveredTab: ""
@@ -32,34 +34,47 @@ Rectangle {
     color: brand.obsidianBg
 
     function pageFor(tab) {
-        for (const entry of tabs) {
-            if (entry.id === tab) return entry.page
+        switch (tab) {
+        case "voice": return voicePage
+        case "controls": return controlsPage
+        case "display": return displayPage
+        default: return connectPage
         }
-        return tabs[0].page
     }
+
+    // Each copy shows its feedback for its own time; the first to end takes the title back.
+    Connections {
+        target: settingsView.pairingLink
+        function onCopied() { settingsView.copiedLink = true }
+        function onFeedbackEnded() { settingsView.copiedLink = false }
+    }
+    Component { id: connectPage; ConnectTab { view: settingsView } }
+    Component { id: voicePage; VoiceTab { view: settingsView } }
+    Component { id: controlsPage; ControlsTab { view: settingsView } }
+    Component { id: displayPage; DisplayTab { view: settingsView } }
 
     ColumnLayout {
         anchors.fill: parent
         anchors.topMargin: 26
         spacing: 16
 
-        HeaderBar { brand: view.brand; server: view.server }
+        HeaderBar { brand: settingsView.brand; server: settingsView.server }
         Loader {
             objectName: "pairBannerLoader"
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
-            active: view.hasRequest
+            active: settingsView.hasRequest
             visible: active
-            sourceComponent: PairBanner { brand: view.brand; server: view.server; request: view.request }
+            sourceComponent: PairBanner { brand: settingsView.brand; server: settingsView.server; request: settingsView.request }
         }
         SettingsTabBar {
-            brand: view.brand
-            tabs: view.tabs
-            selectedTab: view.selectedTab
-            hoveredTab: view.hoveredTab
-            onTabChosen: tab => view.selectedTab = tab
-            onHoverChanged: tab => view.hoveredTab = tab
+            brand: settingsView.brand
+            tabs: settingsView.tabs
+            selectedTab: settingsView.selectedTab
+            hoveredTab: settingsView.hoveredTab
+            onTabChosen: tab => settingsView.selectedTab = tab
+            onHoverChanged: tab => settingsView.hoveredTab = tab
         }
         ScrollView {
             id: scroll
@@ -77,8 +92,7 @@ Rectangle {
                     Layout.leftMargin: 24
                     Layout.rightMargin: 24
                     Layout.bottomMargin: 24
-                    source: view.pageFor(view.selectedTab)
-                    onLoaded: item.view = view
+                    sourceComponent: settingsView.pageFor(settingsView.selectedTab)
                 }
             }
         }

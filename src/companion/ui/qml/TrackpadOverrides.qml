@@ -1,0 +1,95 @@
+import QtQuick
+import Ravu.Ui
+import QtQuick.Layouts
+
+// The "Customize Gestures & Overrides" group of the Controls tab. Changing Natural Scrolling
+// also ends following the desktop's touchpad settings (two settings changes, in that order);
+// nothing else here touches that flag.
+DisclosureGroup {
+    id: group
+    required property var view
+    required property var vertical
+    required property var horizontal
+    readonly property var settings: view.settings
+
+    objectName: "overrides"
+    brand: view.brand
+    expanded: view.showTrackpadOverrides
+    contentTopPadding: 8
+    onExpansionRequested: expanded => group.view.showTrackpadOverrides = expanded
+    label: RowLayout {
+        spacing: 6
+        Text {
+            text: "Customize Gestures & Overrides"
+            font.pixelSize: RavuMacBrand.textSize.caption
+            font.weight: Font.DemiBold
+            color: group.brand.inkOpacity(0.75)
+        }
+        Item { Layout.fillWidth: true }
+        Text {
+            objectName: "overridesStatus"
+            text: group.settings.matchMacTrackpadPrefs ? "Synced with Mac" : "Custom"
+            font.pixelSize: RavuMacBrand.textSize.caption2
+            font.weight: Font.Medium
+            color: group.brand.inkOpacity(0.48)
+        }
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 11
+        SwitchRow {
+            objectName: "naturalScrolling"
+            brand: group.brand
+            plain: true
+            title: "Natural Scrolling"
+            checked: group.settings.naturalScrolling
+            onToggled: value => {
+                group.settings.write("naturalScrolling", value)
+                group.settings.write("matchMacTrackpadPrefs", false)
+            }
+        }
+        SwitchRow {
+            objectName: "momentum"
+            brand: group.brand
+            plain: true
+            title: "Inertial Scroll Momentum"
+            checked: group.settings.scrollMomentumEnabled
+            onToggled: value => group.settings.write("scrollMomentumEnabled", value)
+        }
+        SwitchRow {
+            objectName: "pinch"
+            brand: group.brand
+            plain: true
+            title: "Pinch to Zoom (Two Fingers)"
+            checked: group.settings.pinchToZoomEnabled
+            onToggled: value => group.settings.write("pinchToZoomEnabled", value)
+        }
+        SwitchRow {
+            objectName: "pencilHover"
+            brand: group.brand
+            plain: true
+            title: "Apple Pencil Hover Moves Pointer"
+            checked: group.settings.pencilHoverMovesPointer
+            onToggled: value => group.settings.write("pencilHoverMovesPointer", value)
+        }
+        HairlineDivider { brand: group.brand }
+        Repeater {
+            model: [
+                { key: "threeFingerVertSwipe", title: "3-Finger Up/Down", options: group.vertical },
+                { key: "threeFingerHorizSwipe", title: "3-Finger Left/Right", options: group.horizontal },
+                { key: "fourFingerVertSwipe", title: "4-Finger Up/Down", options: group.vertical },
+                { key: "fourFingerHorizSwipe", title: "4-Finger Left/Right", options: group.horizontal }
+            ]
+            PickerRow {
+                required property var modelData
+                objectName: modelData.key
+                brand: group.brand
+                title: modelData.title
+                options: modelData.options
+                selection: group.settings[modelData.key]
+                onPicked: value => group.settings.write(modelData.key, value)
+            }
+        }
+    }
+}
