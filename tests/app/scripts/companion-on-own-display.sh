@@ -16,10 +16,14 @@ done
 companion="$1"
 scripts="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 fixtures="$scripts/../../fixtures"
+# A /tmp of its own too: Xvfb picks its display number by the sockets it can bind, and in a
+# network namespace of its own every abstract X socket is free, so with the machine's /tmp it
+# would take over the socket file and lock of a display that others use.
 if [ "${RAVU_E2E_INSIDE:-}" != 1 ]; then
-  exec env RAVU_E2E_INSIDE=1 unshare --net --fork bash "$0" "$@"
+  exec env RAVU_E2E_INSIDE=1 unshare --net --mount --fork bash "$0" "$@"
 fi
 ip link set lo up
+mount -t tmpfs -o mode=1777 tmpfs /tmp
 
 work="$(mktemp -d)"
 pids=()
