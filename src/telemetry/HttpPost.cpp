@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "transfer/CurlTransfer.h"
+
 namespace ravu {
 namespace {
 
@@ -15,7 +17,8 @@ std::size_t discardBody(char*, std::size_t size, std::size_t count, void*) { ret
 
 }  // namespace
 
-HttpPost::HttpPost(std::string url, std::string body, std::chrono::milliseconds timeout, Finished finished) {
+HttpPost::HttpPost(std::string url, std::string body, std::chrono::milliseconds timeout, Finished finished)
+    : m_transfer(std::make_unique<AbortableTransfer>()) {
     initialiseCurlOnce();
     m_thread = std::thread([this, url = std::move(url), body = std::move(body), timeout,
                             finished = std::move(finished)] { send(url, body, timeout, finished); });
@@ -25,6 +28,8 @@ HttpPost::~HttpPost() {
     abort();
     if (m_thread.joinable()) m_thread.join();
 }
+
+void HttpPost::abort() { m_transfer->abort(); }
 
 void HttpPost::send(const std::string& url, const std::string& body, std::chrono::milliseconds timeout,
                     const Finished& finished) {
@@ -52,7 +57,7 @@ void HttpPost::send(const std::string& url, const std::string& body, std::chrono
     curl_easy_setopt(easy.get(), CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
 
     std::optional<long> status;
-    if (m_transfer.run(easy.get()) == CURLE_OK) {
+    if (m_transfer->run(easy.get()) == CURLE_OK) {
         long code = 0;
         curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &code);
         if (code > 0) status = code;

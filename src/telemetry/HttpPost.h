@@ -2,13 +2,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
-#include "core/support/CurlTransfer.h"
-
 namespace ravu {
+
+class AbortableTransfer;
 
 // One HTTP POST of a JSON body, sent on a thread of its own through libcurl. TLS certificates
 // and host names are verified; plain http is allowed only to a loopback host, so analytics never
@@ -27,14 +28,14 @@ public:
     HttpPost& operator=(const HttpPost&) = delete;
 
     // Stops the transfer as soon as libcurl can; `finished` then reports no status.
-    void abort() { m_transfer.abort(); }
+    void abort();
 
 private:
     void send(const std::string& url, const std::string& body, std::chrono::milliseconds timeout,
               const Finished& finished);
 
-    AbortableTransfer m_transfer;
-    std::thread m_thread;
+    std::unique_ptr<AbortableTransfer> m_transfer;
+    std::thread m_thread;  // last: starts once the transfer exists
 };
 
 }  // namespace ravu

@@ -12,6 +12,7 @@
 #include "core/support/UnicodeText.h"
 #include "core/support/XdgFolders.h"
 #include "telemetry/RavuTelemetryDefaults.h"
+#include "transfer/CurlTransfer.h"
 
 namespace ravu {
 namespace {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <system_error>
 
+#include "transfer/CurlTransfer.h"
+
 namespace ravu {
 namespace {
 
@@ -56,6 +58,10 @@ struct ModelFileTransfer::Body {
         curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         return static_cast<std::int64_t>(length);
     }
+
+    std::optional<ModelDownloadError> check(CURLcode result) const;
+    static std::size_t receive(char* data, std::size_t size, std::size_t count, void* body);
+    static int watchActivity(void* body, curl_off_t, curl_off_t received, curl_off_t, curl_off_t);
 };
 
 std::filesystem::path partialDownloadPath(const std::filesystem::path& destination) {
@@ -65,13 +71,19 @@ std::filesystem::path partialDownloadPath(const std::filesystem::path& destinati
 }
 
 ModelFileTransfer::ModelFileTransfer(ModelDownloadRequest request, ProgressSink onProgress)
-    : m_request(std::move(request)), m_onProgress(std::move(onProgress)) {
+    : m_request(std::move(request)),
+      m_onProgress(std::move(onProgress)),
+      m_transfer(std::make_unique<AbortableTransfer>()) {
     initialiseCurlOnce();
 }
 
+ModelFileTransfer::~ModelFileTransfer() = default;
+
+void ModelFileTransfer::abort() { m_transfer->abort(); }
+
 ModelDownloadOutcome ModelFileTransfer::run() {
     const auto part = partialDownloadPath(m_request.destination);
-    if (m_transfer.aborted()) return kCancelled;
+    if (m_transfer->aborted()) return kCancelled;
     if (!isPermittedTransferUrl(m_request.sourceUrl)) {
         return failed(ModelDownloadError{CURLE_UNSUPPORTED_PROTOCOL, "Download refused: the address is not https"});
     }
@@ -82,7 +94,7 @@ ModelDownloadOutcome ModelFileTransfer::run() {
     Body body(*this, easy.get(), std::move(file));
     auto error = download(body);
     std::error_code ignored;
-    if (m_transfer.aborted()) {
+    if (m_transfer->aborted()) {
         std::filesystem::remove(part, ignored);
         return kCancelled;
     }
@@ -110,16 +122,16 @@ std::optional<ModelDownloadError> ModelFileTransfer::download(Body& body) {
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, quietMs);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &ModelFileTransfer::watchActivity);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Body::watchActivity);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &body);
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &ModelFileTransfer::receive);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Body::receive);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
 
-    const CURLcode result = m_transfer.run(easy);
-    if (m_transfer.aborted()) return std::nullopt;
-    if (auto error = check(body, result)) return error;
+    const CURLcode result = m_transfer->run(easy);
+    if (m_transfer->aborted()) return std::nullopt;
+    if (auto error = body.check(result)) return error;
     if (body.stalled) {
         return ModelDownloadError{CURLE_OPERATION_TIMEDOUT, "Download stalled: no data for " + quietSeconds + " s"};
     }
@@ -137,28 +149,28 @@ std::optional<ModelDownloadError> ModelFileTransfer::download(Body& body) {
 
 // What the received body says, before libcurl's own result: a refused status, a file of the
 // wrong kind, a failed write or a size other than the expected one.
-std::optional<ModelDownloadError> ModelFileTransfer::check(const Body& body, CURLcode result) {
+std::optional<ModelDownloadError> ModelFileTransfer::Body::check(CURLcode result) const {
     long status = 0;
-    curl_easy_getinfo(body.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (body.refusedStatus) return httpError(*body.refusedStatus);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (refusedStatus) return httpError(*refusedStatus);
     if (result == CURLE_OK && !isSuccessStatus(status)) return httpError(status);
-    if (body.writeError != 0) return systemError(body.writeError, "Could not write the model");
-    const auto& magic = m_request.format.magic;
-    if (body.notAModel || (result == CURLE_OK && body.head.size() < magic.size())) {
-        return ModelDownloadError{0, "The downloaded file is not a " + m_request.format.description};
+    if (writeError != 0) return systemError(writeError, "Could not write the model");
+    const auto& request = owner.m_request;
+    if (notAModel || (result == CURLE_OK && head.size() < request.format.magic.size())) {
+        return ModelDownloadError{0, "The downloaded file is not a " + request.format.description};
     }
     if (result != CURLE_OK && result != CURLE_PARTIAL_FILE) return std::nullopt;
-    const std::int64_t announced = body.announcedBytes();
-    const std::int64_t expected = announced >= 1 ? announced : m_request.fallbackExpectedBytes;
-    if (body.written != expected) {
-        return ModelDownloadError{result, "Download incomplete: received " + std::to_string(body.written) + " of " +
+    const std::int64_t announced = announcedBytes();
+    const std::int64_t expected = announced >= 1 ? announced : request.fallbackExpectedBytes;
+    if (written != expected) {
+        return ModelDownloadError{result, "Download incomplete: received " + std::to_string(written) + " of " +
                                               std::to_string(expected) + " bytes"};
     }
     return std::nullopt;
 }
 
 // Called at least once a second while the transfer waits, so a silent server is noticed in time.
-int ModelFileTransfer::watchActivity(void* opaque, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+int ModelFileTransfer::Body::watchActivity(void* opaque, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
     auto& body = *static_cast<Body*>(opaque);
     const auto now = std::chrono::steady_clock::now();
     if (received != body.lastReceived) {
@@ -171,7 +183,7 @@ int ModelFileTransfer::watchActivity(void* opaque, curl_off_t, curl_off_t receiv
     return 1;  // aborts the transfer
 }
 
-std::size_t ModelFileTransfer::receive(char* data, std::size_t size, std::size_t count, void* opaque) {
+std::size_t ModelFileTransfer::Body::receive(char* data, std::size_t size, std::size_t count, void* opaque) {
     auto& body = *static_cast<Body*>(opaque);
     const std::size_t length = size * count;
     if (body.written == 0 && body.head.empty()) {

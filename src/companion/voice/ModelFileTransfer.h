@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "companion/voice/ModelDownloadProgress.h"
-#include "core/support/CurlTransfer.h"
 
 namespace ravu {
+
+class AbortableTransfer;
 
 // What a model file must start with, and how messages name such a file.
 struct ModelFileFormat {
@@ -54,20 +56,18 @@ public:
     using ProgressSink = std::function<void(const ModelDownloadProgress&)>;
 
     ModelFileTransfer(ModelDownloadRequest request, ProgressSink onProgress);
+    ~ModelFileTransfer();
 
     ModelDownloadOutcome run();
-    void abort() { m_transfer.abort(); }  // from any thread
+    void abort();  // from any thread
 
 private:
     struct Body;
-    static std::size_t receive(char* data, std::size_t size, std::size_t count, void* body);
-    static int watchActivity(void* body, curl_off_t, curl_off_t received, curl_off_t, curl_off_t);
     std::optional<ModelDownloadError> download(Body& body);
-    std::optional<ModelDownloadError> check(const Body& body, CURLcode result);
 
     ModelDownloadRequest m_request;
     ProgressSink m_onProgress;
-    AbortableTransfer m_transfer;
+    std::unique_ptr<AbortableTransfer> m_transfer;
 };
 
 }  // namespace ravu

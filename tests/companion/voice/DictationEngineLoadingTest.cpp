@@ -186,14 +186,19 @@ TEST_F(DictationEngineLoading, ChoosingADifferentModelLoadsItAndTheSameOneChange
     EXPECT_EQ(changes, 0);
     engine().setSelectedModelIdentifier(QStringLiteral("not-a-model"));
     EXPECT_EQ(engine().selectedModel(), WhisperModelOption::largeV3Turbo);
+    loads->holdLoads();  // the new model's load waits for the test, so its loading state shows
     engine().setSelectedModelIdentifier(QStringLiteral("openai_whisper-small.en"));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(engine().loadState(), WhisperLoadState::loading("openai_whisper-small.en"));
+    ScriptedWhisperLoader::releaseOneLoad(*loads);
     ASSERT_TRUE(waitUntil([&] { return engine().loadState().kind == Kind::ready; }));
     EXPECT_EQ(engine().loadState(), WhisperLoadState::ready("openai_whisper-small.en"));
     // Back to the first model: loaded again, the engine holds one pipeline at a time.
     engine().setSelectedModel(WhisperModelOption::largeV3Turbo);
+    EXPECT_EQ(engine().loadState(), WhisperLoadState::loading("openai_whisper-large-v3_turbo"));
+    ScriptedWhisperLoader::releaseOneLoad(*loads);
     ASSERT_TRUE(waitUntil([&] { return engine().loadState().kind == Kind::ready; }));
+    EXPECT_EQ(engine().loadState(), WhisperLoadState::ready("openai_whisper-large-v3_turbo"));
     EXPECT_EQ(loads->loadedFiles.size(), 3u);
 }
 

@@ -1,4 +1,4 @@
-#include "core/support/CurlTransfer.h"
+#include "transfer/CurlTransfer.h"
 
 #include <cstdio>
 
