@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
 #include <QQmlComponent>
@@ -75,12 +76,18 @@ public:
         m_window.resize(qMax(1, qCeil(m_root->width())), qMax(1, qCeil(m_root->height())));
     }
 
+    // Layouts place what just became visible when the window polishes, before its next frame: a
+    // user never clicks in between, so a test waits for it too.
+    void polished() { EXPECT_TRUE(QQuickTest::qWaitForPolish(&m_window)); }
+
     void click(QQuickItem* item) {
         ASSERT_NE(item, nullptr);
+        polished();
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
     void hover(QQuickItem* item) {
+        polished();
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseMove(&m_window, centre.toPoint());
     }

@@ -2,11 +2,19 @@
 """Watches the X display in $DISPLAY as a user's focused window would (python3-xlib): a window
 over the whole screen holds the keyboard focus, and the text typed into it is read key by key
 through the keymap of the moment (a program typing arbitrary characters maps them onto spare
-keycodes first). Prints "ready X Y" with the pointer's place once it watches, and "focus kept"
-when another window was mapped and the focus taken back; then waits until
-EXPECTED_TEXT has been typed and the pointer has moved right of where it was, prints
-"typed TEXT" and "pointer X Y", and exits 0, or 1 when that has not happened within 30 s."""
+keycodes first) and the Shift state of each press. Prints "ready X Y" with the pointer's place
+once it watches, and "focus kept" when another window was mapped and the focus taken back; then
+waits until the expected text has been typed (and, with --pointer-moves, the pointer has moved
+right of where it was), prints "typed TEXT" and "pointer X Y", and exits 0, or 1 when that has
+not happened in time.
 
+    x_input_watcher.py --text TEXT [--pointer-moves] [--within SECONDS (30)]
+    x_input_watcher.py --text-from FILE     the text is the content of FILE once it has one
+                                            (for text known only after it was typed)
+"""
+
+import argparse
+import os
 import select
 import sys
 import time
@@ -14,8 +22,30 @@ import time
 from Xlib import X, display
 
 
+def expected_text(arguments):
+    if arguments.text is not None:
+        return arguments.text
+    if os.path.exists(arguments.text_from) and os.path.getsize(arguments.text_from) > 0:
+        with open(arguments.text_from, encoding="utf-8") as given:
+            return given.read()
+    return None
+
+
+def typed_keysym(screen_display, event):
+    """The keysym of a key press at the level its Shift state picks (a capital is a shifted key)."""
+    shifted = screen_display.keycode_to_keysym(event.detail, 1) if event.state & X.ShiftMask else 0
+    return shifted or screen_display.keycode_to_keysym(event.detail, 0)
+
+
 def main():
-    expected = sys.argv[1]
+    parser = argparse.ArgumentParser()
+    source = parser.add_mutually_exclusive_group(required=True)
+    source.add_argument("--text")
+    source.add_argument("--text-from")
+    parser.add_argument("--pointer-moves", action="store_true")
+    parser.add_argument("--within", type=float, default=30)
+    arguments = parser.parse_args()
+
     screen_display = display.Display()
     screen = screen_display.screen()
     window = screen.root.create_window(0, 0, screen.width_in_pixels, screen.height_in_pixels, 0, screen.root_depth,
@@ -30,8 +60,12 @@ def main():
     start = screen.root.query_pointer()
     print("ready %d %d" % (start.root_x, start.root_y), flush=True)
 
+    def done():
+        moved = pointer.root_x > start.root_x or not arguments.pointer_moves
+        return typed == expected_text(arguments) and moved
+
     typed = ""
-    deadline = time.monotonic() + 30
+    deadline = time.monotonic() + arguments.within
     pointer = start
     while time.monotonic() < deadline:
         while screen_display.pending_events():
@@ -45,16 +79,16 @@ def main():
             elif event.type == X.FocusOut and event.window == window:
                 window.set_input_focus(X.RevertToParent, X.CurrentTime)
             elif event.type == X.KeyPress:
-                keysym = screen_display.keycode_to_keysym(event.detail, 0)
+                keysym = typed_keysym(screen_display, event)
                 if 0x20 <= keysym <= 0x7E:
                     typed += chr(keysym)
         pointer = screen.root.query_pointer()
-        if typed == expected and pointer.root_x > start.root_x:
+        if done():
             break
         select.select([screen_display], [], [], 0.02)
     print("typed " + typed, flush=True)
     print("pointer %d %d" % (pointer.root_x, pointer.root_y), flush=True)
-    sys.exit(0 if typed == expected and pointer.root_x > start.root_x else 1)
+    sys.exit(0 if done() else 1)
 
 
 if __name__ == "__main__":

@@ -100,8 +100,8 @@ public:
         return found ? std::optional<Case>(*found) : std::nullopt;
     }
     // Skips the three greeting answers.
-    void greet(std::string deviceName = "Test Phone") {
-        send(msg::Hello{{Uuid::random(), std::move(deviceName), ClientPlatform::iPhone, 1, std::nullopt}});
+    void greet(std::string deviceName = "Test Phone", ClientPlatform platform = ClientPlatform::iPhone) {
+        send(msg::Hello{{Uuid::random(), std::move(deviceName), platform, 1, std::nullopt}});
         for (int i = 0; i < 3; ++i) next();
     }
     // Bytes exactly as they come, for frames that are not sealed.

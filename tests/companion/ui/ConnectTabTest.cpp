@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "ViewFixture.h"
 #include "companion/ui/PairingQRCode.h"
 
@@ -42,6 +44,40 @@ TEST(ConnectTab, TheDeviceCardListsTheClientsWithTheirTransportAndTheSyncedShort
 
     fixture.clients.clear();
     EXPECT_TRUE(spinUntil([&] { return !window.shows("deviceCard"); }));
+}
+
+// Every device family has its own symbol and label, whatever the device calls itself.
+TEST(ConnectTab, EachDeviceFamilyShowsItsSymbolAndLabel) {
+    testing::ViewFixture fixture;
+    WindowScene window(fixture, "connect");
+    struct Case {
+        ClientPlatform platform;
+        const char* symbol;
+        const char* label;
+    };
+    const Case cases[] = {
+        {ClientPlatform::iPhone, "iphone", "iPhone"},
+        {ClientPlatform::iPad, "ipad", "iPad"},
+        {ClientPlatform::visionPro, "visionpro", "Vision Pro"},
+        {ClientPlatform::watch, "applewatch", "Watch"},
+        {ClientPlatform::mac, "macmini", "Mac"},
+    };
+    for (const Case& c : cases) fixture.greetedClient(std::string("<b>") + c.label + "</b>", c.platform);
+    ASSERT_TRUE(spinUntil([&] { return window.scene().findAll("deviceRow").size() == std::ssize(cases); }));
+    std::map<QString, QQuickItem*> rowByName;
+    for (QQuickItem* row : window.scene().findAll("deviceRow")) {
+        QQuickItem* name = testing::QmlScene::findIn(row, "deviceName").value(0);
+        EXPECT_EQ(name->property("textFormat").toInt(), Qt::PlainText) << "a device name is no markup";
+        rowByName[name->property("text").toString()] = row;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QQuickItem* row = rowByName[QStringLiteral("<b>%1</b>").arg(c.label)];
+        ASSERT_NE(row, nullptr);
+        const auto part = [&](const char* name) { return testing::QmlScene::findIn(row, name).value(0); };
+        EXPECT_EQ(part("platformSymbol")->property("name").toString(), QString::fromUtf8(c.symbol));
+        EXPECT_EQ(part("platformLabel")->property("text").toString(), QString::fromUtf8(c.label));
+    }
 }
 
 // Each row is done exactly when its owner says so, and a row's button calls its own operation.

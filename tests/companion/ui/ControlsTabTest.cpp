@@ -92,6 +92,7 @@ TEST(ControlsTab, MatchingTheDesktopCopiesItsTouchpadSettings) {
 TEST(ControlsTab, SlidersWriteWhereTheUserSetsThemAndShowTheValue) {
     ControlsFixture f;
     QQuickItem* slider = f.window.partIn("pointerSpeed", "slider");
+    f.window.scene().polished();
     // A press three quarters along the track sets the value there.
     const QPointF track = slider->mapToScene(QPointF(slider->width() * 0.75, slider->height() / 2));
     QTest::mouseClick(&f.window.scene().window(), Qt::LeftButton, Qt::NoModifier, track.toPoint());

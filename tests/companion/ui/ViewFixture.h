@@ -90,9 +90,9 @@ struct ViewFixture : ServerFixture {
     }
     LocalLLMPolisher& polisher() { return *voice.engine().localLLMPolisher(); }
     // A client that has greeted, so the server lists it.
-    TestClient& greetedClient(std::string deviceName) {
+    TestClient& greetedClient(std::string deviceName, ClientPlatform platform = ClientPlatform::iPhone) {
         TestClient& client = connect();
-        client.greet(std::move(deviceName));
+        client.greet(std::move(deviceName), platform);
         return client;
     }
     QString pendingCode() const {

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "ViewFixture.h"
+#include "companion/ui/TextFormats.h"
 #include "companion/voice/LlamaPolishPrompt.h"
 #include "core/support/AtomicFile.h"
 #include "testing/TinyChatModel.h"
@@ -137,6 +138,44 @@ TEST(VoiceTab, PickersWriteOnlyAUsersChoice) {
     EXPECT_EQ(whisperChanges.count(), 3) << "the picker wrote nothing back";
 }
 
+// Choosing Whisper starts the chosen model's load through the server's handling; a failed load
+// stays failed until "Prewarm"; another model's choice loads that one, so what clients are told
+// is in use is what is loaded.
+TEST(VoiceTab, PrewarmLoadsTheChosenWhisperModelAndTheStatusFollows) {
+    testing::ViewFixture fixture;
+    WindowScene window(fixture, "voice");
+    DictationEngine& engine = fixture.voice.engine();
+    const auto status = [&] { return window.text("whisperStatus"); };
+    const auto badge = [&] { return window.part("readinessBadge")->property("title").toString(); };
+    const auto readyLabel = [](WhisperModelOption model) {
+        return QStringLiteral("Downloaded on demand from Hugging Face \u00b7 Status: Ready (%1)")
+            .arg(QString::fromUtf8(modelIdentifier(model).data()));
+    };
+    const auto place = [&](WhisperModelOption model) {
+        ASSERT_FALSE(writeFileAtomically(fixture.voice.models / std::string(modelFile(model).fileName), "model"));
+    };
+
+    window.click("disclosureHeader");
+    window.choose("engineBar", 1);  // the model is on no hub: the load fails
+    ASSERT_TRUE(spinUntil([&] { return engine.loadState().kind == WhisperLoadState::Kind::failed; }));
+    EXPECT_EQ(status(), QStringLiteral("Downloaded on demand from Hugging Face \u00b7 Status: Error: Download failed "
+                                       "(HTTP 404)"));
+    EXPECT_EQ(badge(), QStringLiteral("On Demand"));
+    testing::spinFor(50ms);
+    EXPECT_EQ(engine.loadState().kind, WhisperLoadState::Kind::failed) << "no retry by itself";
+
+    place(WhisperModelOption::largeV3Turbo);
+    window.click("prewarmButton");
+    ASSERT_TRUE(spinUntil([&] { return status() == readyLabel(WhisperModelOption::largeV3Turbo); }));
+    EXPECT_EQ(badge(), QStringLiteral("Ready"));
+    EXPECT_TRUE(window.part("readinessBadge")->property("active").toBool());
+
+    place(WhisperModelOption::smallEn);
+    window.pick(window.part("whisperModelPicker"), 1);
+    EXPECT_EQ(engine.selectedModel(), WhisperModelOption::smallEn);
+    EXPECT_TRUE(spinUntil([&] { return status() == readyLabel(WhisperModelOption::smallEn); }));
+}
+
 TEST(VoiceTab, TheDictionaryEditorWritesEveryEditAndOnlyEdits) {
     testing::ViewFixture fixture;
     WindowScene window(fixture, "voice");
@@ -165,14 +204,19 @@ TEST(VoiceTab, TheLocalModelRowFollowsTheDownload) {
     EXPECT_TRUE(window.shows("downloadButton"));
     EXPECT_EQ(window.text("downloadButton"), QStringLiteral("Download"));
 
-    hub.pushReply({.behaviour = LoopbackHttpServer::Behaviour::stall, .body = "GGUF", .contentLength = 1 << 30});
+    // An eighth of an announced 8000 bytes arrives, then nothing: 13%, and the total shown is the
+    // model's expected size, never the smaller announced one.
+    hub.pushReply({.behaviour = LoopbackHttpServer::Behaviour::stall,
+                   .body = "GGUF" + std::string(996, '\0'),
+                   .contentLength = 8000});
     window.click("downloadButton");
     ASSERT_TRUE(spinUntil([&] { return window.shows("cancelButton"); }));
     EXPECT_FALSE(picker->isEnabled());
     EXPECT_TRUE(window.shows("downloadProgress"));
-    EXPECT_TRUE(window.text("downloadAmount").endsWith(QStringLiteral(" of 1.1 GB")))
-        << window.text("downloadAmount").toStdString();
-    EXPECT_EQ(window.text("downloadPercent"), QStringLiteral("0%"));
+    ASSERT_TRUE(spinUntil([&] { return window.text("downloadPercent") == QStringLiteral("13%"); }))
+        << window.text("downloadPercent").toStdString();
+    EXPECT_EQ(window.text("downloadAmount"), ui::TextFormats::dataSize(1000) + QStringLiteral(" of 1.1 GB"));
+    EXPECT_DOUBLE_EQ(window.part("downloadBar")->property("value").toDouble(), 0.125);
     window.click("cancelButton");
     ASSERT_TRUE(spinUntil([&] { return window.shows("downloadButton"); }));
     EXPECT_FALSE(window.shows("downloadProgress"));
@@ -184,11 +228,20 @@ TEST(VoiceTab, TheLocalModelRowFollowsTheDownload) {
     EXPECT_EQ(window.text("downloadButton"), QStringLiteral("Retry"));
     EXPECT_FALSE(window.text("polishFailure").isEmpty());
 
+    // The whole file: downloading, then loading with its spinner, then ready.
+    std::vector<std::pair<QString, bool>> seen;  // each state with whether the spinner showed
+    QObject::connect(&*fixture.dictationPanel, &ui::DictationPanel::polisherChanged, [&] {
+        const QString state = fixture.dictationPanel->polishState();
+        if (seen.empty() || seen.back().first != state) seen.emplace_back(state, window.shows("loadingIndicator"));
+    });
     const auto model = testing::tinyChatModel(LlamaPolishPrompt::staticPrefix(), {.reply = {"Polished", "."}});
     ASSERT_FALSE(model.empty());
     hub.pushReply({.body = *readWholeFile(model)});
     window.click("downloadButton");
     ASSERT_TRUE(spinUntil([&] { return window.shows("readyMark"); }, 60s));
+    const std::vector<std::pair<QString, bool>> expected = {
+        {"downloading", false}, {"loading", true}, {"ready", false}};
+    EXPECT_EQ(seen, expected);
     EXPECT_FALSE(window.shows("polishFailure"));
     EXPECT_EQ(window.part("polishStatus")->property("color").value<QColor>().rgb(),
               QColor::fromRgbF(0.19, 0.82, 0.35).rgb());

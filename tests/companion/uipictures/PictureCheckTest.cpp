@@ -109,12 +109,6 @@ INSTANTIATE_TEST_SUITE_P(LightAndDark, PictureCheck, ::testing::Combine(::testin
                                     (std::get<1>(info.param) ? "WithRequest" : "Idle");
                          });
 
-}  // namespace
-}  // namespace ravu
-
-namespace ravu {
-namespace {
-
 // Each tab of the window in light and dark, with a connected client and an open group where the
 // tab has one: as the window shows it, and drawn tall enough to show the whole tab.
 class TabPictures : public ::testing::TestWithParam<std::tuple<const char*, bool>> {
@@ -174,11 +168,44 @@ INSTANTIATE_TEST_SUITE_P(LightAndDark, TabPictures,
                              return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Dark" : "Light");
                          });
 
-}  // namespace
-}  // namespace ravu
+// The Voice tab's other states: the hot-key engine with its field and bar, and a polish model
+// being downloaded with its progress.
+class VoiceStatePictures : public ::testing::TestWithParam<bool> {};
 
-namespace ravu {
-namespace {
+TEST_P(VoiceStatePictures, TheHotKeyEngineAndADownloadInProgress) {
+    const bool dark = GetParam();
+    testing::ViewFixture fixture;
+    fixture.appearance.setAppearanceModeRaw(dark ? "dark" : "light");
+    MacControlSettings settings = fixture.server->settings();
+    settings.dictationMode = DictationEngineMode::macShortcut;
+    fixture.server->setSettings(settings);
+    fixture.voice.hub.pushReply({.behaviour = testing::LoopbackHttpServer::Behaviour::stall,
+                                 .body = "GGUF" + std::string(996, '\0'),
+                                 .contentLength = 8000});
+    fixture.polisher().downloadAndLoadSelectedModel();
+    ASSERT_TRUE(spinUntil([&] { return fixture.dictationPanel->polishFraction() > 0.1; }));
+
+    QmlScene scene("PairingAndSettingsView { width: 580; height: 1100 }", fixture.properties());
+    ASSERT_TRUE(scene.root());
+    scene.root()->setProperty("selectedTab", QStringLiteral("voice"));
+    scene.settle(250);
+    const QImage picture = scene.grab();
+    ASSERT_TRUE(
+        picture.save(picturePath(QStringLiteral("tab-voice-%1-hotkey-downloading").arg(dark ? "dark" : "light"))));
+    expectColourNear(picture.pixel(3, picture.height() - 3), obsidianBg(dark));
+    for (const char* part : {"downloadProgress", "cancelButton", "triggerKeyField", "behaviourBar"}) {
+        SCOPED_TRACE(part);
+        QQuickItem* item = scene.find(part);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->isVisible());
+        const QRect box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+        EXPECT_TRUE(picture.rect().contains(box));
+        EXPECT_GT(distinctColours(picture.copy(box)), 2) << "nothing drawn there";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, VoiceStatePictures, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Dark" : "Light"); });
 
 // What a phone's camera would read: the QR code in the drawn window, decoded by zbarimg. Spawned
 // directly rather than through QProcess, whose fork ThreadSanitizer cannot follow.

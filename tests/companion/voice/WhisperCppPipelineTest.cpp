@@ -59,6 +59,23 @@ TEST(WhisperCppPipeline, TranscribesASecondOfAudioAtAnyClientRate) {
     }
 }
 
+// A model wired to say two words decodes them at the first temperature, so with the production
+// options (temperature fallback on) that text comes at once, after any prompt and at any rate.
+TEST(WhisperCppPipeline, AConfidentModelIsTranscribedWithTheProductionOptions) {
+    WhisperCppLoader loader(WhisperRecognitionSettings{.temperatureFallback = true, .threads = 1});
+    auto loaded = loader.load(tinyWhisperModelSayingHelloWorld());
+    ASSERT_TRUE(loaded.ok()) << loaded.error().description;
+    const std::shared_ptr<WhisperPipeline> pipeline = loaded.value();
+    for (const int rate : {16000, 44100}) {
+        for (const std::vector<int>& prompt : {std::vector<int>{}, pipeline->encode(" Terminal, Ravu")}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(prompt.size()) + " prompt tokens");
+            const auto texts = pipeline->transcribe(toneSamples(rate, 1.0), rate, prompt);
+            ASSERT_TRUE(texts.ok()) << texts.error().description;
+            EXPECT_EQ(texts.value(), std::vector<std::string>{" hello world"});
+        }
+    }
+}
+
 TEST(WhisperCppPipeline, AbortedRecognitionFailsInsteadOfRunning) {
     WhisperCppLoader loader(WhisperRecognitionSettings{.temperatureFallback = true, .threads = 1});
     const auto pipeline = loadTinyModel(loader);

@@ -7,7 +7,10 @@
 #include <QMimeData>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/clipboard/QtClipboard.h"
@@ -49,6 +52,57 @@ private:
     Display* m_display;
     Window m_window = 0;
 };
+
+// What another X client reads from the clipboard as `target`, or nothing when the owner refuses
+// it. It asks on a thread of its own while this one answers as the owner.
+std::optional<std::string> readByOtherClient(const char* target) {
+    auto reading = std::async(std::launch::async, [target]() -> std::optional<std::string> {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) return std::nullopt;
+        const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        const Atom property = XInternAtom(display, "RAVU_TEST_READ", False);
+        XConvertSelection(display, XInternAtom(display, "CLIPBOARD", False), XInternAtom(display, target, False),
+                          property, window, CurrentTime);
+        XFlush(display);
+        std::optional<std::string> read;
+        XEvent event;
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            if (!XCheckTypedWindowEvent(display, window, SelectionNotify, &event)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the owner is another thread
+                continue;
+            }
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            if (event.xselection.property != None &&
+                XGetWindowProperty(display, window, property, 0, 1 << 16, True, AnyPropertyType, &type, &format, &count,
+                                   &remaining, &data) == Success &&
+                data != nullptr && format == 8) {
+                read = std::string(reinterpret_cast<const char*>(data), count);
+            }
+            if (data != nullptr) XFree(data);
+            break;
+        }
+        XDestroyWindow(display, window);
+        XCloseDisplay(display);
+        return read;
+    });
+    waitUntil([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return reading.get();
+}
+
+// Clipboard managers keep a secret out of their history by the hint beside the text.
+TEST(QtClipboard, ASecretTextCarriesThePasswordManagerHintForOtherPrograms) {
+    QtClipboard clipboard;
+    clipboard.setText("ravu://pair?d=secret", TextSensitivity::Secret);
+    EXPECT_EQ(readByOtherClient("UTF8_STRING"), "ravu://pair?d=secret");
+    EXPECT_EQ(readByOtherClient("x-kde-passwordManagerHint"), "secret");
+
+    clipboard.setText("a note", TextSensitivity::Ordinary);
+    EXPECT_EQ(readByOtherClient("UTF8_STRING"), "a note");
+    EXPECT_EQ(readByOtherClient("x-kde-passwordManagerHint"), std::nullopt);
+}
 
 TEST(QtClipboard, OwnWritesCountOnceAndOfferThePng) {
     QtClipboard clipboard;

@@ -20,6 +20,7 @@ RowLayout {
         radius: 8
         color: row.brand.glassFill(0.08)
         SymbolIcon {
+            objectName: "platformSymbol"
             anchors.centerIn: parent
             name: ClientPlatforms.symbol(row.modelData.platform)
             size: 14
@@ -62,6 +63,7 @@ RowLayout {
         }
     }
     Text {
+        objectName: "platformLabel"
         text: ClientPlatforms.label(row.modelData.platform)
         font.pixelSize: RavuMacBrand.textSize.caption
         color: row.brand.inkOpacity(0.55)

@@ -50,6 +50,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 5
             ProgressBar {
+                objectName: "downloadBar"
                 Layout.fillWidth: true
                 from: 0
                 to: 1
