@@ -6,6 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -16,6 +21,17 @@ namespace {
 
 using ravu::bench::Clock;
 using ravu::bench::ServerBench;
+
+// What the table does not put side by side: the server's time per datagram in the sustained runs
+// (by number of senders) and the raw open and decode of one.
+struct Results {
+    std::map<std::int64_t, double> serverNanos;
+    double rawNanos = 0;
+};
+Results& results() {
+    static Results measured;
+    return measured;
+}
 
 class DatagramSender {
 public:
@@ -78,57 +94,116 @@ std::vector<ravu::Bytes> sealedMoves(ravu::ByteView secret) {
     return boxes;
 }
 
-// A sender thread keeps up to `kInFlight` datagrams queued, sent 16 to a system call; the server
-// drains and handles them on its own thread, which is the one core measured.
+// One sender thread: sends the boxes it claims from `claimed`, 16 to a system call, while fewer
+// than `kInFlight` of all senders' datagrams wait to be handled.
+class SustainedSender {
+public:
+    static constexpr std::uint64_t kInFlight = 256;  // well inside the socket's receive buffer
+    static constexpr std::size_t kPerCall = 16;
+
+    struct Shared {
+        const std::vector<ravu::Bytes>& boxes;
+        std::atomic<std::uint64_t> claimed{0};
+        std::atomic<std::uint64_t> handled{0};
+        std::atomic<bool> running{true};
+    };
+
+    SustainedSender(std::uint16_t port, Shared& shared) : m_shared(shared) {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const auto address = ServerBench::loopback(port);
+        ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~SustainedSender() {
+        m_thread.join();
+        ::close(m_fd);
+    }
+
+private:
+    void run() {
+        while (m_shared.running.load(std::memory_order_relaxed)) {
+            const std::uint64_t waiting =
+                m_shared.claimed.load(std::memory_order_relaxed) - m_shared.handled.load(std::memory_order_relaxed);
+            if (waiting + kPerCall > kInFlight) continue;
+            sendFrom(m_shared.claimed.fetch_add(kPerCall, std::memory_order_relaxed));
+        }
+    }
+    // All of them, so that none is counted as waiting that was never sent.
+    void sendFrom(std::uint64_t first) {
+        for (std::size_t i = 0; i < kPerCall; ++i) {
+            const ravu::Bytes& box = m_shared.boxes[(first + i) % m_shared.boxes.size()];
+            m_vectors[i] = {const_cast<std::uint8_t*>(box.data()), box.size()};
+            m_headers[i] = {};
+            m_headers[i].msg_hdr.msg_iov = &m_vectors[i];
+            m_headers[i].msg_hdr.msg_iovlen = 1;
+        }
+        for (std::size_t sent = 0; sent < kPerCall;) {
+            const int count = ::sendmmsg(m_fd, m_headers.data() + sent, static_cast<unsigned>(kPerCall - sent), 0);
+            if (count < 0 && errno != EINTR) std::abort();
+            if (count > 0) sent += static_cast<std::size_t>(count);
+        }
+    }
+
+    Shared& m_shared;
+    int m_fd;
+    std::array<iovec, kPerCall> m_vectors{};
+    std::array<mmsghdr, kPerCall> m_headers{};
+    std::thread m_thread;
+};
+
+// Senders on threads of their own (the argument says how many) keep datagrams queued; the server
+// drains and handles them on this thread, the one core measured, which spins through its event
+// loop. The rate grows with the senders until the server is what sets it; "per_pass" is how many
+// datagrams one pass of the event loop found (a deep queue amortises the wake-up and the poll).
 void sustainedDatagrams(benchmark::State& state) {
     ravu::bench::application();
     ServerBench bench;
-    constexpr std::uint64_t kInFlight = 128;  // well inside the socket's receive buffer
-    constexpr std::size_t kPerCall = 16;
     const std::vector<ravu::Bytes> boxes = sealedMoves(bench.secret());
-    std::atomic<std::uint64_t> handled{0};
-    std::atomic<bool> running{true};
-    std::thread senderThread([&, port = bench.server->udpPort()] {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        const auto address = ServerBench::loopback(port);
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        std::array<iovec, kPerCall> vectors{};
-        std::array<mmsghdr, kPerCall> headers{};
-        std::uint64_t sent = 0;
-        while (running.load(std::memory_order_relaxed)) {
-            if (sent - handled.load(std::memory_order_relaxed) + kPerCall > kInFlight) continue;
-            for (std::size_t i = 0; i < kPerCall; ++i) {
-                const ravu::Bytes& box = boxes[(sent + i) % boxes.size()];
-                vectors[i] = {const_cast<std::uint8_t*>(box.data()), box.size()};
-                headers[i] = {};
-                headers[i].msg_hdr.msg_iov = &vectors[i];
-                headers[i].msg_hdr.msg_iovlen = 1;
-            }
-            const int count = ::sendmmsg(fd, headers.data(), kPerCall, 0);
-            if (count > 0) sent += static_cast<std::uint64_t>(count);
-        }
-        ::close(fd);
-    });
+    SustainedSender::Shared shared{boxes};
+    std::vector<std::unique_ptr<SustainedSender>> senders;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        senders.push_back(std::make_unique<SustainedSender>(bench.server->udpPort(), shared));
+    }
+    const std::uint64_t before = bench.events.mouseEvents;
     const auto start = Clock::now();
     for (auto _ : state) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        handled.store(bench.events.mouseEvents, std::memory_order_relaxed);
+        shared.handled.store(bench.events.mouseEvents, std::memory_order_relaxed);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    running = false;
-    senderThread.join();
-    state.counters["datagrams_per_s"] = static_cast<double>(bench.events.mouseEvents) / seconds;
+    shared.running = false;
+    senders.clear();
+    const auto handled = static_cast<double>(bench.events.mouseEvents - before);
+    state.counters["datagrams_per_s"] = handled / seconds;
+    state.counters["per_pass"] = handled / static_cast<double>(state.iterations());
+    results().serverNanos[state.range(0)] = seconds * 1e9 / handled;
 }
-BENCHMARK(sustainedDatagrams)->MinTime(3.0)->UseRealTime();
+BENCHMARK(sustainedDatagrams)->Arg(1)->Arg(2)->Arg(4)->ArgName("senders")->MinTime(3.0)->UseRealTime();
 
 // The reference: opening and decoding one sealed datagram with the cipher alone.
 void rawOpenAndDecode(benchmark::State& state) {
     const ravu::RavuCipher cipher(ravu::RavuCipher::generateSecret());
     const ravu::Bytes box = cipher.seal(ravu::RavuDatagram::pointerMove(3.5f, -1.25f).encode());
+    const auto start = Clock::now();
     for (auto _ : state) benchmark::DoNotOptimize(ravu::RavuDatagram::decode(cipher.open(box)));
+    results().rawNanos = std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
+                         static_cast<double>(state.iterations());
 }
 BENCHMARK(rawOpenAndDecode);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    const Results& measured = results();
+    for (const auto& [senders, nanos] : measured.serverNanos) {
+        std::printf(
+            "sustained, %lld sender(s): %.0f ns of the server thread per datagram vs %.0f ns raw "
+            "open+decode, ratio %.2f\n",
+            static_cast<long long>(senders), nanos, measured.rawNanos, nanos / measured.rawNanos);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

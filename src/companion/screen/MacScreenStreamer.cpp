@@ -114,8 +114,9 @@ void MacScreenStreamer::runStart(const ScreenStreamConfig& config, std::uint64_t
     }
     m_isRunning.store(true);
     emitStatus(ScreenStreamStatus::State::streaming, chosen->count, chosen->index);
-    qCInfo(lcScreenStream, "Started hardware H.264 screen stream %ldx%ld @ %ldfps (zoom %fx)", long(size.width),
-           long(size.height), long(config.fps), config.followCursorZoom);
+    qCInfo(lcScreenStream, "Started %s H.264 screen stream %ldx%ld @ %ldfps (zoom %fx)",
+           m_encoderIsHardware ? "hardware" : "software", long(size.width), long(size.height), long(config.fps),
+           config.followCursorZoom);
 }
 
 std::optional<MacScreenStreamer::ChosenDisplay> MacScreenStreamer::chooseDisplay(const ScreenStreamConfig& config) {
@@ -143,6 +144,7 @@ bool MacScreenStreamer::createEncoder(const EncodedSize& size, std::int64_t fps)
         failStart(kEncoderText);
         return false;
     }
+    m_encoderIsHardware = encoder.value()->isHardware();
     m_encodeQueue.runAndWait([this, &encoder] { m_encoder = std::move(encoder.value()); });
     return true;
 }

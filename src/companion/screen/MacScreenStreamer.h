@@ -116,6 +116,7 @@ private:
     std::atomic<std::uint64_t> m_stopRequests{0};
 
     std::unique_ptr<platform::H264Encoder> m_encoder;  // encode thread only
+    bool m_encoderIsHardware = false;                  // control thread: of the encoder made last
 
     // Last, so that they finish their queued work while everything above still exists.
     SerialQueue m_encodeQueue{"screen.encode"};

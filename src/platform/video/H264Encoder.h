@@ -38,14 +38,18 @@ struct EncodedVideoFrame {
     Bytes avccData;
 };
 
+inline constexpr char kVaapiEncoderName[] = "h264_vaapi";
+
 class H264Encoder {
 public:
     using OutputHandler = std::function<void(EncodedVideoFrame)>;
 
     virtual ~H264Encoder() = default;
 
-    // "h264_vaapi" or "libx264".
+    // kVaapiEncoderName or "libx264".
     virtual std::string_view name() const = 0;
+    // Whether the GPU codes the pictures rather than the CPU.
+    bool isHardware() const { return name() == kVaapiEncoderName; }
 
     // Codes one picture; `handler` receives its frame on the encoder's output thread. A picture
     // that fails to code is dropped without a word. One calling thread at a time.

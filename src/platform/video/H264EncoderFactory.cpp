@@ -63,7 +63,7 @@ Result<std::unique_ptr<H264Encoder>> openX264(const H264EncoderSettings& setting
 
 Result<std::unique_ptr<H264Encoder>> openVaapi(const H264EncoderSettings& settings, const H264EncoderOptions& options,
                                                const std::filesystem::path& renderNode) {
-    const AVCodec* codec = avcodec_find_encoder_by_name("h264_vaapi");
+    const AVCodec* codec = avcodec_find_encoder_by_name(kVaapiEncoderName);
     if (!codec) return PlatformError{AVERROR_ENCODER_NOT_FOUND, "libavcodec has no h264_vaapi encoder"};
     AVBufferRef* rawDevice = nullptr;
     if (const int rc = av_hwdevice_ctx_create(&rawDevice, AV_HWDEVICE_TYPE_VAAPI, renderNode.c_str(), nullptr, 0);
@@ -88,9 +88,9 @@ Result<std::unique_ptr<H264Encoder>> openVaapi(const H264EncoderSettings& settin
     context->hw_frames_ctx = av_buffer_ref(surfaces.get());
     if (!context->hw_frames_ctx) return PlatformError{AVERROR(ENOMEM), "no memory for VA-API surfaces"};
     av_opt_set_int(context->priv_data, "async_depth", 1, 0);  // each frame out before the next goes in
-    if (const int rc = avcodec_open2(context.get(), codec, nullptr); rc < 0) return avFailure(rc, "h264_vaapi");
+    if (const int rc = avcodec_open2(context.get(), codec, nullptr); rc < 0) return avFailure(rc, kVaapiEncoderName);
     return std::unique_ptr<H264Encoder>(
-        std::make_unique<FfmpegH264Encoder>("h264_vaapi", std::move(context), std::move(surfaces), settings));
+        std::make_unique<FfmpegH264Encoder>(kVaapiEncoderName, std::move(context), std::move(surfaces), settings));
 }
 
 std::vector<std::filesystem::path> renderNodes(const std::filesystem::path& directory) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeUsbMuxDaemon.h"
-#include "LogCapture.h"
 #include "companion/network/USBMuxBridge.h"
+#include "testing/LogCapture.h"
 #include "testing/TemporaryFolder.h"
 
 namespace ravu::test {

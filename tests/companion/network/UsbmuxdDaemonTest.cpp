@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "ChannelTestSupport.h"
-#include "LogCapture.h"
 #include "companion/network/USBMuxBridge.h"
+#include "testing/LogCapture.h"
 #include "testing/TemporaryFolder.h"
 
 extern char** environ;

@@ -6,6 +6,7 @@
 #include "companion/screen/MacScreenStreamer.h"
 #include "companion/screen/StreamerProbe.h"
 #include "platform/video/H264TestDecoder.h"
+#include "testing/LogCapture.h"
 #include "testing/platform/capture/SyntheticScreenCapture.h"
 
 namespace ravu {
@@ -114,6 +115,48 @@ TEST_F(Streamer, StartsOnTheChosenDisplayAtTheEncodedSize) {
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].expectedFrameRate, c.fps);
         EXPECT_EQ(told[0].maxKeyFrameInterval, c.keyFrameInterval);
+    }
+}
+
+// libx264 under another encoder's name, standing in for the VA-API encoder this machine may lack.
+class RenamedEncoder final : public platform::H264Encoder {
+public:
+    RenamedEncoder(std::unique_ptr<platform::H264Encoder> inner, std::string name)
+        : m_inner(std::move(inner)), m_name(std::move(name)) {}
+
+    std::string_view name() const override { return m_name; }
+    void encode(const platform::TimedPicture& picture, bool forceKeyFrame, OutputHandler handler) override {
+        m_inner->encode(picture, forceKeyFrame, std::move(handler));
+    }
+    void invalidate() override { m_inner->invalidate(); }
+
+private:
+    std::unique_ptr<platform::H264Encoder> m_inner;
+    std::string m_name;
+};
+
+TEST_F(Streamer, TheStartLogSaysWhetherTheStreamIsCodedInHardwareOrSoftware) {
+    struct Case {
+        std::optional<std::string> renamedTo;  // none: the encoder this machine makes
+        const char* logged;
+    };
+    const Case cases[] = {
+        {std::nullopt, "Started software H.264 screen stream 1280x800 @ 30fps (zoom 1.000000x)"},
+        {platform::kVaapiEncoderName, "Started hardware H.264 screen stream 1280x800 @ 30fps (zoom 1.000000x)"},
+    };
+    for (const Case& c : cases) {
+        testing::StreamerProbe probe;
+        MacScreenStreamer streamer(probe.onFrame(), probe.onStatus(), m_capture,
+                                   [&](const platform::H264EncoderSettings& settings)
+                                       -> platform::Result<std::unique_ptr<platform::H264Encoder>> {
+                                       auto made = platform::createH264Encoder(settings, {"/nonexistent"});
+                                       if (!made || !c.renamedTo) return made;
+                                       return std::unique_ptr<platform::H264Encoder>(
+                                           std::make_unique<RenamedEncoder>(std::move(made.value()), *c.renamedTo));
+                                   });
+        const test::LogCapture log("com.ravu.companion.ScreenStream");
+        testing::startAndWait(streamer, config(1280));
+        EXPECT_TRUE(log.contains(c.logged)) << c.logged;
     }
 }
 
