@@ -4,12 +4,18 @@ if(RAVU_SANITIZE AND RAVU_TSAN)
   message(FATAL_ERROR "RAVU_SANITIZE and RAVU_TSAN cannot be combined: ThreadSanitizer runs alone")
 endif()
 
-function(ravu_target_defaults target)
+# Warnings alone, for build-time tools: they run while building, where no sanitizer options or
+# suppressions are set, so Qt's own uninstrumented threads would fail the build under TSan.
+function(ravu_tool_defaults target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   if(RAVU_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+endfunction()
+
+function(ravu_target_defaults target)
+  ravu_tool_defaults(${target})
   if(RAVU_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                                              -fno-sanitize-recover=undefined)
@@ -20,9 +26,7 @@ function(ravu_target_defaults target)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
   if(RAVU_TSAN)
-    # GCC warns that TSan does not model std::atomic_thread_fence, which Qt's generated QML cache
-    # loaders use: left a warning, as it is Qt's code.
-    target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer -Wno-error=tsan)
+    target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=thread)
   endif()
 endfunction()

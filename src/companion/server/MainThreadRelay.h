@@ -5,6 +5,8 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/QueuedCall.h"
+
 namespace ravu {
 
 // Lets callbacks on other threads start work on a receiver's thread without ever touching a
@@ -18,7 +20,7 @@ public:
     void post(std::function<void()> work) {
         const std::lock_guard lock(m_mutex);
         if (m_receiver == nullptr) return;
-        QMetaObject::invokeMethod(m_receiver, std::move(work), Qt::QueuedConnection);
+        postQueued(m_receiver, std::move(work));
     }
 
     // At once when called on the receiver's thread (the receiver cannot go away meanwhile, as it
@@ -27,7 +29,7 @@ public:
         std::unique_lock lock(m_mutex);
         if (m_receiver == nullptr) return;
         if (QThread::currentThread() != m_receiver->thread()) {
-            QMetaObject::invokeMethod(m_receiver, std::move(work), Qt::QueuedConnection);
+            postQueued(m_receiver, std::move(work));
             return;
         }
         lock.unlock();

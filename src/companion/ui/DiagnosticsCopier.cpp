@@ -1,9 +1,9 @@
 #include "companion/ui/DiagnosticsCopier.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
 
+#include "platform/QueuedCall.h"
 #include "platform/clipboard/Clipboard.h"
 #include "telemetry/RavuTelemetry.h"
 
@@ -32,15 +32,12 @@ void DiagnosticsCopier::copy(std::map<std::string, std::string> extraContext) {
     m_telemetry.exportDiagnosticReport(std::move(extraContext), [self](std::string report) {
         // On the telemetry worker: hand the text to the main thread (the application object outlives
         // the telemetry); a copier gone by then drops it.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, report = std::move(report)] {
-                if (!self) return;
-                self->m_clipboard.clear();
-                self->m_clipboard.setText(report, platform::TextSensitivity::Ordinary);
-                Q_EMIT self->copied();
-            },
-            Qt::QueuedConnection);
+        postQueued(QCoreApplication::instance(), [self, report = std::move(report)] {
+            if (!self) return;
+            self->m_clipboard.clear();
+            self->m_clipboard.setText(report, platform::TextSensitivity::Ordinary);
+            Q_EMIT self->copied();
+        });
     });
 }
 

@@ -24,3 +24,11 @@ qt_add_qml_module(ravu_companion
   RESOURCES ${ravu_ui_symbols} ${ravu_ui_icons})
 # The generated type registration includes the C++ types' headers by their plain names.
 target_include_directories(ravu_companion PRIVATE "${ravu_ui_dir}")
+# The QML cache loader that Qt generates is Qt's code: under ThreadSanitizer it is built like Qt,
+# without instrumentation, as its global-static guard uses a fence that TSan does not model (a
+# warning, an error here). Its registry is read on Qt's QML loader thread through inline Qt code
+# shared with our instrumented files, which tests/tsan.supp covers.
+if(RAVU_TSAN)
+  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmlcache/ravu_companion_qmlcache_loader.cpp"
+                              PROPERTIES COMPILE_OPTIONS -fno-sanitize=thread)
+endif()

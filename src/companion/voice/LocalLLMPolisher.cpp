@@ -12,6 +12,7 @@
 #include "core/support/UnicodeText.h"
 #include "core/support/XdgFolders.h"
 #include "platform/Logging.h"
+#include "platform/QueuedCall.h"
 
 namespace ravu {
 namespace {
@@ -152,9 +153,7 @@ void LocalLLMPolisher::preloadIfDownloaded() {
     const auto path = modelFilePath();
     m_runtime->load(path.string(), [this, generation, model, path](const std::optional<LlamaRuntimeError>& error) {
         const auto message = error ? std::optional<std::string>(error->message) : std::nullopt;
-        QMetaObject::invokeMethod(
-            this, [this, generation, model, path, message] { finishLoad(generation, model, path, message); },
-            Qt::QueuedConnection);
+        postQueued(this, [this, generation, model, path, message] { finishLoad(generation, model, path, message); });
     });
 }
 
@@ -185,17 +184,15 @@ void LocalLLMPolisher::polish(std::string transcript, std::optional<ActiveDictat
     }
     auto context = overrideContext ? std::move(*overrideContext) : captureDictationContext();
     const auto start = m_environment.now();
-    m_runtime->polish(std::move(transcript), std::move(context),
-                      [this, start, finished = std::move(finished)](const LlamaPolishOutcome& outcome) {
-                          const auto* answer = std::get_if<std::string>(&outcome);
-                          const auto* error = std::get_if<LlamaRuntimeError>(&outcome);
-                          const auto text = answer ? std::optional<std::string>(*answer) : std::nullopt;
-                          const auto failure = error ? std::optional<std::string>(error->message) : std::nullopt;
-                          QMetaObject::invokeMethod(
-                              this,
-                              [this, start, text, failure, finished] { finishPolish(start, text, failure, finished); },
-                              Qt::QueuedConnection);
-                      });
+    m_runtime->polish(
+        std::move(transcript), std::move(context),
+        [this, start, finished = std::move(finished)](const LlamaPolishOutcome& outcome) {
+            const auto* answer = std::get_if<std::string>(&outcome);
+            const auto* error = std::get_if<LlamaRuntimeError>(&outcome);
+            const auto text = answer ? std::optional<std::string>(*answer) : std::nullopt;
+            const auto failure = error ? std::optional<std::string>(error->message) : std::nullopt;
+            postQueued(this, [this, start, text, failure, finished] { finishPolish(start, text, failure, finished); });
+        });
 }
 
 void LocalLLMPolisher::finishPolish(std::chrono::steady_clock::time_point start, const std::optional<std::string>& text,
@@ -213,12 +210,9 @@ void LocalLLMPolisher::shutdown(std::function<void()> finished) {
     ++m_loadGeneration;
     stopActiveDownloader();
     m_runtime->releaseBackend([this, finished = std::move(finished)] {
-        QMetaObject::invokeMethod(
-            this,
-            [finished] {
-                if (finished) finished();
-            },
-            Qt::QueuedConnection);
+        postQueued(this, [finished] {
+            if (finished) finished();
+        });
     });
 }
 

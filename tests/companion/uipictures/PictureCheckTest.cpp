@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 
 #include "companion/ui/ViewFixture.h"
 
@@ -204,12 +207,28 @@ TEST_P(VoiceStatePictures, TheHotKeyEngineAndADownloadInProgress) {
 INSTANTIATE_TEST_SUITE_P(LightAndDark, VoiceStatePictures, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Dark" : "Light"); });
 
-// What a phone's camera would read: the QR code in the drawn window, decoded by zbarimg.
+// What a phone's camera would read: the QR code in the drawn window, decoded by zbarimg. Spawned
+// directly rather than through QProcess, whose fork ThreadSanitizer cannot follow.
 std::string decodedCodes(const QString& picture) {
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), picture});
-    if (!zbar.waitForFinished(30000)) return "zbarimg did not finish";
-    return zbar.readAllStandardOutput().toStdString();
+    const std::string path = picture.toStdString();
+    const char* argv[] = {"zbarimg", "--quiet", "--raw", path.c_str(), nullptr};
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) return "no pipe";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t got; spawned == 0 && (got = ::read(output[0], chunk, sizeof chunk)) > 0;) text.append(chunk, got);
+    ::close(output[0]);
+    if (spawned != 0) return "zbarimg did not start";
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return text;
 }
 
 TEST(PairingCodeOnScreen, DecodesToThePairingURIBeforeAndAfterAReset) {
