@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -17,6 +19,14 @@ namespace {
 
 constexpr int kWritableWaitMs = 1500;
 constexpr std::size_t kReadAheadPiece = 64 * 1024;  // the most one read takes ahead of a receive
+constexpr std::size_t kMostSendsPerWrite = 64;
+
+// 0 once the socket is writable again, else the error number a waiting send fails with.
+int waitUntilWritable(int fd) {
+    pollfd writable{fd, POLLOUT, 0};
+    const int ready = ::poll(&writable, 1, kWritableWaitMs);
+    return ready < 1 || (writable.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 ? EPIPE : 0;
+}
 
 std::string queueLabel(const char* role, std::int64_t deviceID) {
     return std::string(kReverseDomainPrefix) + ".usb." + role + "." + std::to_string(deviceID);
@@ -67,6 +77,11 @@ USBFileDescriptorChannel::~USBFileDescriptorChannel() {
     // No task of ours can run now: each holds the channel while it runs. Close here, on whatever
     // thread let go last, exactly as a close on the read queue would.
     closeLocked();
+    // Sends still queued fail on the write queue, which runs what was posted before it ends.
+    if (m_queuedSends.empty()) return;
+    m_writeQueue.post([sends = std::make_shared<std::vector<QueuedSend>>(std::move(m_queuedSends))] {
+        for (QueuedSend& send : *sends) complete(send, EPIPE);
+    });
 }
 
 void USBFileDescriptorChannel::startReading() {
@@ -76,19 +91,13 @@ void USBFileDescriptorChannel::startReading() {
 }
 
 void USBFileDescriptorChannel::send(Bytes data, SendCompletion completion) {
-    m_writeQueue.post([weak = weak_from_this(), data = std::move(data), completion = std::move(completion)] {
-        const auto self = weak.lock();
-        if (!self) {
-            if (completion) completion(posixTransportError(EPIPE));
-            return;
-        }
-        const int failure = self->writeAll(data);
-        if (failure == 0) {
-            if (completion) completion(std::nullopt);
-            return;
-        }
-        self->cancel();
-        if (completion) completion(posixTransportError(failure));
+    {
+        std::lock_guard lock(m_sendMutex);
+        m_queuedSends.push_back({std::move(data), std::move(completion)});
+        if (std::exchange(m_isWritingSends, true)) return;
+    }
+    m_writeQueue.post([weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->writeQueuedSends();
     });
 }
 
@@ -213,27 +222,73 @@ std::shared_ptr<USBFileDescriptorChannel::Descriptor> USBFileDescriptorChannel::
     return m_descriptor;
 }
 
-int USBFileDescriptorChannel::writeAll(const Bytes& data) {
-    if (data.empty()) return 0;
-    // Held for the whole send, so the number stays ours until the last write returned.
+void USBFileDescriptorChannel::writeQueuedSends() {
+    for (;;) {
+        std::vector<QueuedSend> sends;
+        {
+            std::lock_guard lock(m_sendMutex);
+            if (m_queuedSends.empty()) {
+                m_isWritingSends = false;
+                return;
+            }
+            sends.swap(m_queuedSends);
+        }
+        writeInOrder(sends);
+    }
+}
+
+void USBFileDescriptorChannel::writeInOrder(std::vector<QueuedSend>& sends) {
+    // Held for the whole batch, so the number stays ours until the last write returned.
     const auto descriptor = descriptorForWriting();
-    if (!descriptor) return EPIPE;
-    std::size_t offset = 0;
-    while (offset < data.size()) {
-        if (m_isClosed) return EPIPE;
-        const ssize_t written = ::send(descriptor->fd(), data.data() + offset, data.size() - offset, MSG_NOSIGNAL);
+    std::size_t done = 0;
+    std::size_t offset = 0;  // bytes of sends[done] already written
+    int failure = 0;
+    for (;;) {
+        for (; done < sends.size() && offset >= sends[done].data.size(); ++done) {
+            offset -= sends[done].data.size();
+            complete(sends[done], 0);
+        }
+        if (done == sends.size()) return;
+        if (!descriptor || m_isClosed) {
+            failure = EPIPE;
+            break;
+        }
+        const ssize_t written = sendGathered(descriptor->fd(), sends, done, offset);
         if (written > 0) {
             offset += static_cast<std::size_t>(written);
             continue;
         }
-        if (written == 0) return EPIPE;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
-        pollfd writable{descriptor->fd(), POLLOUT, 0};
-        const int ready = ::poll(&writable, 1, kWritableWaitMs);
-        if (ready < 1 || (writable.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return EPIPE;
+        if (written < 0 && errno == EINTR) continue;
+        failure = written == 0 ? EPIPE : errno;
+        if (failure == EAGAIN || failure == EWOULDBLOCK) failure = waitUntilWritable(descriptor->fd());
+        if (failure != 0) break;
     }
-    return 0;
+    cancel();
+    complete(sends[done], failure);
+    for (++done; done < sends.size(); ++done) complete(sends[done], EPIPE);
+}
+
+ssize_t USBFileDescriptorChannel::sendGathered(int fd, const std::vector<QueuedSend>& sends, std::size_t first,
+                                               std::size_t offset) {
+    std::array<iovec, kMostSendsPerWrite> pieces{};
+    std::size_t count = 0;
+    for (std::size_t index = first; index < sends.size() && count < pieces.size(); ++index) {
+        const Bytes& data = sends[index].data;
+        const std::size_t skipped = index == first ? offset : 0;
+        if (data.size() == skipped) continue;
+        pieces[count++] = {const_cast<std::uint8_t*>(data.data()) + skipped, data.size() - skipped};
+    }
+    msghdr message{};
+    message.msg_iov = pieces.data();
+    message.msg_iovlen = count;
+    return ::sendmsg(fd, &message, MSG_NOSIGNAL);
+}
+
+// The bytes go before the completion runs, as they would with the send's own task.
+void USBFileDescriptorChannel::complete(QueuedSend& send, int failure) {
+    send.data = {};
+    const SendCompletion completion = std::move(send.completion);
+    if (completion) completion(failure == 0 ? std::nullopt : std::optional(posixTransportError(failure)));
 }
 
 }  // namespace ravu

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "companion/network/ByteQueue.h"
 #include "companion/network/PollQueue.h"
@@ -13,7 +14,8 @@ namespace ravu {
 // A channel over a connected stream socket, in practice a USB tunnel from the multiplexing daemon.
 //
 // Threads: the read queue owns the buffer, the waiting receive, the closing and the read watch;
-// the write queue runs sends one at a time. Completions and onClosed run on those queues.
+// the write queue writes the queued sends in order, several per system call, and is woken only
+// when the queue of sends was empty. Completions and onClosed run on those queues.
 // cancel() may be called from any thread.
 //
 // The descriptor is shut down as soon as the channel closes, so both directions stop at once, and
@@ -49,6 +51,10 @@ public:
 
 private:
     class Descriptor;
+    struct QueuedSend {
+        Bytes data;
+        SendCompletion completion;
+    };
 
     void startReading();
     void drainSocket();
@@ -59,8 +65,13 @@ private:
     std::size_t bufferCapacity() const;
     std::size_t heldBytes() const { return m_readBuffer.size() + m_frameFilled; }
     void closeLocked();
-    // 0 on success, else the error number the send fails with.
-    int writeAll(const Bytes& data);
+    void writeQueuedSends();
+    // Writes `sends` in order, completing each once its last byte is written; after a failure
+    // the rest fail with EPIPE.
+    void writeInOrder(std::vector<QueuedSend>& sends);
+    // One gathering write of sends[first] from `offset` onwards and the sends after it.
+    static ssize_t sendGathered(int fd, const std::vector<QueuedSend>& sends, std::size_t first, std::size_t offset);
+    static void complete(QueuedSend& send, int failure);
     std::shared_ptr<Descriptor> descriptorForWriting();
 
     const std::int64_t m_deviceID;
@@ -80,6 +91,10 @@ private:
     std::atomic<bool> m_isClosed{false};
     std::mutex m_descriptorMutex;
     std::shared_ptr<Descriptor> m_descriptor;  // released at close; the last holder closes it
+
+    std::mutex m_sendMutex;
+    std::vector<QueuedSend> m_queuedSends;
+    bool m_isWritingSends = false;  // a write task is posted or running: it will see new sends
 
     PollQueue m_readQueue;
     PollQueue m_writeQueue;

@@ -129,6 +129,24 @@ TEST_F(USBFileDescriptorChannelTest, PeerThatStopsReadingEndsTheChannelAfterTheW
     EXPECT_TRUE(waitUntil([&] { return *m_closedCount == 1; }));
 }
 
+// Sends queued behind one that fails fail after it, in order, each with its completion called.
+TEST_F(USBFileDescriptorChannelTest, SendsQueuedBehindAFailedSendFailInOrder) {
+    open();
+    const auto sends = std::make_shared<Mailbox<std::pair<int, SendOutcome>>>();
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t size = i == 0 ? 64 * 1024 * 1024 : 10;  // the first one far beyond the buffers
+        m_channel->send(patternBytes(size), [sends, i](SendOutcome outcome) { sends->push({i, outcome}); });
+    }
+    m_channel->cancel();
+    for (int i = 0; i < 3; ++i) {
+        const auto outcome = sends->next();
+        ASSERT_TRUE(outcome.has_value());
+        EXPECT_EQ(outcome->first, i);
+        ASSERT_TRUE(outcome->second.has_value());
+        EXPECT_EQ(outcome->second->value(), EPIPE);
+    }
+}
+
 // A peer that floods the tunnel fills the buffer up to its cap; then the socket backs up and the
 // peer's writes stall, until the receiver takes bytes. Nothing is lost on the way.
 TEST_F(USBFileDescriptorChannelTest, FloodingPeerIsHeldAtTheBufferCapWithoutLoss) {
