@@ -14,7 +14,7 @@ namespace {
 // Texts the client shows.
 constexpr const char* kPermissionText = "Enable Screen Recording in Ravu Companion on your Mac to view your desktop.";
 constexpr const char* kNoDisplaysText = "No active displays found.";
-constexpr const char* kEncoderText = "Could not create hardware H.264 encoder";
+constexpr const char* kEncoderText = "Could not create H.264 encoder";
 
 constexpr double kCropInterval = 0.055;  // seconds
 constexpr double kCropStep = 4;          // display pixels
@@ -78,7 +78,7 @@ void MacScreenStreamer::emitStatus(ScreenStreamStatus::State state, std::int64_t
 }
 
 void MacScreenStreamer::failStart(const std::string& description) {
-    qCCritical(lcScreenStream, "ScreenCaptureKit start failed: %s", description.c_str());
+    qCCritical(lcScreenStream, "X11 screen capture start failed: %s", description.c_str());
     emitStatus(ScreenStreamStatus::State::failed, 1, 0, description);
 }
 

@@ -16,14 +16,16 @@ done
 companion="$1"
 scripts="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 fixtures="$scripts/../../fixtures"
-# A /tmp of its own too: Xvfb picks its display number by the sockets it can bind, and in a
-# network namespace of its own every abstract X socket is free, so with the machine's /tmp it
-# would take over the socket file and lock of a display that others use.
+# A socket folder of its own too: Xvfb picks its display number by the sockets it can bind, and
+# in a network namespace of its own every abstract X socket is free, so in the machine's
+# /tmp/.X11-unix it would take over the socket file of a display that others use. The rest of
+# /tmp stays shared: the build and the test's files may live there.
 if [ "${RAVU_E2E_INSIDE:-}" != 1 ]; then
   exec env RAVU_E2E_INSIDE=1 unshare --net --mount --fork bash "$0" "$@"
 fi
 ip link set lo up
-mount -t tmpfs -o mode=1777 tmpfs /tmp
+mkdir -p /tmp/.X11-unix
+mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
 
 work="$(mktemp -d)"
 pids=()

@@ -300,7 +300,7 @@ TEST_F(Streamer, FailedStartsReportWhyWithTheirTexts) {
          [](auto&, auto& encoderFailure) {
              encoderFailure = PlatformError{-22, "x264 says no"};
          },
-         {State::failed, 1, 0, "Could not create hardware H.264 encoder"}},
+         {State::failed, 1, 0, "Could not create H.264 encoder"}},
     };
     for (const Case& c : cases) {
         platform::SyntheticScreenCapture capture;

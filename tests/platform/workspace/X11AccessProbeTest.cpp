@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -37,6 +42,32 @@ std::set<std::string> openSockets() {
     return sockets;
 }
 
+// Holds a gone display's name, so that no other test's X server takes its number meanwhile: the
+// server's abstract socket name is bound but not listened on, so a client is refused at once.
+class DisplayNameHold {
+public:
+    explicit DisplayNameHold(const std::string& display) : m_socket(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+        const std::string path = "/tmp/.X11-unix/X" + display.substr(1);  // past the ':'
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, path.data(), path.size());  // a leading NUL: abstract
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+        m_held = ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    }
+    ~DisplayNameHold() { ::close(m_socket); }
+    DisplayNameHold(const DisplayNameHold&) = delete;
+    DisplayNameHold& operator=(const DisplayNameHold&) = delete;
+
+    bool held() const { return m_held; }
+    std::string socketName() const {
+        return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(m_socket)).string();
+    }
+
+private:
+    int m_socket;
+    bool m_held = false;
+};
+
 // One connection, opened by the first probe and kept by every later one; it goes when the server
 // does, which then reads as no access.
 TEST(X11AccessProbe, KeepsOneConnectionForAsLongAsTheDisplayLasts) {
@@ -53,9 +84,14 @@ TEST(X11AccessProbe, KeepsOneConnectionForAsLongAsTheDisplayLasts) {
         EXPECT_EQ(probe.probe(), (HostAccess{.inputInjection = true, .screenCapture = true}));
         EXPECT_EQ(openSockets(), kept) << "probe " << i << " used the same connection";
     }
+    const std::string display = server->name();
     server.reset();
+    const DisplayNameHold hold(display);
+    ASSERT_TRUE(hold.held()) << display << " was taken by another X server as soon as it was free";
+    std::set<std::string> withoutTheProbe = before;
+    withoutTheProbe.insert(hold.socketName());
     EXPECT_EQ(probe.probe(), HostAccess{});
-    EXPECT_EQ(openSockets(), before) << "the dead connection is let go";
+    EXPECT_EQ(openSockets(), withoutTheProbe) << "the dead connection is let go";
     EXPECT_EQ(probe.probe(), HostAccess{});
 }
 
