@@ -77,10 +77,11 @@ USBFileDescriptorChannel::~USBFileDescriptorChannel() {
     // No task of ours can run now: each holds the channel while it runs. Close here, on whatever
     // thread let go last, exactly as a close on the read queue would.
     closeLocked();
-    // Sends still queued fail on the write queue, which runs what was posted before it ends.
+    // Sends still queued complete on the write queue, which runs what was posted before it ends:
+    // those written in full succeed, the others fail.
     if (m_queuedSends.empty()) return;
     m_writeQueue.post([sends = std::make_shared<std::vector<QueuedSend>>(std::move(m_queuedSends))] {
-        for (QueuedSend& send : *sends) complete(send, EPIPE);
+        for (QueuedSend& send : *sends) complete(send, send.written < send.data.size() ? EPIPE : 0);
     });
 }
 
@@ -92,8 +93,19 @@ void USBFileDescriptorChannel::startReading() {
 
 void USBFileDescriptorChannel::send(Bytes data, SendCompletion completion) {
     {
+        // Only senders set m_hasBytesAhead, so it stays false while this one writes.
+        std::lock_guard turn(m_senderMutex);
+        QueuedSend send{std::move(data), 0, std::move(completion)};
+        if (!m_hasBytesAhead) writeWithoutWaiting(send);
+        const bool isWritten = send.written == send.data.size();
+        if (isWritten) {
+            send.data = {};  // freed on the thread that made it
+            send.written = 0;
+        }
+        if (isWritten && !send.completion) return;
         std::lock_guard lock(m_sendMutex);
-        m_queuedSends.push_back({std::move(data), std::move(completion)});
+        if (!isWritten) m_hasBytesAhead = true;
+        m_queuedSends.push_back(std::move(send));
         if (std::exchange(m_isWritingSends, true)) return;
     }
     m_writeQueue.post([weak = weak_from_this()] {
@@ -222,6 +234,20 @@ std::shared_ptr<USBFileDescriptorChannel::Descriptor> USBFileDescriptorChannel::
     return m_descriptor;
 }
 
+// A failure or a full socket leaves the rest to the write queue, which reports or waits.
+void USBFileDescriptorChannel::writeWithoutWaiting(QueuedSend& send) {
+    const auto descriptor = descriptorForWriting();
+    while (descriptor && !m_isClosed && send.written < send.data.size()) {
+        const ssize_t written =
+            ::send(descriptor->fd(), send.data.data() + send.written, send.data.size() - send.written, MSG_NOSIGNAL);
+        if (written > 0) {
+            send.written += static_cast<std::size_t>(written);
+        } else if (written == 0 || errno != EINTR) {
+            return;
+        }
+    }
+}
+
 void USBFileDescriptorChannel::writeQueuedSends() {
     for (;;) {
         std::vector<QueuedSend> sends;
@@ -229,6 +255,7 @@ void USBFileDescriptorChannel::writeQueuedSends() {
             std::lock_guard lock(m_sendMutex);
             if (m_queuedSends.empty()) {
                 m_isWritingSends = false;
+                m_hasBytesAhead = false;
                 return;
             }
             sends.swap(m_queuedSends);
@@ -241,12 +268,13 @@ void USBFileDescriptorChannel::writeInOrder(std::vector<QueuedSend>& sends) {
     // Held for the whole batch, so the number stays ours until the last write returned.
     const auto descriptor = descriptorForWriting();
     std::size_t done = 0;
-    std::size_t offset = 0;  // bytes of sends[done] already written
+    std::size_t offset = sends.front().written;  // bytes of sends[done] already written
     int failure = 0;
     for (;;) {
         for (; done < sends.size() && offset >= sends[done].data.size(); ++done) {
             offset -= sends[done].data.size();
             complete(sends[done], 0);
+            if (done + 1 < sends.size()) offset += sends[done + 1].written;
         }
         if (done == sends.size()) return;
         if (!descriptor || m_isClosed) {
@@ -274,7 +302,7 @@ ssize_t USBFileDescriptorChannel::sendGathered(int fd, const std::vector<QueuedS
     std::size_t count = 0;
     for (std::size_t index = first; index < sends.size() && count < pieces.size(); ++index) {
         const Bytes& data = sends[index].data;
-        const std::size_t skipped = index == first ? offset : 0;
+        const std::size_t skipped = index == first ? offset : sends[index].written;
         if (data.size() == skipped) continue;
         pieces[count++] = {const_cast<std::uint8_t*>(data.data()) + skipped, data.size() - skipped};
     }

@@ -13,10 +13,12 @@ namespace ravu {
 
 // A channel over a connected stream socket, in practice a USB tunnel from the multiplexing daemon.
 //
-// Threads: the read queue owns the buffer, the waiting receive, the closing and the read watch;
-// the write queue writes the queued sends in order, several per system call, and is woken only
-// when the queue of sends was empty. Completions and onClosed run on those queues.
-// cancel() may be called from any thread.
+// Threads: the read queue owns the buffer, the waiting receive, the closing and the read watch.
+// A send with no bytes ahead of it is written on the caller's thread as far as the socket takes
+// it without waiting, while the bytes are still in that core's cache; the rest, and every send
+// behind it, the write queue writes in order, several per system call. The write queue is woken
+// only when it was idle. Completions and onClosed run on those queues. cancel() may be called
+// from any thread.
 //
 // The descriptor is shut down as soon as the channel closes, so both directions stop at once, and
 // closed only when the reader and any send still running are done with it: its number cannot be
@@ -53,6 +55,7 @@ private:
     class Descriptor;
     struct QueuedSend {
         Bytes data;
+        std::size_t written = 0;  // bytes already written by the sender's own thread
         SendCompletion completion;
     };
 
@@ -65,6 +68,8 @@ private:
     std::size_t bufferCapacity() const;
     std::size_t heldBytes() const { return m_readBuffer.size() + m_frameFilled; }
     void closeLocked();
+    // Writes what the socket takes now of a send with nothing ahead of it; m_senderMutex is held.
+    void writeWithoutWaiting(QueuedSend& send);
     void writeQueuedSends();
     // Writes `sends` in order, completing each once its last byte is written; after a failure
     // the rest fail with EPIPE.
@@ -92,9 +97,15 @@ private:
     std::mutex m_descriptorMutex;
     std::shared_ptr<Descriptor> m_descriptor;  // released at close; the last holder closes it
 
+    // Senders take turns, so bytes one writes directly cannot be overtaken; the queue has its own
+    // lock, so the write queue never waits for a sender's write.
+    std::mutex m_senderMutex;
     std::mutex m_sendMutex;
     std::vector<QueuedSend> m_queuedSends;
     bool m_isWritingSends = false;  // a write task is posted or running: it will see new sends
+    // Bytes of earlier sends are queued or being written; changed with m_sendMutex held, read
+    // by a sender without it, before writing directly.
+    std::atomic<bool> m_hasBytesAhead{false};
 
     PollQueue m_readQueue;
     PollQueue m_writeQueue;

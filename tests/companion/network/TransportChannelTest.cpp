@@ -201,6 +201,7 @@ TYPED_TEST(TransportChannelTest, CompletionsNeverRunInsideTheIssuingCall) {
     const std::vector<std::function<void(std::function<void()>)>> calls = {
         [&](std::function<void()> done) { this->m_channel->receiveExact(8, [done](ReceiveOutcome) { done(); }); },
         [&](std::function<void()> done) { this->m_channel->send({}, [done](SendOutcome) { done(); }); },
+        [&](std::function<void()> done) { this->m_channel->send({'x'}, [done](SendOutcome) { done(); }); },
         [&](std::function<void()> done) { this->m_channel->receiveExact(0, [done](ReceiveOutcome) { done(); }); },
     };
     for (std::size_t i = 0; i < calls.size(); ++i) {

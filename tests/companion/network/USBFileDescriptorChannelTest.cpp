@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -127,6 +128,59 @@ TEST_F(USBFileDescriptorChannelTest, PeerThatStopsReadingEndsTheChannelAfterTheW
     ASSERT_TRUE(outcome->has_value());
     EXPECT_EQ((*outcome)->value(), EPIPE);
     EXPECT_TRUE(waitUntil([&] { return *m_closedCount == 1; }));
+}
+
+// Frames sent from several threads at once, some too large for the socket to take at once, each
+// arrive whole, and each thread's frames arrive in the order it sent them.
+TEST_F(USBFileDescriptorChannelTest, SendsFromSeveralThreadsArriveWholeAndInEachThreadsOrder) {
+    open();
+    constexpr int kThreads = 4;
+    constexpr int kFramesPerThread = 40;
+    // Frame: the sender's index, its sequence number, a 4-byte body length, the body.
+    const auto frame = [](int sender, int sequence) {
+        const std::size_t bodySize = sequence % 2 == 0 ? 150 * 1024 : 1 + static_cast<std::size_t>(sequence) * 97;
+        Bytes bytes = {static_cast<std::uint8_t>(sender), static_cast<std::uint8_t>(sequence)};
+        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(bodySize >> shift));
+        const Bytes body = patternBytes(bodySize, static_cast<std::uint8_t>(sender * 61 + sequence));
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        return bytes;
+    };
+    const auto sends = std::make_shared<Mailbox<SendOutcome>>();
+    std::vector<std::jthread> senders;  // joined however the test ends
+    for (int sender = 0; sender < kThreads; ++sender) {
+        senders.emplace_back([&, sender] {
+            for (int sequence = 0; sequence < kFramesPerThread; ++sequence)
+                m_channel->send(frame(sender, sequence), [sends](SendOutcome outcome) { sends->push(outcome); });
+        });
+    }
+    std::array<int, kThreads> nextSequence{};
+    for (int received = 0; received < kThreads * kFramesPerThread; ++received) {
+        const auto header = readExactFrom(m_peer, 6);
+        ASSERT_TRUE(header.has_value());
+        const int sender = (*header)[0];
+        const int sequence = (*header)[1];
+        ASSERT_LT(sender, kThreads);
+        EXPECT_EQ(sequence, nextSequence[static_cast<std::size_t>(sender)]++);
+        const std::size_t bodySize = std::size_t{(*header)[2]} << 24 | std::size_t{(*header)[3]} << 16 |
+                                     std::size_t{(*header)[4]} << 8 | (*header)[5];
+        const auto body = readExactFrom(m_peer, bodySize);
+        ASSERT_TRUE(body.has_value());
+        EXPECT_EQ(*body, patternBytes(bodySize, static_cast<std::uint8_t>(sender * 61 + sequence)));
+    }
+    senders.clear();
+    for (int i = 0; i < kThreads * kFramesPerThread; ++i)
+        EXPECT_EQ(sends->next(), std::optional<SendOutcome>(SendOutcome{}));
+}
+
+// A send the socket took in full counts as sent even if the channel goes away before its
+// completion ran.
+TEST_F(USBFileDescriptorChannelTest, ASendWrittenBeforeTheChannelGoesAwaySucceeds) {
+    open();
+    const auto sends = std::make_shared<Mailbox<SendOutcome>>();
+    m_channel->send(patternBytes(8), [sends](SendOutcome outcome) { sends->push(outcome); });
+    m_channel.reset();
+    EXPECT_EQ(sends->next(), std::optional<SendOutcome>(SendOutcome{}));
+    EXPECT_EQ(readExactFrom(m_peer, 8), patternBytes(8));
 }
 
 // Sends queued behind one that fails fail after it, in order, each with its completion called.
