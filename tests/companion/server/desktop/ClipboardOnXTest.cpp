@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ServerTestFixture.h"
 #include "platform/clipboard/QtClipboard.h"
 #include "testing/X11ClipboardOwner.h"
+#include "testing/companion/server/ServerTestFixture.h"
 
 // The server's clipboard watch on a real X display of the test's own, on the real clock: what
 // another X client copies reaches every greeted client.
