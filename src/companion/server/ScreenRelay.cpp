@@ -63,7 +63,7 @@ std::int64_t ScreenRelay::framesInFlight() const { return m_subscription ? m_sub
 // Called on the encoder's output thread.
 ScreenStreamer::FrameCallback ScreenRelay::frameCallback(const std::shared_ptr<Subscription>& subscription) {
     return [this, relay = m_mainThread, weak = std::weak_ptr(subscription)](const ScreenVideoFrame& frame) {
-        relay->post([this, weak, frame]() mutable {
+        relay->post([this, weak, frame = frame]() mutable {
             if (const auto current = weak.lock()) relayFrame(current, std::move(frame));
         });
     };
