@@ -53,14 +53,15 @@ public:
 };
 
 struct ServerBench {
-    // Without streamers a "screenStart" must not come.
-    explicit ServerBench(ScreenStreamerFactory screenStreamers = {}) {
+    // Without streamers a "screenStart" must not come. Many unproven sessions may wait at once,
+    // unless the benchmark asks for the product's limit.
+    explicit ServerBench(ScreenStreamerFactory screenStreamers = {}, std::size_t maxUnprovenSessions = 1000) {
         options.supportFolder = folder / "Ravu";
         options.tcpPort = 0;
         options.udpPort = 0;
         options.usbDaemonSocketPath = (folder / "usbmuxd").string();
         options.machineInfoFile = folder / "machine-info";
-        options.maxUnprovenSessions = 1000;
+        options.maxUnprovenSessions = maxUnprovenSessions;
         server.emplace(dictation, permissions,
                        RavuServerServices{telemetry, preferences, standIns.backendsWith(events, clock), advertiser,
                                           std::move(screenStreamers), sleepInhibitor, powerSource},

@@ -82,10 +82,11 @@ void SessionTable::waitForRoom() {
     }
     const auto due = oldest + kFirstFrameGrace - m_links.clock.monotonicNow();
     m_links.clock.callAfter(std::chrono::duration_cast<std::chrono::microseconds>(due), this,
-                            [this] { noteLeftUnproven(); });
+                            [this] { offerRoom(); });
 }
 
-void SessionTable::noteLeftUnproven() {
+// Tells whoever makeRoomForUnproven() turned away to ask again.
+void SessionTable::offerRoom() {
     if (!std::exchange(m_roomWanted, false)) return;
     QMetaObject::invokeMethod(
         this, [this] { m_hooks.roomForUnproven(); }, Qt::QueuedConnection);
@@ -115,7 +116,7 @@ void SessionTable::end(const Uuid& sessionID) {
     const bool awaitedPairing = m_awaitingPairing == sessionID;
     if (awaitedPairing) m_awaitingPairing.reset();
     channel->cancel();
-    noteLeftUnproven();
+    offerRoom();
     m_hooks.ended(sessionID, awaitedPairing);
 }
 
@@ -130,7 +131,7 @@ void SessionTable::awaitPairing(const Uuid& sessionID) {
     const Channel channel = channelOf(sessionID);
     if (!channel) return;
     m_awaitingPairing = sessionID;
-    noteLeftUnproven();
+    offerRoom();
     watchUntilClosed(sessionID, channel);
 }
 

@@ -113,7 +113,7 @@ private:
     bool isExempt(const Uuid& sessionID, const Session& session) const;
     std::optional<Uuid> sessionToGiveWay() const;
     void waitForRoom();
-    void noteLeftUnproven();
+    void offerRoom();
     void closeIfStillUnproven(const Uuid& sessionID);
     const Session* find(const Uuid& sessionID) const;
 
