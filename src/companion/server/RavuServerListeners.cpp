@@ -55,7 +55,8 @@ void RavuServer::acceptTCPConnections() {
 
 bool RavuServer::startUDPListener() {
     auto listener = std::make_unique<UdpInputListener>(UdpInputListener::Context{
-        m_cipher, m_replayGuard, [this](const RavuDatagram& datagram) { handleInputDatagram(datagram); }});
+        m_cipher, m_replayGuard, [this](const RavuDatagram& datagram) { handleInputDatagram(datagram); },
+        m_services.injector.events});
     QString description;
     if (!listener->bind(m_options.udpPort, description)) {
         setStatusMessage(QStringLiteral("Failed to bind UDP port: ") + description);
