@@ -11,6 +11,7 @@
 #include "testing/PrivateXServer.h"
 // Xlib last.
 #include "platform/capture/TestPattern.h"
+#include "testing/X11MovingPointer.h"
 
 namespace ravu {
 namespace {
@@ -126,14 +127,15 @@ protected:
         m_display = XOpenDisplay(m_xserver.name().c_str());
         ASSERT_TRUE(m_display);
         m_pattern.emplace(m_display);
-        XWarpPointer(m_display, None, DefaultRootWindow(m_display), 0, 0, 0, 0, 1919, 1079);
         XSync(m_display, False);
+        m_pointer.emplace(m_xserver.name());
         m_capture.emplace([] { return std::vector{kScreen}; }, m_xserver.name());
         f.screenStreamers = testing::softwareStreamers(*m_capture);
         f.started();
     }
     void TearDown() override {
         f.server.reset();
+        m_pointer.reset();
         m_pattern.reset();
         if (m_display) XCloseDisplay(m_display);
     }
@@ -151,6 +153,7 @@ private:
     testing::PrivateXServer m_xserver;
     Display* m_display = nullptr;
     std::optional<testing::PatternWindow> m_pattern;
+    std::optional<testing::X11MovingPointer> m_pointer;
     std::optional<platform::X11ScreenCapture> m_capture;
 
 protected:
