@@ -33,28 +33,40 @@ namespace ravu::bench {
 using Clock = std::chrono::steady_clock;
 
 // Counts pointer events as they are posted, told apart by where they go, with the time of the
-// last one.
+// last one; then hands them to `target` when there is one (the real desktop), else drops them.
 class CountingEventSink final : public platform::EventSink {
 public:
+    explicit CountingEventSink(platform::EventSink* target = nullptr) : m_target(target) {}
     void post(const platform::HostEvent& event) override {
         if (const auto* mouse = std::get_if<platform::MouseEvent>(&event)) {
             // Absolute moves to the left quarter come from control frames; relative moves stay
             // near the middle, where the pointer is reported.
             ++(mouse->location.x < kFrameMoveLimit ? absoluteMoves : mouseEvents);
         }
+        if (m_target) m_target->post(event);
         lastPost = Clock::now();
     }
-    std::optional<Point> pointerLocation() override { return Point{960, 540}; }
+    std::optional<Point> pointerLocation() override { return m_target ? m_target->pointerLocation() : Point{960, 540}; }
+    void beginBatch() override {
+        if (m_target) m_target->beginBatch();
+    }
+    void endBatch() override {
+        if (m_target) m_target->endBatch();
+    }
 
     static constexpr double kFrameMoveLimit = 700;
     std::uint64_t absoluteMoves = 0;
     std::uint64_t mouseEvents = 0;
     Clock::time_point lastPost;
+
+private:
+    platform::EventSink* m_target;
 };
 
 struct ServerBench {
-    // Without streamers a "screenStart" must not come.
-    explicit ServerBench(ScreenStreamerFactory screenStreamers = {}) {
+    // Without streamers a "screenStart" must not come. Events go to `desktop` when given.
+    explicit ServerBench(ScreenStreamerFactory screenStreamers = {}, platform::EventSink* desktop = nullptr)
+        : events(desktop) {
         options.supportFolder = folder / "Ravu";
         options.tcpPort = 0;
         options.udpPort = 0;
