@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "RatioReporter.h"
-#include "companion/screen/MacScreenStreamer.h"
+#include "companion/screen/ScreenStreamer.h"
 #include "platform/capture/X11ScreenCapture.h"
 #include "testing/PrivateXServer.h"
 // Xlib last: its macros clash with Qt's names.
@@ -107,8 +107,8 @@ std::optional<Window> streamerWindow(bool moving, benchmark::State& state) {
         return std::vector<ravu::Rect>{{0, 0, kDesktopWidth, kDesktopHeight}};
     });
     FrameCount count;
-    ravu::MacScreenStreamer streamer([&](const ravu::ScreenVideoFrame&) { count.add(); },
-                                     [](const ravu::ScreenStreamStatus&) {}, capture);
+    ravu::ScreenStreamer streamer([&](const ravu::ScreenVideoFrame&) { count.add(); },
+                                  [](const ravu::ScreenStreamStatus&) {}, capture);
     streamer.start({.maxWidth = kDesktopWidth, .fps = 30, .followCursorZoom = 1.0, .displayIndex = 0});
     // A still desktop gives its first picture and then a repeat a second: no warm-up to wait for.
     if (!moving && !count.waitFor(1)) return std::nullopt;

@@ -26,7 +26,7 @@ void AppearanceSetting::setAppearanceModeRaw(const QString& raw) {
 }
 
 QString AppearanceSetting::windowAppearance() const {
-    const QString raw = appearanceModeRaw();
+    QString raw = appearanceModeRaw();
     if (raw == QLatin1String("light") || raw == QLatin1String("dark")) return raw;
     return desktopAppearance();
 }

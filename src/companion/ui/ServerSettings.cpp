@@ -35,7 +35,7 @@ QVariant ServerSettings::assign(const QString& key, const QVariant& input, bool*
     if (field == record.end() || !written) return value(key);
     *field = *written;
     try {
-        m_server.setSettings(decodeJson<MacControlSettings>(record, CodingPath{}));
+        m_server.setSettings(decodeJson<ControlSettings>(record, CodingPath{}));
     } catch (const DecodingError&) {
         qCWarning(lcApp) << "settings field" << key << "refused a value of type" << input.metaType().name();
         return value(key);

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "FakeUsbMuxDaemon.h"
 #include "companion/network/USBMuxBridge.h"
 #include "testing/LogCapture.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/companion/network/FakeUsbMuxDaemon.h"
 
 namespace ravu::test {
 namespace {

@@ -4,8 +4,8 @@
 #include <QQmlEngine>
 #include <QSignalSpy>
 
-#include "ViewFixture.h"
 #include "companion/ui/JsonVariant.h"
+#include "testing/companion/ui/ViewFixture.h"
 
 // The settings record as the views read and write it, against a real server.
 namespace ravu {
@@ -34,7 +34,7 @@ TEST(ServerSettings, EachWriteChangesOneFieldThroughTheServer) {
     struct Case {
         const char* key;
         QVariant value;
-        std::function<bool(const MacControlSettings&)> stored;
+        std::function<bool(const ControlSettings&)> stored;
     };
     const Case cases[] = {
         {"pointerSpeed", 3.5, [](const auto& s) { return s.pointerSpeed == 3.5; }},
@@ -48,11 +48,11 @@ TEST(ServerSettings, EachWriteChangesOneFieldThroughTheServer) {
         {"dictationShortcutModifiers", QVariantList{"command", "shift"},
          [](const auto& s) { return s.dictationShortcutModifiers.size() == 2; }},
         {"macPowerMode", "keepDisplayAwake",
-         [](const auto& s) { return s.macPowerMode == MacPowerMode::keepDisplayAwake; }},
+         [](const auto& s) { return s.macPowerMode == PowerMode::keepDisplayAwake; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        const MacControlSettings before = fixture.server->settings();
+        const ControlSettings before = fixture.server->settings();
         QSignalSpy changes(fixture.server.operator->(), &RavuServer::settingsChanged);
         writeFromQml(settings, c.key, c.value);
         EXPECT_TRUE(c.stored(fixture.server->settings()));
@@ -60,10 +60,10 @@ TEST(ServerSettings, EachWriteChangesOneFieldThroughTheServer) {
         EXPECT_EQ(settings.value(c.key), ui::variantFromJson(encodeJson(fixture.server->settings())[c.key]));
         EXPECT_EQ(snapshotsReceived(client), 1);
         // Nothing but the one field changed.
-        MacControlSettings expected = fixture.server->settings();
+        ControlSettings expected = fixture.server->settings();
         JsonValue record = encodeJson(before);
         record[c.key] = encodeJson(expected)[c.key];
-        EXPECT_EQ(decodeJson<MacControlSettings>(record, CodingPath{}), expected);
+        EXPECT_EQ(decodeJson<ControlSettings>(record, CodingPath{}), expected);
     }
     // write() hands an unchanged value over as well: the settings handling runs, nothing is
     // notified.
@@ -78,7 +78,7 @@ TEST(ServerSettings, EachWriteChangesOneFieldThroughTheServer) {
 TEST(ServerSettings, AValueTheFieldCannotHoldIsRefused) {
     testing::ViewFixture fixture;
     ui::ServerSettings& settings = *fixture.settings;
-    const MacControlSettings before = fixture.server->settings();
+    const ControlSettings before = fixture.server->settings();
     const std::pair<const char*, QVariant> refused[] = {
         {"dictationMode", "sideways"},
         {"naturalScrolling", "yes"},
@@ -99,7 +99,7 @@ TEST(ServerSettings, AValueTheFieldCannotHoldIsRefused) {
 TEST(ServerSettings, ReadsFollowAClientsUpdate) {
     testing::ViewFixture fixture;
     testing::TestClient& client = fixture.greetedClient("Ada's iPad");
-    MacControlSettings update = fixture.server->settings();
+    ControlSettings update = fixture.server->settings();
     update.fourFingerVertSwipe = RavuSwipeVertMapping::off;
     update.streamDictationLive = true;
     client.send(msg::UpdateSettings{update});

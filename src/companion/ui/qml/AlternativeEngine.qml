@@ -26,7 +26,7 @@ DisclosureGroup {
         Item { Layout.fillWidth: true }
         Text {
             text: group.engineTitle
-            font.pixelSize: RavuMacBrand.textSize.caption
+            font.pixelSize: RavuBrand.textSize.caption
             font.weight: Font.Medium
             color: group.brand.inkOpacity(0.5)
         }
@@ -51,7 +51,7 @@ DisclosureGroup {
             Layout.fillWidth: true
             text: group.engineDetail
             wrapMode: Text.Wrap
-            font.pixelSize: RavuMacBrand.textSize.caption
+            font.pixelSize: RavuBrand.textSize.caption
             color: group.brand.inkOpacity(0.6)
         }
         HairlineDivider { brand: group.brand; visible: group.mode !== "appleNeural" }
@@ -64,7 +64,7 @@ DisclosureGroup {
                 Layout.fillWidth: true
                 Text {
                     text: "Whisper Model"
-                    font.pixelSize: RavuMacBrand.textSize.caption
+                    font.pixelSize: RavuBrand.textSize.caption
                     color: group.brand.ink
                 }
                 BrandPicker {
@@ -90,7 +90,7 @@ DisclosureGroup {
                 text: "Downloaded on demand from Hugging Face · Status: " + group.engine.loadStateLabel
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.pixelSize: RavuMacBrand.textSize.caption2
+                font.pixelSize: RavuBrand.textSize.caption2
                 color: group.brand.inkOpacity(0.55)
             }
         }
@@ -105,7 +105,7 @@ DisclosureGroup {
                 text: group.settings.dictationShortcutKey
                 // Every edit of the user's is stored as typed; updates from elsewhere write nothing.
                 onTextEdited: group.settings.write("dictationShortcutKey", text)
-                font.pixelSize: RavuMacBrand.textSize.caption
+                font.pixelSize: RavuBrand.textSize.caption
                 color: group.brand.ink
                 placeholderTextColor: group.brand.inkOpacity(0.4)
                 background: Rectangle {

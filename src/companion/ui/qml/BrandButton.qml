@@ -12,7 +12,7 @@ Button {
     property string controlSize: "regular"
     property bool destructive: false
     property string symbol
-    property int textPixelSize: controlSize === "regular" ? RavuMacBrand.textSize.body : RavuMacBrand.textSize.caption
+    property int textPixelSize: controlSize === "regular" ? RavuBrand.textSize.body : RavuBrand.textSize.caption
 
     readonly property bool prominent: kind === "prominent"
     readonly property real sizePadding: controlSize === "regular" ? 6 : controlSize === "small" ? 4 : 2
@@ -40,7 +40,7 @@ Button {
             font.pixelSize: button.textPixelSize
             font.weight: button.prominent ? Font.DemiBold : Font.Normal
             color: button.prominent ? "white"
-                 : button.destructive ? RavuMacBrand.destructiveRed
+                 : button.destructive ? RavuBrand.destructiveRed
                  : button.kind === "borderless" ? button.brand.inkOpacity(0.6)
                  : button.brand.ink
             opacity: button.enabled ? 1 : 0.45

@@ -23,7 +23,7 @@ ComboBox {
     currentIndex: indexOf(selection)
     onActivated: index => picked(options[index].value)
     implicitHeight: 24
-    font.pixelSize: RavuMacBrand.textSize.caption
+    font.pixelSize: RavuBrand.textSize.caption
     leftPadding: 8
     rightPadding: 26
 

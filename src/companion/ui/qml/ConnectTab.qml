@@ -41,7 +41,7 @@ ColumnLayout {
                         id: shortcutText
                         objectName: "shortcutCount"
                         text: tab.server.syncedShortcutCount + " shortcuts synced"
-                        font.pixelSize: RavuMacBrand.textSize.caption2
+                        font.pixelSize: RavuBrand.textSize.caption2
                         font.weight: Font.Medium
                         color: tab.brand.inkOpacity(0.55)
                     }

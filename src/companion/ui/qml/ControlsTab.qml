@@ -93,7 +93,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     text: "Full Screen and Select Area screenshots copy straight to your Mac clipboard and light up the Paste button on iPhone & iPad."
                     wrapMode: Text.Wrap
-                    font.pixelSize: RavuMacBrand.textSize.caption
+                    font.pixelSize: RavuBrand.textSize.caption
                     color: tab.brand.inkOpacity(0.64)
                 }
             }

@@ -60,7 +60,7 @@ ColumnLayout {
                 text: tab.appearanceMode === "system" ? "Automatically follows your Mac's System Light & Dark Mode."
                     : "Always uses " + (tab.appearanceMode === "dark" ? "Dark" : "Light") + " appearance for Ravu on this Mac."
                 wrapMode: Text.Wrap
-                font.pixelSize: RavuMacBrand.textSize.caption
+                font.pixelSize: RavuBrand.textSize.caption
                 color: tab.brand.inkOpacity(0.58)
             }
         }
@@ -95,7 +95,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: tab.powerCaption()
                 wrapMode: Text.Wrap
-                font.pixelSize: RavuMacBrand.textSize.caption
+                font.pixelSize: RavuBrand.textSize.caption
                 color: tab.brand.inkOpacity(0.58)
             }
             HairlineDivider { brand: tab.brand; visible: battery.visible }

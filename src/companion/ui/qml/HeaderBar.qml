@@ -21,13 +21,13 @@ RowLayout {
             spacing: 8
             Text {
                 text: "Ravu"
-                font.pixelSize: RavuMacBrand.textSize.title2
+                font.pixelSize: RavuBrand.textSize.title2
                 font.weight: Font.DemiBold
                 color: header.brand.ink
             }
             Text {
                 text: "for Mac"
-                font.pixelSize: RavuMacBrand.textSize.subheadline
+                font.pixelSize: RavuBrand.textSize.subheadline
                 font.weight: Font.Medium
                 color: header.brand.inkOpacity(0.52)
             }
@@ -39,7 +39,7 @@ RowLayout {
             textFormat: Text.PlainText
             maximumLineCount: 1
             elide: Text.ElideRight
-            font.pixelSize: RavuMacBrand.textSize.subheadline
+            font.pixelSize: RavuBrand.textSize.subheadline
             color: header.brand.inkOpacity(0.64)
         }
     }
@@ -77,7 +77,7 @@ RowLayout {
                 objectName: "liveText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: header.liveCount > 0 ? header.liveCount + " Live" : "Standby"
-                font.pixelSize: RavuMacBrand.textSize.caption
+                font.pixelSize: RavuBrand.textSize.caption
                 font.weight: Font.DemiBold
                 color: header.liveCount > 0 ? header.brand.ink : header.brand.inkOpacity(0.58)
             }

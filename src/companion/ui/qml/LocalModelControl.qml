@@ -48,7 +48,7 @@ Item {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: "Loading…"
-            font.pixelSize: RavuMacBrand.textSize.caption
+            font.pixelSize: RavuBrand.textSize.caption
             font.weight: Font.Medium
             color: control.brand.inkOpacity(0.65)
         }
@@ -61,13 +61,13 @@ Item {
         SymbolIcon {
             anchors.verticalCenter: parent.verticalCenter
             name: "checkmark.circle.fill"
-            size: RavuMacBrand.textSize.caption + 2
+            size: RavuBrand.textSize.caption + 2
             color: control.brand.appleGreen
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: "Ready"
-            font.pixelSize: RavuMacBrand.textSize.caption
+            font.pixelSize: RavuBrand.textSize.caption
             font.weight: Font.DemiBold
             color: control.brand.appleGreen
         }

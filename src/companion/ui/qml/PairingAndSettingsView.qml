@@ -25,7 +25,7 @@ Rectangle {
     property bool showTrackpadOverrides: false
     property bool showAlternativeSpeechEngine: false
 
-    readonly property BrandPalette brand: RavuMacBrand.resolve(appearance.windowAppearance)
+    readonly property BrandPalette brand: RavuBrand.resolve(appearance.windowAppearance)
     readonly property var request: server.pendingPairRequest
     readonly property bool hasRequest: request !== undefined && request !== null
 

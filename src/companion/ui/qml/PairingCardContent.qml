@@ -42,7 +42,7 @@ RowLayout {
             SymbolIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "dot.radiowaves.left.and.right"
-                size: RavuMacBrand.textSize.subheadline + 2
+                size: RavuBrand.textSize.subheadline + 2
                 color: card.brand.ink
             }
             SectionTitle { brand: card.brand; text: "Discoverable Nearby" }
@@ -52,7 +52,7 @@ RowLayout {
             text: "Plug in your iPhone or iPad with a USB cable for instant zero-code pairing — or open <b>Ravu</b> nearby for 1-tap Wi-Fi pairing, QR, or Tailscale."
             textFormat: Text.StyledText
             wrapMode: Text.Wrap
-            font.pixelSize: RavuMacBrand.textSize.caption
+            font.pixelSize: RavuBrand.textSize.caption
             color: card.brand.inkOpacity(0.64)
         }
         Flow {
@@ -90,7 +90,7 @@ RowLayout {
             maximumLineCount: 2
             elide: Text.ElideRight
             font.family: "monospace"
-            font.pixelSize: RavuMacBrand.textSize.caption2
+            font.pixelSize: RavuBrand.textSize.caption2
             color: card.brand.inkOpacity(0.45)
         }
         Row {

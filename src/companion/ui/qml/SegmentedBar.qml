@@ -51,7 +51,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     maximumLineCount: 1
                     elide: Text.ElideRight
-                    font.pixelSize: RavuMacBrand.textSize.caption
+                    font.pixelSize: RavuBrand.textSize.caption
                     font.weight: Font.DemiBold
                     color: segment.selected ? bar.brand.selectedFg : bar.brand.inkOpacity(0.72)
                 }

@@ -54,8 +54,8 @@ Rectangle {
                     maximumLineCount: 1
                     elide: Text.ElideRight
                     fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: Math.floor(RavuMacBrand.textSize.subheadline * 0.85)
-                    font.pixelSize: RavuMacBrand.textSize.subheadline
+                    minimumPixelSize: Math.floor(RavuBrand.textSize.subheadline * 0.85)
+                    font.pixelSize: RavuBrand.textSize.subheadline
                     font.weight: Font.DemiBold
                     color: tabButton.selected ? bar.brand.selectedFg
                          : tabButton.hovered ? bar.brand.inkOpacity(0.95) : bar.brand.inkOpacity(0.72)

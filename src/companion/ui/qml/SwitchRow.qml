@@ -31,7 +31,7 @@ RowLayout {
             text: row.title
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.pixelSize: RavuMacBrand.textSize.body
+            font.pixelSize: RavuBrand.textSize.body
             color: row.brand.ink
         }
     }

@@ -21,7 +21,7 @@ DisclosureGroup {
         spacing: 6
         Text {
             text: "Customize Gestures & Overrides"
-            font.pixelSize: RavuMacBrand.textSize.caption
+            font.pixelSize: RavuBrand.textSize.caption
             font.weight: Font.DemiBold
             color: group.brand.inkOpacity(0.75)
         }
@@ -29,7 +29,7 @@ DisclosureGroup {
         Text {
             objectName: "overridesStatus"
             text: group.settings.matchMacTrackpadPrefs ? "Synced with Mac" : "Custom"
-            font.pixelSize: RavuMacBrand.textSize.caption2
+            font.pixelSize: RavuBrand.textSize.caption2
             font.weight: Font.Medium
             color: group.brand.inkOpacity(0.48)
         }

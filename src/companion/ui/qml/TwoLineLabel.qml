@@ -13,7 +13,7 @@ ColumnLayout {
         text: parent.title
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        font.pixelSize: RavuMacBrand.textSize.subheadline
+        font.pixelSize: RavuBrand.textSize.subheadline
         font.weight: Font.Medium
         color: parent.brand.ink
     }
@@ -23,7 +23,7 @@ ColumnLayout {
         text: parent.explanation
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        font.pixelSize: RavuMacBrand.textSize.caption
+        font.pixelSize: RavuBrand.textSize.caption
         color: parent.brand.inkOpacity(0.58)
     }
 }

@@ -32,7 +32,7 @@ ColumnLayout {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 10
-                SymbolIcon { name: "waveform.circle.fill"; size: RavuMacBrand.textSize.title2 + 5; color: tab.brand.appleGreen }
+                SymbolIcon { name: "waveform.circle.fill"; size: RavuBrand.textSize.title2 + 5; color: tab.brand.appleGreen }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
@@ -43,7 +43,7 @@ ColumnLayout {
                         text: EngineStatus.statusLabel(tab.engine, tab.mode)
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        font.pixelSize: RavuMacBrand.textSize.caption
+                        font.pixelSize: RavuBrand.textSize.caption
                         color: tab.brand.inkOpacity(0.6)
                     }
                 }
@@ -92,7 +92,7 @@ ColumnLayout {
             spacing: 3
             Text {
                 text: "Smart Polish (On-Device LLM · $0 Local)"
-                font.pixelSize: RavuMacBrand.textSize.subheadline
+                font.pixelSize: RavuBrand.textSize.subheadline
                 font.weight: Font.Medium
                 color: tab.brand.ink
             }
@@ -100,7 +100,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: "Fixes mid-thought restarts, homophones, pauses, fillers & spoken lists privately on your Mac's CPU."
                 wrapMode: Text.Wrap
-                font.pixelSize: RavuMacBrand.textSize.caption
+                font.pixelSize: RavuBrand.textSize.caption
                 color: tab.brand.inkOpacity(0.58)
             }
             Text {
@@ -110,7 +110,7 @@ ColumnLayout {
                 text: tab.engine.smartPolishStatusLabel
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.pixelSize: RavuMacBrand.textSize.caption2
+                font.pixelSize: RavuBrand.textSize.caption2
                 font.weight: Font.Medium
                 color: tab.panel.polishState === "ready" ? tab.brand.appleGreen : tab.brand.inkOpacity(0.58)
             }
