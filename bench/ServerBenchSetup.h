@@ -32,16 +32,16 @@ namespace ravu::bench {
 
 using Clock = std::chrono::steady_clock;
 
-// Counts pointer events as they are posted, told apart by where they go, with the time of the
-// last one; then hands them to `target` when there is one (the real desktop), else drops them.
+// Counts pointer events as they are posted, told apart by where they come from, with the time of
+// the last one; then hands them to `target` when there is one (the real desktop), else drops them.
 class CountingEventSink final : public platform::EventSink {
 public:
     explicit CountingEventSink(platform::EventSink* target = nullptr) : m_target(target) {}
     void post(const platform::HostEvent& event) override {
         if (const auto* mouse = std::get_if<platform::MouseEvent>(&event)) {
-            // Absolute moves to the left quarter come from control frames; relative moves stay
-            // near the middle, where the pointer is reported.
-            ++(mouse->location.x < kFrameMoveLimit ? absoluteMoves : mouseEvents);
+            // Absolute moves come from control frames, relative ones (which carry their delta)
+            // from datagrams.
+            ++(mouse->delta ? mouseEvents : absoluteMoves);
         }
         if (m_target) m_target->post(event);
         lastPost = Clock::now();
@@ -54,7 +54,6 @@ public:
         if (m_target) m_target->endBatch();
     }
 
-    static constexpr double kFrameMoveLimit = 700;
     std::uint64_t absoluteMoves = 0;
     std::uint64_t mouseEvents = 0;
     Clock::time_point lastPost;
