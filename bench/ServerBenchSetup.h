@@ -18,9 +18,11 @@
 #include "companion/voice/engine/DictationEngine.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/PreferencesStore.h"
+#include "platform/events/X11EventSink.h"
 #include "telemetry/RavuTelemetry.h"
 #include "testing/DictationEngineStandIns.h"
 #include "testing/InjectorStandIns.h"
+#include "testing/PrivateXServer.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/platform/discovery/RecordingServiceAdvertiser.h"
 #include "testing/platform/power/FixedPowerSource.h"
@@ -60,6 +62,18 @@ public:
 
 private:
     platform::EventSink* m_target;
+};
+
+// The real X11 backend on an Xvfb of its own, for the runs that post to a desktop; no sink when
+// the display did not come up.
+struct PrivateDesktop {
+    PrivateDesktop() {
+        auto opened = platform::X11EventSink::open(display.name().c_str());
+        if (auto* made = std::get_if<std::unique_ptr<platform::X11EventSink>>(&opened)) sink = std::move(*made);
+    }
+
+    testing::PrivateXServer display;
+    std::unique_ptr<platform::X11EventSink> sink;
 };
 
 struct ServerBench {

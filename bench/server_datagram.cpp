@@ -17,8 +17,6 @@
 
 #include "ServerBenchSetup.h"
 #include "core/protocol/RavuDatagram.h"
-#include "platform/events/X11EventSink.h"
-#include "testing/PrivateXServer.h"
 
 namespace {
 
@@ -162,18 +160,9 @@ private:
 void sustainedDatagrams(benchmark::State& state) {
     ravu::bench::application();
     const bool toX = state.range(1) != 0;
-    std::optional<ravu::testing::PrivateXServer> display;
-    std::unique_ptr<ravu::platform::X11EventSink> desktop;
-    if (toX) {
-        display.emplace();
-        auto opened = ravu::platform::X11EventSink::open(display->name().c_str());
-        if (!std::holds_alternative<std::unique_ptr<ravu::platform::X11EventSink>>(opened)) {
-            state.SkipWithError("no private Xvfb");
-            return;
-        }
-        desktop = std::move(std::get<std::unique_ptr<ravu::platform::X11EventSink>>(opened));
-    }
-    ServerBench bench({}, desktop.get());
+    std::optional<ravu::bench::PrivateDesktop> desktop;
+    if (toX && !desktop.emplace().sink) return state.SkipWithError("no private Xvfb");
+    ServerBench bench({}, desktop ? desktop->sink.get() : nullptr);
     const std::vector<ravu::Bytes> boxes = sealedMoves(bench.secret());
     SustainedSender::Shared shared{boxes};
     std::vector<std::unique_ptr<SustainedSender>> senders;

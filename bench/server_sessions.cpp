@@ -16,8 +16,6 @@
 #include "ServerBenchSetup.h"
 #include "core/protocol/RavuControlMessage.h"
 #include "core/protocol/RavuDatagram.h"
-#include "platform/events/X11EventSink.h"
-#include "testing/PrivateXServer.h"
 
 namespace {
 
@@ -106,20 +104,11 @@ void sessionsUnderDatagramLoad(benchmark::State& state) {
     QTimer tick;
     tick.start(10);
     const bool toX = state.range(0) != 0;
-    std::optional<ravu::testing::PrivateXServer> display;
-    std::unique_ptr<ravu::platform::X11EventSink> desktop;
-    if (toX) {
-        display.emplace();
-        auto opened = ravu::platform::X11EventSink::open(display->name().c_str());
-        if (!std::holds_alternative<std::unique_ptr<ravu::platform::X11EventSink>>(opened)) {
-            state.SkipWithError("no private Xvfb");
-            return;
-        }
-        desktop = std::move(std::get<std::unique_ptr<ravu::platform::X11EventSink>>(opened));
-    }
+    std::optional<ravu::bench::PrivateDesktop> desktop;
+    if (toX && !desktop.emplace().sink) return state.SkipWithError("no private Xvfb");
     for (auto _ : state) {
         resetPeakResidentMemory();
-        ServerBench bench({}, desktop.get());
+        ServerBench bench({}, desktop ? desktop->sink.get() : nullptr);
         FrameSenderState senders;
         const auto secret = bench.secret();
         std::thread frames(sendFrames, bench.server->tcpPort(), secret, std::ref(senders));

@@ -9,8 +9,6 @@
 #include "ServerBenchSetup.h"
 #include "core/protocol/RavuControlMessage.h"
 #include "core/protocol/RavuDatagram.h"
-#include "platform/events/X11EventSink.h"
-#include "testing/PrivateXServer.h"
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -121,15 +119,11 @@ std::optional<double> untilSeen(const XObserver& observer, Seen seen, std::uint6
 
 void endToEndOnXvfb(benchmark::State& state) {
     ravu::bench::application();
-    const ravu::testing::PrivateXServer display;
-    if (!display.started()) {
-        state.SkipWithError("no private Xvfb");
-        return;
-    }
-    XObserver observer(display.name());
-    auto opened = ravu::platform::X11EventSink::open(display.name().c_str());
-    auto& desktop = std::get<std::unique_ptr<ravu::platform::X11EventSink>>(opened);
-    ServerBench bench({}, desktop.get());
+    ravu::bench::PrivateDesktop desktop;
+    if (!desktop.sink) return state.SkipWithError("no private Xvfb");
+    const std::string& display = desktop.display.name();
+    XObserver observer(display);
+    ServerBench bench({}, desktop.sink.get());
     const ravu::RavuCipher cipher(bench.secret());
 
     const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -141,7 +135,7 @@ void endToEndOnXvfb(benchmark::State& state) {
     const int nodelay = 1;
     ::setsockopt(tcp, IPPROTO_TCP, TCP_NODELAY, &nodelay, sizeof nodelay);
 
-    Display* reference = XOpenDisplay(display.name().c_str());
+    Display* reference = XOpenDisplay(display.c_str());
     const KeyCode keyA = XKeysymToKeycode(reference, XK_a);
     // Both paths start with the pointer in the middle and move it back and forth.
     XTestFakeMotionEvent(reference, -1, 960, 540, CurrentTime);
