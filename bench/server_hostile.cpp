@@ -228,7 +228,7 @@ double percentile(std::vector<double> values, double fraction) {
 void measure(benchmark::State& state, Attack& attack) {
     ravu::bench::application();
     for (auto _ : state) {
-        ServerBench bench({}, ravu::RavuServerOptions{}.maxUnprovenSessions);  // the product's limit
+        ServerBench bench({}, nullptr, ravu::RavuServerOptions{}.maxUnprovenSessions);  // the product's limit
         std::atomic<bool> running{true};
         std::atomic<bool> attackEnded{false};
         std::thread attacker([&] {

@@ -62,6 +62,7 @@ UdpInputListener::UdpInputListener(Context context)
     : m_key(context.key),
       m_replays(context.replays),
       m_handler(std::move(context.handler)),
+      m_events(context.events),
       m_mainThread(std::make_shared<MainThreadRelay>(this)) {}
 
 // Batches still on their way find nobody; the reader is stopped before its socket closes.
@@ -96,6 +97,7 @@ void UdpInputListener::setKey(const RavuCipher& key) {
 
 // One batch per wake-up of the main thread, so a busy sender cannot hold it for long.
 void UdpInputListener::deliver(const UdpDatagramReader::Batch& batch) {
+    const platform::EventBatch events(m_events);
     for (const auto& opened : batch) {
         if (const auto* ping = opened.datagram.get<RavuDatagram::Ping>()) {
             answer(*ping, opened);

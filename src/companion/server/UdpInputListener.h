@@ -8,6 +8,7 @@
 #include "companion/server/UdpDatagramReader.h"
 #include "core/protocol/RavuDatagram.h"
 #include "core/protocol/RavuSecurity.h"
+#include "platform/events/EventSink.h"
 
 namespace ravu {
 
@@ -17,7 +18,8 @@ class NonceReplayGuard;
 // The input-datagram socket. A reader thread takes every datagram off it, opens it with the
 // current key and refuses replays (UdpDatagramReader), so that datagrams without the key cost
 // the main thread nothing; the ones that opened come here in batches, one per read of the
-// socket, and are handed on in order, whoever sent them. A ping is answered with a sealed pong
+// socket, and are handed on in order, whoever sent them, the events of one batch going out to
+// the desktop together. A ping is answered with a sealed pong
 // from the same socket to its sender, here, after the input before it: it measures the way input
 // goes. Main thread.
 class UdpInputListener final : public QObject {
@@ -28,6 +30,7 @@ public:
         const RavuCipher& key;      // the key at the start; setKey() replaces it
         NonceReplayGuard& replays;  // shared with the control channels
         DatagramHandler handler;
+        platform::EventSink& events;  // where the handler's events go, one batch at a time
     };
 
     explicit UdpInputListener(Context context);
@@ -47,6 +50,7 @@ private:
     RavuCipher m_key;
     NonceReplayGuard& m_replays;
     DatagramHandler m_handler;
+    platform::EventSink& m_events;
     int m_fd = -1;
     quint16 m_port = 0;
     std::shared_ptr<MainThreadRelay> m_mainThread;
