@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "ServerBenchSetup.h"
 #include "core/protocol/RavuControlMessage.h"
 #include "core/protocol/RavuDatagram.h"
@@ -76,8 +77,8 @@ std::optional<double> greet(std::uint16_t port, const ravu::RavuCipher& cipher) 
         int answers = 0;
         std::uint8_t header[4];
         while (answers < 3 && readExactly(fd, header, 4, deadline)) {
-            ravu::Bytes body(std::size_t{header[0]} << 24 | std::size_t{header[1]} << 16 |
-                             std::size_t{header[2]} << 8 | header[3]);
+            ravu::Bytes body(std::size_t{header[0]} << 24 | std::size_t{header[1]} << 16 | std::size_t{header[2]} << 8 |
+                             header[3]);
             if (!readExactly(fd, body.data(), body.size(), deadline)) break;
             const auto message = ravu::RavuFrameCodec::decodePayload(body, cipher);
             // Settings broadcasts may come in between.
@@ -121,8 +122,8 @@ ProbeResult probe(std::uint16_t tcpPort, std::uint16_t udpPort, const ravu::Byte
                 if (left <= 0 || ::poll(&readable, 1, static_cast<int>(left)) != 1) break;
                 std::uint8_t reply[64];
                 const ssize_t got = ::recv(udp, reply, sizeof reply, 0);
-                const auto opened = got > 0 ? cipher.openIfAuthentic(ravu::ByteView(reply, std::size_t(got)))
-                                            : std::nullopt;
+                const auto opened =
+                    got > 0 ? cipher.openIfAuthentic(ravu::ByteView(reply, std::size_t(got))) : std::nullopt;
                 if (!opened) continue;
                 const auto* pong = ravu::RavuDatagram::decode(*opened).get<ravu::RavuDatagram::Pong>();
                 answered = pong != nullptr && pong->timestampMicros == stamp;  // a late pong is skipped
@@ -264,6 +265,11 @@ void attacked(benchmark::State& state, Arguments... arguments) {
     measure(state, attack);
 }
 
+void flooded(benchmark::State& state) { attacked<Flood>(state); }
+void churned(benchmark::State& state) { attacked<Churn>(state); }
+void stormed(benchmark::State& state) { attacked<SettingsStorm>(state, 0); }
+void burst(benchmark::State& state) { attacked<SettingsStorm>(state, 12500); }
+
 void quiet(benchmark::State& state) {
     NoAttack none;
     measure(state, none);
@@ -271,21 +277,13 @@ void quiet(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(attacked<Flood>)->Name("flood/attacked")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(flooded)->Name("flood/attacked")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(quiet)->Name("flood/quiet")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(attacked<SettingsStorm>, settings, 0)
-    ->Name("settings/attacked")
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(stormed)->Name("settings/attacked")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(quiet)->Name("settings/quiet")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(attacked<SettingsStorm>, burst, 12500)
-    ->Name("burst/attacked")
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(burst)->Name("burst/attacked")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(quiet)->Name("burst/quiet")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(attacked<Churn>)->Name("churn/attacked")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(churned)->Name("churn/attacked")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(quiet)->Name("churn/quiet")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -17,8 +17,8 @@ constexpr std::size_t kShownCharacters = 64;
 
 bool isForbidden(UChar32 c) {
     const auto category = static_cast<UCharCategory>(u_charType(c));
-    const bool bidiFormatting = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-                                (c >= 0x2066 && c <= 0x2069);
+    const bool bidiFormatting =
+        c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
     return category == U_CONTROL_CHAR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR ||
            bidiFormatting;
 }
@@ -26,8 +26,8 @@ bool isForbidden(UChar32 c) {
 }  // namespace
 
 std::vector<std::string> fuzzSeeds() {
-    return {"Ana's iPad", "Eve\u202E\n\x1b[31m" + std::string(100, 'x'), "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb x",
-            "Jos\xe9\r\n\u2028\u2066"};
+    return {"Ana's iPad", "Eve\u202E\n\x1b[31m" + std::string(100, 'x'),
+            "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb x", "Jos\xe9\r\n\u2028\u2066"};
 }
 
 }  // namespace ravu::fuzz

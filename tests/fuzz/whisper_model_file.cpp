@@ -25,7 +25,8 @@ bool accepted(std::string_view bytes) {
 }
 
 void put(std::string& out, std::int32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((static_cast<std::uint32_t>(value) >> shift) & 0xFF);
+    for (int shift = 0; shift < 32; shift += 8)
+        out += static_cast<char>((static_cast<std::uint32_t>(value) >> shift) & 0xFF);
 }
 
 // The smallest whole model: one of everything, every tensor a single 32-bit float.
@@ -33,7 +34,7 @@ std::string smallestModel() {
     std::string model(kWhisperModelMagic);
     for (const std::int32_t dimension : {1, 1, 1, 1, 1, 8, 1, 1, 1, 1, 0}) put(model, dimension);
     for (const std::int32_t filters : {1, 1, 0}) put(model, filters);  // one mel, one bin, its value
-    put(model, 0);                                                      // no tokens
+    put(model, 0);                                                     // no tokens
     for (int tensor = 0; tensor < 7 + 15 + 4 + 24; ++tensor) {
         for (const std::int32_t field : {1, 1, 0, 1}) put(model, field);  // 1 dimension, name of 1, f32, 1 element
         model += 't';

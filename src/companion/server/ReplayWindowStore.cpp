@@ -34,17 +34,17 @@ void ReplayWindowStore::saveNow() {
     m_saveScheduled = false;
     auto nonces = m_guard.takeUnsaved();
     if (nonces.empty()) return;
-    m_writer.post([file = m_file, fingerprint = m_fingerprint, nonces = std::move(nonces),
-                   failureLogged = m_failureLogged] {
-        if (const auto error = file->append(fingerprint, nonces)) {
-            if (!failureLogged->exchange(true)) {
-                qCWarning(lcNetwork, "Could not save the replay window to %s: %s", file->path().c_str(),
-                          error.message().c_str());
+    m_writer.post(
+        [file = m_file, fingerprint = m_fingerprint, nonces = std::move(nonces), failureLogged = m_failureLogged] {
+            if (const auto error = file->append(fingerprint, nonces)) {
+                if (!failureLogged->exchange(true)) {
+                    qCWarning(lcNetwork, "Could not save the replay window to %s: %s", file->path().c_str(),
+                              error.message().c_str());
+                }
+                return;
             }
-            return;
-        }
-        failureLogged->store(false);
-    });
+            failureLogged->store(false);
+        });
 }
 
 void ReplayWindowStore::forget(ByteView newSecret) {

@@ -25,8 +25,7 @@ class ReplayWindowStore {
 public:
     static constexpr std::chrono::seconds kSaveDelay{3};
 
-    ReplayWindowStore(NonceReplayGuard& guard, const std::filesystem::path& folder, ByteView secret,
-                      InputClock& clock);
+    ReplayWindowStore(NonceReplayGuard& guard, const std::filesystem::path& folder, ByteView secret, InputClock& clock);
     // Saves what is not saved yet and waits for the writes.
     ~ReplayWindowStore();
 

@@ -81,8 +81,7 @@ void SessionTable::waitForRoom() {
         if (!isExempt(id, session)) oldest = std::min(oldest, session.openedAt);
     }
     const auto due = oldest + kFirstFrameGrace - m_links.clock.monotonicNow();
-    m_links.clock.callAfter(std::chrono::duration_cast<std::chrono::microseconds>(due), this,
-                            [this] { offerRoom(); });
+    m_links.clock.callAfter(std::chrono::duration_cast<std::chrono::microseconds>(due), this, [this] { offerRoom(); });
 }
 
 // Tells whoever makeRoomForUnproven() turned away to ask again.
