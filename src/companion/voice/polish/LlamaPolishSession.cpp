@@ -1,13 +1,12 @@
 #include "companion/voice/polish/LlamaPolishSession.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <filesystem>
 
 #include "companion/voice/polish/LlamaPolishPrompt.h"
 #include "core/support/UnicodeText.h"
 #include "platform/Logging.h"
+#include "platform/processors/UsableProcessors.h"
 
 namespace ravu {
 namespace {
@@ -62,10 +61,10 @@ void setBatchToken(llama_batch& batch, std::size_t slot, llama_token token, int 
 LlamaPolishSession::~LlamaPolishSession() { releaseBackend(); }
 
 int LlamaPolishSession::defaultThreadCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int active = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return std::clamp(active - 2, 2, 8);
+    const int usable = platform::usableProcessorCount();
+    // Two spare processors for the rest of the program, but never more threads than processors:
+    // ggml's threads spin while they wait for each other.
+    return std::min(std::clamp(usable - 2, 2, 8), usable);
 }
 
 std::optional<LlamaRuntimeError> LlamaPolishSession::load(const std::string& modelPath) {

@@ -78,7 +78,8 @@ public:
     llama_context* context() const { return m_context.get(); }
     const llama_vocab* vocab() const { return m_vocab; }
 
-    // The active processor count minus 2, at least 2 and at most 8.
+    // The processors this process may use minus 2, at least 2 and at most 8, but no more than
+    // there are.
     static int defaultThreadCount();
 
 private:

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 #include "companion/voice/whisper/AudioResampler.h"
 #include "companion/voice/whisper/WhisperModelFile.h"
 #include "platform/Logging.h"
+#include "platform/processors/UsableProcessors.h"
 
 namespace ravu {
 namespace {
@@ -35,8 +35,7 @@ void quietenWhisperLogOnce() {
 
 int threadCount(int asked) {
     if (asked > 0) return asked;
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores, 1, kMostThreads);
+    return std::min(platform::usableProcessorCount(), kMostThreads);
 }
 
 platform::PlatformError recognitionError(std::string text) { return {EIO, std::move(text)}; }

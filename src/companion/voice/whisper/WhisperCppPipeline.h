@@ -15,7 +15,7 @@ struct WhisperRecognitionSettings {
     // Retrying a window at higher temperatures when its decoding looks poor. Only tests of
     // random-weight models switch it off: such a model decodes every window badly.
     bool temperatureFallback = true;
-    int threads = 0;  // 0: the machine's cores, at most 8
+    int threads = 0;  // 0: the processors this process may use, at most 8
 };
 
 // whisper.cpp's parameters for one transcription: the fixed decoding options of the dictation
