@@ -60,8 +60,8 @@ void ours(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const std::vector<float> samples = conditioned(pcm, rate);
-        benchmark::DoNotOptimize(pipeline.value()->transcribe(samples, rate, {}));
+        std::vector<float> samples = conditioned(pcm, rate);
+        benchmark::DoNotOptimize(pipeline.value()->transcribe(samples, rate, {}, nullptr));
     }
     setRealTime(state);
 }
@@ -81,7 +81,7 @@ void whisperFull(benchmark::State& state) {
         state.SkipWithError("the model or the audio could not be prepared");
         return;
     }
-    const std::atomic<bool> abort{false};
+    const ravu::WhisperAbortFlags abort;
     const whisper_full_params parameters = ravu::whisperDecodingParameters(kSettings, {}, &abort);
     for (auto _ : state) {
         benchmark::DoNotOptimize(

@@ -13,7 +13,7 @@ namespace {
 
 TEST(ComputeThreads, FollowTheAffinityOfTheCaller) {
     if (allowedProcessors() < 3) GTEST_SKIP() << "needs more than 2 CPUs";
-    const std::atomic<bool> abort{false};
+    const WhisperAbortFlags abort;
     struct Case {
         int processors;
         int whisperThreads;

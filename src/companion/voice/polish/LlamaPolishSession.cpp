@@ -101,6 +101,10 @@ std::optional<LlamaRuntimeError> LlamaPolishSession::load(const std::string& mod
     }
     if (m_threads) llama_attach_threadpool(m_context.get(), m_threads.get(), m_threads.get());
     m_vocab = llama_model_get_vocab(m_model.get());
+    if (!prefixLeavesRoomForATurn()) {
+        unload();
+        return LlamaRuntimeError{kContextTooSmall, "This model's context is too small for the polish prompt"};
+    }
     m_loadedPath = modelPath;
     m_cachedPrefixTokens.clear();
     qCInfo(lcLocalLlm, "llama.cpp %s running on %s", llama_version(), backendDescription().c_str());
@@ -177,6 +181,16 @@ std::vector<llama_token> LlamaPolishSession::turnTokens(std::string_view trimmed
         tokens.insert(tokens.end(), piece.begin(), piece.end());
     }
     return tokens;
+}
+
+// Whether the static prefix, as this model's vocabulary spells it, leaves room in the prompt limit
+// and in the context for the shortest request (one word, no context) and the shortest answer.
+// A model that cannot even do that would fall back to the plain clean-up on every dictation.
+bool LlamaPolishSession::prefixLeavesRoomForATurn() const {
+    const std::size_t prefix = tokenize(prompt::staticPrefix(), true, true).size();
+    const std::size_t turn = turnTokens("Hello", ActiveDictationContext{}).size();
+    const auto answer = static_cast<std::size_t>(prompt::generationCap(0));
+    return prefix + turn <= kPromptLimit && prefix + turn + answer <= llama_n_ctx(m_context.get());
 }
 
 // Leaves exactly the static prompt in the KV memory: the tail of the last request is removed, or,
