@@ -19,6 +19,9 @@ qt_add_qml_module(ravu_companion
   URI Ravu.Ui
   VERSION 1.0
   RESOURCE_PREFIX /qt/qml
+  # Where qmllint finds the module by its name.
+  OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/qml/Ravu/Ui"
+  DEPENDENCIES QtQuick
   NO_PLUGIN
   QML_FILES ${ravu_ui_qml}
   RESOURCES ${ravu_ui_symbols} ${ravu_ui_icons})

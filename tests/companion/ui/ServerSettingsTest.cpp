@@ -14,11 +14,11 @@ namespace {
 using testing::snapshotsReceived;
 using testing::spinUntil;
 
-// Writes one property the way a QML handler does.
+// Writes one field the way a QML handler does.
 void writeFromQml(ui::ServerSettings& settings, const char* key, const QVariant& value) {
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    component.setData("import QtQml\nQtObject { function write(target, key, value) { target[key] = value } }",
+    component.setData("import QtQml\nQtObject { function write(target, key, value) { target.write(key, value) } }",
                       QUrl(QStringLiteral("file:///writer.qml")));
     std::unique_ptr<QObject> writer(component.create());
     ASSERT_TRUE(writer) << component.errorString().toStdString();
@@ -93,7 +93,8 @@ TEST(ServerSettings, AValueTheFieldCannotHoldIsRefused) {
         EXPECT_EQ(settings.value(key), ui::variantFromJson(encodeJson(before)[key]));
     }
     EXPECT_EQ(fixture.server->settings(), before);
-    EXPECT_FALSE(settings.contains("notAField"));
+    EXPECT_FALSE(settings.write("notAField", true));
+    EXPECT_FALSE(settings.value("notAField").isValid());
 }
 
 TEST(ServerSettings, ReadsFollowAClientsUpdate) {

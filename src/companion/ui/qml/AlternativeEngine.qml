@@ -7,13 +7,13 @@ import QtQuick.Controls.Basic
 // opened it; the engine bar, its description, and the Whisper model or the hot key.
 DisclosureGroup {
     id: group
-    required property var view
+    required property WindowContext view
     required property string engineTitle
     required property string engineDetail
-    readonly property var settings: view.settings
-    readonly property var engine: view.server.dictation
-    readonly property var panel: view.dictationPanel
-    readonly property string mode: settings.dictationMode
+    readonly property ServerSettings settings: view.settings
+    readonly property DictationEngine engine: view.server.dictation
+    readonly property DictationPanel panel: view.dictationPanel
+    readonly property string mode: view.speechEngine.mode
 
     objectName: "alternativeEngine"
     brand: view.brand
@@ -21,6 +21,7 @@ DisclosureGroup {
     contentTopPadding: 10
     onExpansionRequested: expanded => group.view.showAlternativeSpeechEngine = expanded
     label: RowLayout {
+        Layout.fillWidth: true
         spacing: 6
         SectionTitle { brand: group.brand; text: "Alternative Speech Engine" }
         Item { Layout.fillWidth: true }

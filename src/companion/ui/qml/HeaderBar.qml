@@ -1,11 +1,12 @@
 import QtQuick
+import Ravu.Ui
 import QtQuick.Layouts
 
 // The window's header: brand tile, title, the server's status line and the live-client badge.
 RowLayout {
     id: header
     required property BrandPalette brand
-    required property var server
+    required property RavuServer server
     readonly property int liveCount: server.connectedClients.length
 
     spacing: 14

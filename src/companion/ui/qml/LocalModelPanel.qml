@@ -7,8 +7,8 @@ import QtQuick.Controls.Basic
 // progress or the failure, and the personal dictionary.
 Rectangle {
     id: panelBox
-    required property var view
-    readonly property var panel: view.dictationPanel
+    required property WindowContext view
+    readonly property DictationPanel panel: view.dictationPanel
     readonly property BrandPalette brand: view.brand
     readonly property string state: panel.polishState
 

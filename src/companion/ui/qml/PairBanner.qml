@@ -7,7 +7,7 @@ import QtQuick.Layouts
 Rectangle {
     id: banner
     required property BrandPalette brand
-    required property var server
+    required property RavuServer server
     required property var request
 
     implicitHeight: row.implicitHeight + 32

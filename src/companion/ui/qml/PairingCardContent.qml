@@ -6,8 +6,8 @@ import QtQuick.Layouts
 // the addresses and the pairing commands.
 RowLayout {
     id: card
-    required property var view
-    readonly property var server: view.server
+    required property WindowContext view
+    readonly property RavuServer server: view.server
     readonly property BrandPalette brand: view.brand
     readonly property bool usbLive: server.attachedUSBDeviceCount >= 1
 
@@ -84,7 +84,7 @@ RowLayout {
             objectName: "addressLine"
             Layout.fillWidth: true
             visible: card.server.endpoints.length > 0
-            text: card.server.endpoints.join("  \u00b7  ")
+            text: TextFormats.addressLine(card.server.endpoints)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 2

@@ -28,6 +28,8 @@ Rectangle {
         spacing: 4
         Repeater {
             model: bar.tabs
+            // Qt 6.4's lint misses the file's ids inside a delegate; they are in scope at run time.
+            // qmllint disable unqualified
             Rectangle {
                 id: tabButton
                 required property var modelData
@@ -68,6 +70,7 @@ Rectangle {
                     onExited: if (bar.hoveredTab === tabButton.modelData.id) bar.hoverChanged("")
                 }
             }
+            // qmllint enable unqualified
         }
     }
 }

@@ -1,7 +1,8 @@
 import QtQuick
+import Ravu.Ui
 
 // The popover window's content: the menu content in the desktop's own appearance.
 TrayPopoverContent {
-    required property var appearance
+    required property AppearanceSetting appearance
     brand: RavuBrand.resolve(appearance.desktopAppearance)
 }

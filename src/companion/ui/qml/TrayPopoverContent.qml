@@ -2,19 +2,18 @@ import QtQuick
 import Ravu.Ui
 import QtQuick.Layouts
 import "ClientPlatforms.js" as ClientPlatforms
-import "EngineStatus.js" as EngineStatus
 
 // The tray popover: status, a waiting pairing request, the input-access warning, the connected
 // devices, the dictation status and the commands of the application. It keeps no state; every
 // action calls the object that owns what it changes.
 Rectangle {
     id: root
-    required property var server
-    required property var settings
-    required property var shell
+    required property RavuServer server
+    required property ShellActions shell
+    required property SpeechEngineStatus speechEngine
     required property BrandPalette brand
 
-    readonly property var permissions: server.permissions
+    readonly property PermissionMonitor permissions: server.permissions
     readonly property var request: server.pendingPairRequest
     readonly property bool hasRequest: request !== undefined && request !== null
     readonly property var clients: server.connectedClients
@@ -154,6 +153,8 @@ Rectangle {
             }
             Repeater {
                 model: root.clients
+                // Qt 6.4's lint misses the file's ids inside a delegate; they are in scope at run time.
+                // qmllint disable unqualified
                 RowLayout {
                     required property var modelData
                     Layout.fillWidth: true
@@ -193,6 +194,7 @@ Rectangle {
                         color: root.secondary
                     }
                 }
+                // qmllint enable unqualified
             }
         }
 
@@ -203,7 +205,7 @@ Rectangle {
             Text {
                 objectName: "dictationLine"
                 Layout.fillWidth: true
-                text: EngineStatus.statusLabel(root.server.dictation, root.settings.dictationMode)
+                text: root.speechEngine.statusLabel
                 textFormat: Text.PlainText
                 maximumLineCount: 1
                 elide: Text.ElideRight

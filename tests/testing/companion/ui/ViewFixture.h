@@ -8,8 +8,11 @@
 #include "companion/ui/DesktopColorScheme.h"
 #include "companion/ui/DictationPanel.h"
 #include "companion/ui/PairingLink.h"
+#include "companion/ui/PowerModeChoice.h"
 #include "companion/ui/ServerSettings.h"
 #include "companion/ui/ShellActions.h"
+#include "companion/ui/SpeechEngineStatus.h"
+#include "companion/ui/TrackpadChoices.h"
 #include "companion/voice/polish/LocalLLMPolisher.h"
 #include "core/protocol/RavuPairingHandshake.h"
 #include "core/support/Curve25519.h"
@@ -70,20 +73,26 @@ struct ViewFixture : ServerFixture {
         settings.emplace(*server);
         pairingLink.emplace(*server, standIns.clipboard, shellClock);
         dictationPanel.emplace(voice.engine());
+        speechEngine.emplace(*server);
+        powerMode.emplace(*server);
+        trackpad.emplace(*server);
     }
 
     // What the popover is given.
     QVariantMap popoverProperties() {
         return {{"server", QVariant::fromValue<QObject*>(&*server)},
-                {"settings", QVariant::fromValue<QObject*>(&*settings)},
                 {"shell", QVariant::fromValue<QObject*>(&shell)},
-                {"appearance", QVariant::fromValue<QObject*>(&appearance)}};
+                {"appearance", QVariant::fromValue<QObject*>(&appearance)},
+                {"speechEngine", QVariant::fromValue<QObject*>(&*speechEngine)}};
     }
     // What the window is given.
     QVariantMap properties() {
         QVariantMap all = popoverProperties();
+        all.insert("settings", QVariant::fromValue<QObject*>(&*settings));
         all.insert("pairingLink", QVariant::fromValue<QObject*>(&*pairingLink));
         all.insert("dictationPanel", QVariant::fromValue<QObject*>(&*dictationPanel));
+        all.insert("powerMode", QVariant::fromValue<QObject*>(&*powerMode));
+        all.insert("trackpad", QVariant::fromValue<QObject*>(&*trackpad));
         return all;
     }
     LocalLLMPolisher& polisher() { return *voice.engine().localLLMPolisher(); }
@@ -105,6 +114,9 @@ struct ViewFixture : ServerFixture {
     std::optional<ui::ServerSettings> settings;
     std::optional<ui::PairingLink> pairingLink;
     std::optional<ui::DictationPanel> dictationPanel;
+    std::optional<ui::SpeechEngineStatus> speechEngine;
+    std::optional<ui::PowerModeChoice> powerMode;
+    std::optional<ui::TrackpadChoices> trackpad;
     int openRequests = 0;
     int powerSettingsOpened = 0;
     ui::ShellActions shell{{.openSetupWindow = [this] { ++openRequests; },
