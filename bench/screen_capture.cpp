@@ -16,7 +16,7 @@
 
 #include "MovingDesktop.h"
 #include "RatioReporter.h"
-#include "companion/screen/MacScreenStreamer.h"
+#include "companion/screen/ScreenStreamer.h"
 #include "platform/capture/X11ScreenCapture.h"
 
 namespace {
@@ -55,7 +55,7 @@ void capturePathThroughOurs(benchmark::State& state) {
         int frames = 0;
         const double before = processCpuSeconds();
         {
-            ravu::MacScreenStreamer streamer(
+            ravu::ScreenStreamer streamer(
                 [&](const ravu::ScreenVideoFrame&) {
                     std::lock_guard lock(mutex);
                     ++frames;

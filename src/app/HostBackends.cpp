@@ -4,13 +4,13 @@ namespace ravu {
 
 HostBackends::HostBackends() : screenshots(platform::makeScreenshotTool(*clipboard)) {}
 
-MacInputInjector::Backends HostBackends::injector() {
+InputInjector::Backends HostBackends::injector() {
     return {*events, *displays, *userActivity, clock, *clipboard, *screenshots, *workspace, *systemPreferences};
 }
 
 ScreenStreamerFactory HostBackends::screenStreamers() {
-    return [this](MacScreenStreamer::FrameCallback onFrame, MacScreenStreamer::StatusCallback onStatus) {
-        return std::make_unique<MacScreenStreamer>(std::move(onFrame), std::move(onStatus), *screenCapture);
+    return [this](ScreenStreamer::FrameCallback onFrame, ScreenStreamer::StatusCallback onStatus) {
+        return std::make_unique<ScreenStreamer>(std::move(onFrame), std::move(onStatus), *screenCapture);
     };
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "companion/voice/LocalLLMPolisher.h"
+#include "companion/voice/polish/LocalLLMPolisher.h"
 #include "core/support/PreferencesStore.h"
 #include "platform/workspace/AccessProbe.h"
 #include "platform/workspace/Workspace.h"

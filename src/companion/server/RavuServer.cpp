@@ -2,16 +2,16 @@
 
 #include <QTcpServer>
 
-#include "companion/input/MacTrackpadPreferences.h"
+#include "companion/input/TrackpadDefaults.h"
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/KeepAwake.h"
-#include "companion/server/MainThreadRelay.h"
 #include "companion/server/PeerEventLimiter.h"
 #include "companion/server/UdpInputListener.h"
-#include "companion/voice/DictationEngine.h"
-#include "companion/voice/VoiceStreams.h"
+#include "companion/voice/engine/DictationEngine.h"
+#include "companion/voice/streams/VoiceStreams.h"
 #include "core/support/PreferencesStore.h"
 #include "platform/Logging.h"
+#include "platform/MainThreadRelay.h"
 #include "platform/discovery/ServiceAdvertiser.h"
 #include "telemetry/RavuTelemetry.h"
 
@@ -47,7 +47,7 @@ RavuServer::RavuServer(DictationEngine& dictation, PermissionMonitor& permission
 
     m_settings = m_files.loadSettings();
     if (m_settings.matchMacTrackpadPrefs) {
-        MacTrackpadPreferences::applySystemDefaults(m_settings, m_services.injector.systemPreferences);
+        TrackpadDefaults::applySystemDefaults(m_settings, m_services.injector.systemPreferences);
     }
     auto identity = m_files.loadOrCreateIdentity();
     m_identity = identity.identity;
@@ -60,7 +60,7 @@ RavuServer::RavuServer(DictationEngine& dictation, PermissionMonitor& permission
     m_shortcutDeck = m_files.loadShortcutDeck();
     m_keepMacAwake = m_services.preferences.boolValue(kKeepMacAwakeKey).value_or(true);
 
-    m_injector = std::make_unique<MacInputInjector>(m_settings, m_services.injector);
+    m_injector = std::make_unique<InputInjector>(m_settings, m_services.injector);
     m_cipher = std::make_unique<RavuCipher>(*m_identity.secretData());
     m_voice = std::make_unique<VoiceStreams>(
         *m_injector, m_dictation,
@@ -195,7 +195,7 @@ void RavuServer::setKeepMacAwake(bool keepAwake) {
     updateSleepAssertion();
 }
 
-void RavuServer::setSettings(const MacControlSettings& settings) {
+void RavuServer::setSettings(const ControlSettings& settings) {
     if (!(settings == m_settings)) {
         m_settings = settings;
         Q_EMIT settingsChanged();

@@ -13,7 +13,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "companion/input/MacInputInjector.h"
+#include "companion/input/InputInjector.h"
 #include "companion/network/RavuTransportChannel.h"
 #include "companion/network/USBMuxBridge.h"
 #include "companion/server/ConnectedClientInfo.h"
@@ -22,7 +22,7 @@
 #include "companion/server/PersistedHostIdentity.h"
 #include "companion/server/ScreenRelay.h"
 #include "companion/server/ServerFiles.h"
-#include "core/protocol/MacControlSettings.h"
+#include "core/protocol/ControlSettings.h"
 #include "core/protocol/RavuControlMessage.h"
 #include "core/protocol/RavuSecurity.h"
 #include "core/protocol/ShortcutDeck.h"
@@ -66,7 +66,7 @@ struct RavuServerOptions {
 struct RavuServerServices {
     RavuTelemetry& telemetry;
     PreferencesStore& preferences;  // the user defaults
-    MacInputInjector::Backends injector;
+    InputInjector::Backends injector;
     platform::ServiceAdvertiser& advertiser;
     ScreenStreamerFactory screenStreamers;
     platform::SleepInhibitor& sleepInhibitor;
@@ -84,7 +84,7 @@ struct RavuServerServices {
 class RavuServer final : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("companion/permissions/PermissionMonitor.h")
-    Q_MOC_INCLUDE("companion/voice/DictationEngine.h")
+    Q_MOC_INCLUDE("companion/voice/engine/DictationEngine.h")
     Q_PROPERTY(ravu::DictationEngine* dictation READ dictationObject CONSTANT)
     Q_PROPERTY(ravu::PermissionMonitor* permissions READ permissionsObject CONSTANT)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
@@ -102,7 +102,7 @@ class RavuServer final : public QObject {
     Q_PROPERTY(int syncedShortcutCount READ syncedShortcutCount NOTIFY shortcutDeckChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
     Q_PROPERTY(bool keepMacAwake READ keepMacAwake WRITE setKeepMacAwake NOTIFY keepMacAwakeChanged)
-    Q_PROPERTY(ravu::MacControlSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(ravu::ControlSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
 
 public:
     static constexpr const char* kKeepMacAwakeKey = "ravu.keepMacAwake.v1";
@@ -114,7 +114,7 @@ public:
                RavuServerOptions options = {}, QObject* parent = nullptr);
     ~RavuServer() override;
 
-    MacInputInjector& injector() { return *m_injector; }
+    InputInjector& injector() { return *m_injector; }
     DictationEngine& dictation() { return m_dictation; }
     PermissionMonitor& permissions() { return m_permissions; }
     const ScreenRelay& screenRelay() const { return *m_screenRelay; }
@@ -140,10 +140,10 @@ public:
     QString statusMessage() const { return m_statusMessage; }
     bool keepMacAwake() const { return m_keepMacAwake; }
     void setKeepMacAwake(bool keepAwake);
-    const MacControlSettings& settings() const { return m_settings; }
+    const ControlSettings& settings() const { return m_settings; }
     // The sessions' dictation streams and their counts of dictated characters.
     const VoiceStreams& voiceStreams() const { return *m_voice; }
-    void setSettings(const MacControlSettings& settings);
+    void setSettings(const ControlSettings& settings);
 
     // Called, besides the bringCompanionToFront signal, each time a pairing request starts waiting.
     void setOnIncomingPairRequest(std::function<void()> hook) { m_onIncomingPairRequest = std::move(hook); }
@@ -234,7 +234,7 @@ private:
     void handleHello(const ClientHello& hello, const Uuid& sessionID, RavuTransportChannel& channel);
     HostWelcome makeWelcome() const;
     void handleShortcutDeck(const ShortcutDeckSnapshot& deck, const Uuid& sessionID);
-    void handleUpdateSettings(const MacControlSettings& settings);
+    void handleUpdateSettings(const ControlSettings& settings);
     void pressDictationShortcut(const std::string& owner);
     void releaseDictationShortcut(const std::string& owner);
     void discardVoiceStream(const Uuid& sessionID);
@@ -286,14 +286,14 @@ private:
     QString m_statusMessage;
     std::function<void()> m_onIncomingPairRequest;
     bool m_keepMacAwake = true;
-    MacControlSettings m_settings;
+    ControlSettings m_settings;
 
     ServerFiles m_files;
     PersistedHostIdentity m_identity;
     bool m_identityUnreadable = false;
     std::unique_ptr<RavuCipher> m_cipher;
     std::optional<ShortcutDeckSnapshot> m_shortcutDeck;
-    std::unique_ptr<MacInputInjector> m_injector;
+    std::unique_ptr<InputInjector> m_injector;
     std::unique_ptr<VoiceStreams> m_voice;
 
     std::unique_ptr<QTcpServer> m_tcpListener;
@@ -316,4 +316,4 @@ private:
 
 }  // namespace ravu
 
-Q_DECLARE_METATYPE(ravu::MacControlSettings)
+Q_DECLARE_METATYPE(ravu::ControlSettings)

@@ -1,6 +1,6 @@
-#include "companion/input/MacTrackpadPreferences.h"
+#include "companion/input/TrackpadDefaults.h"
 #include "companion/server/RavuServer.h"
-#include "companion/voice/VoiceStreams.h"
+#include "companion/voice/streams/VoiceStreams.h"
 #include "core/protocol/RavuProtocolError.h"
 #include "platform/Logging.h"
 
@@ -70,15 +70,15 @@ void RavuServer::handleDatagramMessage(const Bytes& bytes) {
     }
 }
 
-void RavuServer::handleUpdateSettings(const MacControlSettings& settings) {
-    setKeepMacAwake(settings.macPowerMode != MacPowerMode::systemDefault);
+void RavuServer::handleUpdateSettings(const ControlSettings& settings) {
+    setKeepMacAwake(settings.macPowerMode != PowerMode::systemDefault);
     setSettings(settings);
 }
 
 void RavuServer::syncMacTrackpadPrefs() {
-    MacControlSettings copy = m_settings;
+    ControlSettings copy = m_settings;
     copy.matchMacTrackpadPrefs = true;
-    MacTrackpadPreferences::applySystemDefaults(copy, m_services.injector.systemPreferences);
+    TrackpadDefaults::applySystemDefaults(copy, m_services.injector.systemPreferences);
     setSettings(copy);
 }
 

@@ -2,7 +2,7 @@
 #include "companion/server/HostName.h"
 #include "companion/server/PeerDisplayName.h"
 #include "companion/server/RavuServer.h"
-#include "companion/voice/DictationEngine.h"
+#include "companion/voice/engine/DictationEngine.h"
 #include "platform/Logging.h"
 #include "telemetry/RavuTelemetry.h"
 

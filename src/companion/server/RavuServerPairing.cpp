@@ -1,9 +1,9 @@
 #include "companion/server/EndpointDiscovery.h"
 #include "companion/server/HostName.h"
-#include "companion/server/MainThreadRelay.h"
 #include "companion/server/PeerDisplayName.h"
 #include "companion/server/RavuServer.h"
 #include "platform/Logging.h"
+#include "platform/MainThreadRelay.h"
 #include "telemetry/RavuTelemetry.h"
 
 namespace ravu {

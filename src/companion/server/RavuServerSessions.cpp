@@ -1,12 +1,12 @@
 #include <algorithm>
 
-#include "companion/server/MainThreadRelay.h"
 #include "companion/server/PeerEventLimiter.h"
 #include "companion/server/RavuServer.h"
-#include "companion/voice/VoiceStreams.h"
+#include "companion/voice/streams/VoiceStreams.h"
 #include "core/protocol/RavuPairingHandshake.h"
 #include "core/protocol/RavuProtocolError.h"
 #include "platform/Logging.h"
+#include "platform/MainThreadRelay.h"
 #include "telemetry/RavuTelemetry.h"
 
 namespace ravu {

@@ -1,6 +1,6 @@
 #include "companion/server/KeepAwake.h"
 #include "companion/server/RavuServer.h"
-#include "companion/voice/DictationEngine.h"
+#include "companion/voice/engine/DictationEngine.h"
 #include "platform/clipboard/Clipboard.h"
 
 namespace ravu {

@@ -1,5 +1,5 @@
 #include "companion/server/RavuServer.h"
-#include "companion/voice/VoiceStreams.h"
+#include "companion/voice/streams/VoiceStreams.h"
 #include "core/support/UnicodeText.h"
 
 namespace ravu {
@@ -49,7 +49,7 @@ void RavuServer::discardVoiceStream(const Uuid& sessionID) {
 }
 
 void RavuServer::pressDictationShortcut(const std::string& owner) {
-    const MacControlSettings& settings = m_injector->settings();
+    const ControlSettings& settings = m_injector->settings();
     const std::string key = lowercased(settings.dictationShortcutKey);
     if (settings.dictationShortcutBehavior == DictationShortcutBehavior::toggle) {
         m_injector->tapKey(key, settings.dictationShortcutModifiers);
@@ -59,7 +59,7 @@ void RavuServer::pressDictationShortcut(const std::string& owner) {
 }
 
 void RavuServer::releaseDictationShortcut(const std::string& owner) {
-    const MacControlSettings& settings = m_injector->settings();
+    const ControlSettings& settings = m_injector->settings();
     if (settings.dictationShortcutBehavior != DictationShortcutBehavior::hold) return;
     const std::string key = lowercased(settings.dictationShortcutKey);
     m_injector->handleKeyEvent({key, false, settings.dictationShortcutModifiers, false}, "dictate-" + owner);

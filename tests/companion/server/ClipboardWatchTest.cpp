@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ServerTestFixture.h"
 #include "core/protocol/RavuPairingHandshake.h"
+#include "testing/companion/server/ServerTestFixture.h"
 
 // The clipboard poll on the manual clock, over the in-memory clipboard.
 namespace ravu {

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <map>
 
-#include "ServerTestFixture.h"
 #include "platform/capture/X11ScreenCapture.h"
 #include "platform/video/H264TestDecoder.h"
 #include "testing/PrivateXServer.h"
+#include "testing/companion/server/ServerTestFixture.h"
 // Xlib last.
 #include "platform/capture/TestPattern.h"
 

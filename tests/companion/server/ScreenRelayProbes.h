@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "companion/network/RavuTransportChannel.h"
-#include "companion/screen/MacScreenStreamer.h"
+#include "companion/screen/ScreenStreamer.h"
 #include "core/protocol/RavuControlMessage.h"
 #include "core/protocol/RavuSecurity.h"
 #include "platform/video/H264Encoder.h"
@@ -62,15 +62,15 @@ private:
 // them (frames still on their way).
 class StreamerTap {
 public:
-    StreamerTap(MacScreenStreamer::FrameCallback frames, MacScreenStreamer::StatusCallback statuses)
+    StreamerTap(ScreenStreamer::FrameCallback frames, ScreenStreamer::StatusCallback statuses)
         : m_frames(std::move(frames)), m_statuses(std::move(statuses)) {}
 
-    MacScreenStreamer::FrameCallback onFrame() {
+    ScreenStreamer::FrameCallback onFrame() {
         return [this](const ScreenVideoFrame& frame) {
             pass([this, frame] { m_frames(frame); }, [&] { m_seenFrames.push_back(frame); });
         };
     }
-    MacScreenStreamer::StatusCallback onStatus() {
+    ScreenStreamer::StatusCallback onStatus() {
         return [this](const ScreenStreamStatus& status) {
             pass([this, status] { m_statuses(status); }, [&] { m_seenStatuses.push_back(status); });
         };
@@ -129,8 +129,8 @@ private:
         QCoreApplication::sendPostedEvents();
     }
 
-    const MacScreenStreamer::FrameCallback m_frames;
-    const MacScreenStreamer::StatusCallback m_statuses;
+    const ScreenStreamer::FrameCallback m_frames;
+    const ScreenStreamer::StatusCallback m_statuses;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_holding = false;

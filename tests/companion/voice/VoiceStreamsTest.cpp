@@ -6,9 +6,9 @@
 
 #include <QString>
 
-#include "companion/server/ServerTestFixture.h"
 #include "companion/voice/EngineFixture.h"
-#include "companion/voice/VoiceStreams.h"
+#include "companion/voice/streams/VoiceStreams.h"
+#include "testing/companion/server/ServerTestFixture.h"
 
 namespace ravu::testing {
 namespace {
@@ -29,7 +29,7 @@ protected:
     }
 
     void configure(bool live, bool smartPolish = false) {
-        MacControlSettings settings = f.server->settings();
+        ControlSettings settings = f.server->settings();
         settings.dictationMode = DictationEngineMode::localWhisper;
         settings.streamDictationLive = live;
         settings.smartPolishTranscripts = smartPolish;

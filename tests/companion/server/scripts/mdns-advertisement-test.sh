@@ -60,12 +60,14 @@ avahi-daemon --file="$work/avahi-daemon.conf" --no-chroot --no-drop-root --no-rl
 pids+=($!)
 for _ in $(seq 100); do avahi-daemon --check 2>/dev/null && break; sleep 0.1; done
 
-# Its own runtime folder too, so no other running companion takes this launch as a second one,
-# and a session bus that leads nowhere: none of the desktop's services is reached or started.
+# Its own runtime folder too, so no other running companion takes this launch as a second one.
+# No X display, and a session bus that leads nowhere: without an address D-Bus would start a
+# session bus (on the display), whose desktop portals, asked by the companion, would mount their
+# file system in the runtime folder. None of the desktop's services is reached or started.
 mkdir -m 700 "$work/runtime"
-DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" HOME="$work/home" XDG_DATA_HOME="$work/data" \
-  XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" \
-  QT_QPA_PLATFORM=offscreen "$companion" >"$work/companion.log" 2>&1 &
+env -u DISPLAY DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" HOME="$work/home" \
+  XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
+  XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen "$companion" >"$work/companion.log" 2>&1 &
 pids+=($!)
 
 found=""
