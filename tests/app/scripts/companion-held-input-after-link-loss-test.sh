@@ -19,6 +19,8 @@ add_network() {
   unshare --net sleep infinity &
   local pid=$!
   pids+=($pid)
+  # Its namespace is its own only once unshare has run.
+  until [ "$(readlink "/proc/$pid/ns/net")" != "$(readlink /proc/self/ns/net)" ]; do sleep 0.01; done
   network_pid[$1]=$pid
   network_subnet[$1]=$2
   ip link add "host-$1" type veth peer name "phone-$1"
