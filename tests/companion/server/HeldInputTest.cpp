@@ -43,6 +43,11 @@ ControlSettings shortcutSettings(const RavuServer& server) {
     return settings;
 }
 
+void pressLeftByDatagram(ServerFixture& f) {
+    DatagramClient(f.server->udpPort(), f.secret())
+        .send(RavuDatagram::pointerButton(RavuDatagram::MouseButton::left, true));
+}
+
 void askToPair(TestClient& client, std::string name) {
     client.sendRaw(RavuPairingHandshake::encodeFrame(
         pairing::Request{{Uuid::random(), std::move(name), ClientPlatform::iPhone, base64Encode(Bytes(32, 7))}}));
@@ -61,11 +66,7 @@ const std::vector<Drag>& drags() {
          [](ServerFixture&, TestClient& user) {
              user.send(msg::PointerAbsolute{{0.5, 0.5, 0, AbsolutePointerAction::Action::leftDown}});
          }},
-        {"pointerButton datagram",
-         [](ServerFixture& f, TestClient&) {
-             DatagramClient(f.server->udpPort(), f.secret())
-                 .send(RavuDatagram::pointerButton(RavuDatagram::MouseButton::left, true));
-         }},
+        {"pointerButton datagram", [](ServerFixture& f, TestClient&) { pressLeftByDatagram(f); }},
     };
     return cases;
 }
@@ -144,8 +145,7 @@ TEST(ServerHeldInput, ADatagramsDragEndsWithTheLastClientOrAStop) {
         auto& second = f.connect();
         second.greet("Second");
         f.connectAccepted();  // unproven, and still open at the end
-        DatagramClient(server.udpPort(), f.secret())
-            .send(RavuDatagram::pointerButton(RavuDatagram::MouseButton::left, true));
+        pressLeftByDatagram(f);
         ASSERT_TRUE(spinUntil([&] { return f.leftButtonDown(); }));
 
         first.finishSending();
@@ -176,8 +176,7 @@ TEST(ServerHeldInput, AGreetingFromTheSameClientEndsItsOlderSessionAndWhatItHeld
         old.send(msg::KeyEvent{{"shift", true, {}, false}});
         old.send(msg::VoiceStart{{Uuid::random(), 16000, false}});  // holds the dictation key
         old.send(msg::ScreenStart{{.maxWidth = 320, .fps = 10, .followCursorZoom = 1, .displayIndex = 0}});
-        DatagramClient(server.udpPort(), f.secret())
-            .send(RavuDatagram::pointerButton(RavuDatagram::MouseButton::left, true));
+        pressLeftByDatagram(f);
         ASSERT_TRUE(spinUntil([&] {
             return isHeld(f, keyCode("shift")) && isHeld(f, keyCode("f13")) && f.leftButtonDown() &&
                    f.screenCapture.liveCaptures() == 1;
