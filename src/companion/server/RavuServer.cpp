@@ -6,6 +6,7 @@
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/ClipboardWatch.h"
 #include "companion/server/KeepAwake.h"
+#include "companion/server/LeftButtonHold.h"
 #include "companion/server/PairingCoordinator.h"
 #include "companion/server/SessionTable.h"
 #include "companion/server/UdpInputListener.h"
@@ -46,6 +47,7 @@ RavuServer::RavuServer(DictationEngine& dictation, PermissionMonitor& permission
     if (!m_pairing->hasUsableIdentity()) m_statusMessage = m_pairing->identityFailureText();
     connectPairingCoordinator();
     m_injector = std::make_unique<InputInjector>(m_settings, m_services.injector);
+    m_leftButton = std::make_unique<LeftButtonHold>(*m_injector);
     m_voice = makeVoiceDispatch();
     m_clipboard = makeClipboardWatch();
     m_injector->onScreenshotCopiedToClipboard = [this](std::int64_t count) { m_clipboard->screenshotCopied(count); };

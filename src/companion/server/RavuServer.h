@@ -15,6 +15,7 @@
 
 #include "companion/input/InputInjector.h"
 #include "companion/network/RavuTransportChannel.h"
+#include "companion/network/TcpKeepAlive.h"
 #include "companion/network/USBMuxBridge.h"
 #include "companion/server/ConnectedClientInfo.h"
 #include "companion/server/NonceReplayGuard.h"
@@ -32,6 +33,7 @@ namespace ravu {
 class ClipboardWatch;
 class DictationEngine;
 class KeepAwake;
+class LeftButtonHold;
 class MainThreadRelay;
 class PairingCoordinator;
 class PermissionMonitor;
@@ -60,6 +62,9 @@ struct RavuServerOptions {
     // Connections that have neither sent a frame that opened nor the waiting pairing request.
     std::size_t maxUnprovenSessions = 32;
     std::chrono::milliseconds unprovenSessionTimeout{30000};
+    // A client that left the network without closing ends within about 30 s, and what it held
+    // goes up with its session.
+    TcpKeepAlive tcpKeepAlive;
 };
 
 // What the server drives besides the engine and the permission monitor; all outlive it.
@@ -215,11 +220,14 @@ private:
                   const std::shared_ptr<RavuTransportChannel>& channel);
     void dispatchInput(const RavuControlMessage& message, const std::string& owner);
     void handleHello(const ClientHello& hello, const Uuid& sessionID, RavuTransportChannel& channel);
+    void endEarlierSessionsOf(const Uuid& clientID, const Uuid& sessionID);
     HostWelcome makeWelcome() const;
     void handleShortcutDeck(const ShortcutDeckSnapshot& deck, const Uuid& sessionID);
     void handleUpdateSettings(const ControlSettings& settings);
     void handleDatagramMessage(const Bytes& bytes);
     void sessionEnded(const Uuid& sessionID, bool awaitedPairing);
+    // What the status line says while no client is connected.
+    QString idleStatus() const;
 
     // Settings and keep-awake (RavuServerSettings.cpp).
     void runSettingsChain();
@@ -246,6 +254,7 @@ private:
     std::unique_ptr<SessionTable> m_sessions;
     std::unique_ptr<PairingCoordinator> m_pairing;
     std::unique_ptr<InputInjector> m_injector;
+    std::unique_ptr<LeftButtonHold> m_leftButton;
     std::unique_ptr<VoiceDispatch> m_voice;
     std::unique_ptr<ClipboardWatch> m_clipboard;
     std::unique_ptr<ScreenRelay> m_screenRelay;

@@ -1,5 +1,6 @@
 #include "companion/input/TrackpadDefaults.h"
 #include "companion/server/ClipboardWatch.h"
+#include "companion/server/LeftButtonHold.h"
 #include "companion/server/PairingCoordinator.h"
 #include "companion/server/RavuServer.h"
 #include "companion/server/SessionTable.h"
@@ -107,13 +108,20 @@ void RavuServer::sessionEnded(const Uuid& sessionID, bool awaitedPairing) {
     setConnectedClients(std::move(clients));
 
     m_injector->releaseOwner(sessionID.toString());
-    m_voice->endSession(sessionID);                                 // its stream, and its dictation key
-    m_injector->setButton(RavuDatagram::MouseButton::left, false);  // ends a drag; nothing when none is held
+    m_voice->endSession(sessionID);  // its stream, and its dictation key
+    m_leftButton->sessionEnded(sessionID);
+    if (!m_sessions->hasProvenSession()) m_leftButton->releaseDatagramDrag();
 
     if (m_connectedClients.empty()) {
         m_clipboard->stop();
-        if (m_isRunning) setStatusMessage(QString::fromUtf8(kReadyStatus));
+        if (m_isRunning) setStatusMessage(idleStatus());
     }
+}
+
+// A pairing request that waits keeps its text: the user still has its code to compare.
+QString RavuServer::idleStatus() const {
+    const auto& request = m_pairing->pendingRequest();
+    return request ? request->statusText() : QString::fromUtf8(kReadyStatus);
 }
 
 }  // namespace ravu

@@ -1,8 +1,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cerrno>
+#include <cstring>
 
 #include "companion/network/TCPSocketChannel.h"
 #include "companion/server/HostName.h"
+#include "companion/server/LeftButtonHold.h"
 #include "companion/server/PairingCoordinator.h"
 #include "companion/server/RavuServer.h"
 #include "companion/server/SessionTable.h"
@@ -70,14 +73,20 @@ void RavuServer::acceptTCPConnections() {
     while (m_tcpListener && m_tcpListener->hasPendingConnections()) {
         std::unique_ptr<QTcpSocket> socket(m_tcpListener->nextPendingConnection());
         const std::string peer = socket->peerAddress().toString().toStdString();
+        if (!applyTcpKeepAlive(static_cast<int>(socket->socketDescriptor()), m_options.tcpKeepAlive)) {
+            qCWarning(lcNetwork, "No keep-alive on the connection from %s: %s", peer.c_str(), std::strerror(errno));
+        }
         m_sessions->open(TCPSocketChannel::create(std::move(socket)), peer);
     }
 }
 
 bool RavuServer::startUDPListener() {
-    auto listener = std::make_unique<UdpInputListener>(UdpInputListener::Context{
-        m_pairing->cipher(), m_replayGuard,
-        [this](const RavuDatagram& datagram) { m_injector->handleDatagram(datagram); }, m_services.injector.events});
+    auto listener = std::make_unique<UdpInputListener>(
+        UdpInputListener::Context{m_pairing->cipher(), m_replayGuard,
+                                  [this](const RavuDatagram& datagram) {
+                                      m_leftButton->run(std::nullopt, [&] { m_injector->handleDatagram(datagram); });
+                                  },
+                                  m_services.injector.events});
     QString description;
     if (!listener->bind(m_options.udpPort, description)) {
         setStatusMessage(QStringLiteral("Failed to bind UDP port: ") + description);

@@ -1,4 +1,5 @@
 #include "companion/server/ClipboardWatch.h"
+#include "companion/server/LeftButtonHold.h"
 #include "companion/server/PairingCoordinator.h"
 #include "companion/server/RavuServer.h"
 #include "companion/server/SessionTable.h"
@@ -14,7 +15,9 @@ std::unique_ptr<SessionTable> RavuServer::makeSessionTable() {
                             m_services.injector.clock, m_services.telemetry},
         SessionTable::Hooks{
             [this](const RavuControlMessage& message, const Uuid& sessionID,
-                   const std::shared_ptr<RavuTransportChannel>& channel) { dispatch(message, sessionID, channel); },
+                   const std::shared_ptr<RavuTransportChannel>& channel) {
+                m_leftButton->run(sessionID, [&] { dispatch(message, sessionID, channel); });
+            },
             [this](const Bytes& body, const Uuid& sessionID) { m_pairing->handlePairingFrame(body, sessionID); },
             [this](const Uuid& sessionID, bool awaitedPairing) { sessionEnded(sessionID, awaitedPairing); }});
 }

@@ -1,5 +1,7 @@
 #include "companion/server/SessionTable.h"
 
+#include <algorithm>
+
 #include "companion/input/InputClock.h"
 #include "companion/server/PeerEventLimiter.h"
 #include "platform/MainThreadRelay.h"
@@ -62,6 +64,11 @@ void SessionTable::closeIfStillUnproven(const Uuid& sessionID) {
 const SessionTable::Session* SessionTable::find(const Uuid& sessionID) const {
     const auto found = m_sessions.find(sessionID);
     return found == m_sessions.end() ? nullptr : &found->second;
+}
+
+bool SessionTable::hasProvenSession(const std::optional<Uuid>& besides) const {
+    return std::any_of(m_sessions.begin(), m_sessions.end(),
+                       [&](const auto& entry) { return entry.second.proven && entry.first != besides; });
 }
 
 SessionTable::Channel SessionTable::channelOf(const Uuid& sessionID) const {

@@ -67,6 +67,8 @@ public:
     void endAll();
 
     bool isEmpty() const { return m_sessions.empty(); }
+    // Whether a session that proved the key is open, leaving out `besides`.
+    bool hasProvenSession(const std::optional<Uuid>& besides = std::nullopt) const;
     // The channel of an open session, or nothing.
     Channel channelOf(const Uuid& sessionID) const;
 
