@@ -17,7 +17,10 @@ PermissionMonitor::PermissionMonitor(platform::AccessProbe& access, platform::Lo
         refresh();
         m_pollTimer.start();
     });
+    m_access.setChangeHandler([this] { refresh(); });
 }
+
+PermissionMonitor::~PermissionMonitor() { m_access.setChangeHandler({}); }
 
 void PermissionMonitor::refresh() {
     const bool wasGranted = m_accessibilityGranted;
@@ -40,9 +43,17 @@ void PermissionMonitor::applyFirstGrantRule() {
 
 void PermissionMonitor::startPolling() { m_pollTimer.start(); }
 
-void PermissionMonitor::promptAccessibility() { refresh(); }
+void PermissionMonitor::promptAccessibility() {
+    m_access.requestAccess(platform::AccessRequest::byUser);
+    refresh();
+}
 
-void PermissionMonitor::promptScreenRecording() { refresh(); }
+void PermissionMonitor::promptScreenRecording() {
+    m_access.requestAccess(platform::AccessRequest::byUser);
+    refresh();
+}
+
+void PermissionMonitor::clientProven() { m_access.requestAccess(platform::AccessRequest::forClient); }
 
 void PermissionMonitor::toggleLaunchAtLogin() {
     if (m_launchAtLoginEnabled) {

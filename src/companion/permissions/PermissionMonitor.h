@@ -33,13 +33,20 @@ public:
     bool screenRecordingGranted() const { return m_screenRecordingGranted; }
     bool launchAtLoginEnabled() const { return m_launchAtLoginEnabled; }
 
+    ~PermissionMonitor() override;
+
     void refresh();
     // Replaces any running poll: the next refresh comes one interval from now, and each later
     // one an interval after the previous refresh ended.
     void startPolling();
-    // X11 has nothing to grant and no settings pane to open: the prompts only look again.
+    // Where the desktop asks the user (Wayland's consent dialog), the prompts ask again for what
+    // is missing; X11 has nothing to grant and no settings pane to open: they only look again.
     Q_INVOKABLE void promptAccessibility();
     Q_INVOKABLE void promptScreenRecording();
+    // A client proved it holds the pairing key: where the desktop asks, it is asked now unless
+    // it was already (Wayland asks once per session, not at every start). Answers show in the
+    // flags as soon as the desktop gives them.
+    void clientProven();
     // Decided by the flag as last refreshed, not by a fresh look; failures show in the refresh.
     Q_INVOKABLE void toggleLaunchAtLogin();
 

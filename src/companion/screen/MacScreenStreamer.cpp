@@ -12,7 +12,7 @@ namespace ravu {
 namespace {
 
 // Texts the client shows.
-constexpr const char* kPermissionText = "Enable Screen Recording in Ravu Companion on your Mac to view your desktop.";
+constexpr const char* kPermissionText = "Allow screen sharing for Ravu Companion on your computer to view your desktop.";
 constexpr const char* kNoDisplaysText = "No active displays found.";
 constexpr const char* kEncoderText = "Could not create H.264 encoder";
 
@@ -60,8 +60,13 @@ void MacScreenStreamer::updateZoomOrDisplay(ScreenStreamConfig config, UpdateCom
     });
 }
 
+// A capture that sends pictures only when the screen changes may send none for a long while: the
+// last picture then goes out again as the key frame, once a frame interval passed without one.
 void MacScreenStreamer::requestKeyFrame() {
-    m_encodeQueue.post([this] { m_forceNextKeyFrame.store(true); });
+    m_encodeQueue.post([this] {
+        m_forceNextKeyFrame.store(true);
+        if (m_isRunning.load()) m_repeater.wantFrame(m_frameInterval.load());
+    });
 }
 
 void MacScreenStreamer::stopInternal(bool sendStoppedStatus, Completion done) {
@@ -78,7 +83,7 @@ void MacScreenStreamer::emitStatus(ScreenStreamStatus::State state, std::int64_t
 }
 
 void MacScreenStreamer::failStart(const std::string& description) {
-    qCCritical(lcScreenStream, "X11 screen capture start failed: %s", description.c_str());
+    qCCritical(lcScreenStream, "screen capture start failed: %s", description.c_str());
     emitStatus(ScreenStreamStatus::State::failed, 1, 0, description);
 }
 
@@ -170,6 +175,7 @@ std::shared_ptr<platform::CaptureStream> MacScreenStreamer::startCapture(const C
 
 void MacScreenStreamer::runStop(bool sendStoppedStatus) {
     m_isRunning.store(false);
+    m_repeater.forget();
     std::shared_ptr<platform::CaptureStream> stream;
     {
         std::lock_guard lock(m_mutex);
@@ -218,6 +224,7 @@ platform::CaptureSettings MacScreenStreamer::makeStreamConfiguration(const Rect&
     settings.width = static_cast<int>(width);
     settings.height = static_cast<int>(height);
     settings.maxFramesPerSecond = captureFrameRate(config.fps);
+    m_frameInterval.store(settings.frameInterval());
     const bool zoomed = followsCursor(config.followCursorZoom);
     settings.sourceRect =
         m_crop.sourceRect(display, config.followCursorZoom, zoomed ? m_capture.pointerLocation() : std::nullopt);
@@ -228,6 +235,7 @@ platform::CaptureSettings MacScreenStreamer::makeStreamConfiguration(const Rect&
 
 void MacScreenStreamer::onCapturedPicture(platform::TimedPicture picture) {
     if (!m_isRunning.load()) return;
+    m_repeater.pictureArrived(picture);
     maybeUpdateFollowCursorCrop();
     m_encodeQueue.post([this, picture = std::move(picture)] { encodePicture(picture); });
 }
@@ -266,7 +274,6 @@ void MacScreenStreamer::maybeUpdateFollowCursorCrop() {
 
 void MacScreenStreamer::encodePicture(const platform::TimedPicture& picture) {
     if (!m_isRunning.load() || !m_encoder) return;
-    const bool forceKeyFrame = m_forceNextKeyFrame.exchange(false);
     std::int64_t width = 0;
     std::int64_t height = 0;
     {
@@ -274,6 +281,9 @@ void MacScreenStreamer::encodePicture(const platform::TimedPicture& picture) {
         width = m_encodedWidth;
         height = m_encodedHeight;
     }
+    // A picture of an earlier start (a repeat that was under way) does not fit this encoder.
+    if (picture.picture->width() != width || picture.picture->height() != height) return;
+    const bool forceKeyFrame = m_forceNextKeyFrame.exchange(false);
     m_encoder->encode(picture, forceKeyFrame, [this, width, height](platform::EncodedVideoFrame encoded) {
         handleEncodedFrame(std::move(encoded), width, height);
     });

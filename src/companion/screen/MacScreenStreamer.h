@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "companion/screen/LastPictureRepeater.h"
 #include "companion/screen/ScreenStreamGeometry.h"
 #include "core/protocol/ControlPayloads.h"
 #include "core/support/SerialQueue.h"
@@ -16,7 +17,9 @@
 namespace ravu {
 
 // Captures one display and encodes it into H.264, handing every frame and every status to the
-// callbacks given at creation. Frames come on the encoder's output thread, statuses on the
+// callbacks given at creation. A capture may deliver pictures only when the screen changes: no
+// picture is no stall, and where a frame is needed (a key frame asked for) the last picture is
+// encoded again. Frames come on the encoder's output thread, statuses on the
 // streamer's control thread (or the capture thread when the capture ends by itself); both
 // callbacks must be safe to call from there.
 //
@@ -115,11 +118,16 @@ private:
     // capture it brought up instead of leaving it running.
     std::atomic<std::uint64_t> m_stopRequests{0};
 
+    std::atomic<std::chrono::microseconds> m_frameInterval{std::chrono::microseconds(33'333)};
+
     std::unique_ptr<platform::H264Encoder> m_encoder;  // encode thread only
     bool m_encoderIsHardware = false;                  // control thread: of the encoder made last
 
     // Last, so that they finish their queued work while everything above still exists.
     SerialQueue m_encodeQueue{"screen.encode"};
+    LastPictureRepeater m_repeater{[this](platform::TimedPicture picture) {
+        m_encodeQueue.post([this, picture = std::move(picture)] { encodePicture(picture); });
+    }};
     SerialQueue m_control{"screen.control"};
 };
 

@@ -184,6 +184,7 @@ private:
         std::string peer;        // the peer's address, or the USB device, for rate-limited reports
         std::uint64_t sequence;  // accept order
         bool proven = false;     // has delivered a control frame that opened with the key
+        bool toldInputRefused = false;  // since the input permission last changed
     };
 
     // Lifecycle and state (RavuServer.cpp).
@@ -239,6 +240,11 @@ private:
     void releaseDictationShortcut(const std::string& owner);
     void discardVoiceStream(const Uuid& sessionID);
     void handleDatagramMessage(const Bytes& bytes);
+
+    // The input permission as clients see it (RavuServerPermissions.cpp).
+    void markProven(Session& session);
+    void tellInputRefused(const Uuid& sessionID, const RavuControlMessage& message);
+    void tellInputPermissionChanged();
 
     // Input datagrams (UdpInputListener calls back here).
     void handleInputDatagram(const RavuDatagram& datagram);

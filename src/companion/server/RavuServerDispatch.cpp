@@ -37,6 +37,7 @@ void RavuServer::dispatchInput(const RavuControlMessage& message, const std::str
 void RavuServer::dispatch(const RavuControlMessage& message, const Uuid& sessionID,
                           const std::shared_ptr<RavuTransportChannel>& channel) {
     if (dispatchVoice(message, sessionID, channel)) return;
+    tellInputRefused(sessionID, message);
     const std::string owner = sessionID.toString();
     if (const auto* hello = std::get_if<msg::Hello>(&message)) {
         handleHello(hello->payload, sessionID, *channel);

@@ -151,7 +151,7 @@ void RavuServer::handleEncryptedControlPayload(const Bytes& body, const Uuid& se
     }
     // A frame that opened but was seen before is an observer's replay: dropped unread.
     if (!m_replayGuard.acceptFresh(body)) return;
-    if (Session* session = findSession(sessionID)) session->proven = true;
+    if (Session* session = findSession(sessionID)) markProven(*session);
     dispatch(*message, sessionID, channel);
 }
 

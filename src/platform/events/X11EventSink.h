@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "platform/X11Connection.h"
+#include "platform/events/ClickSeries.h"
 #include "platform/events/EventSink.h"
 #include "platform/events/X11HeldKeyRepeat.h"
 #include "platform/events/X11KeyboardLayout.h"
@@ -78,7 +79,7 @@ private:
     unsigned m_heldGroups = 0;                             // what the held modifier keys stand for
     std::map<std::uint16_t, unsigned> m_heldModifierKeys;  // Mac key code to the group it holds
     std::map<std::uint16_t, std::uint8_t> m_downKeycodes;  // Mac key code to the keycode pressed
-    std::array<std::int64_t, 3> m_lastClickState{};        // per X button 1 to 3
+    ClickSeries m_clickSeries;
     double m_verticalPixels = 0;
     double m_horizontalPixels = 0;
     bool m_warnedNoSpareKeycode = false;

@@ -66,6 +66,5 @@ HostAccess X11AccessProbe::probe() {
     return {};
 }
 
-std::unique_ptr<AccessProbe> makeAccessProbe() { return std::make_unique<X11AccessProbe>(); }
 
 }  // namespace ravu::platform

@@ -1,0 +1,49 @@
+#include "companion/permissions/PermissionMonitor.h"
+#include "companion/server/RavuServer.h"
+#include "platform/Logging.h"
+
+namespace ravu {
+
+namespace {
+
+// The cases that post input to the desktop.
+bool postsInput(const RavuControlMessage& message) {
+    return std::holds_alternative<msg::RailAction>(message) || std::holds_alternative<msg::CustomChord>(message) ||
+           std::holds_alternative<msg::KeyEvent>(message) || std::holds_alternative<msg::TypeText>(message) ||
+           std::holds_alternative<msg::PointerAbsolute>(message) ||
+           std::holds_alternative<msg::TrackpadGesture>(message) || std::holds_alternative<msg::Datagram>(message);
+}
+
+}  // namespace
+
+// Where the desktop asks the user (Wayland's consent dialog), the first connection that proves
+// it holds the key is what asks: not every start of the companion.
+void RavuServer::markProven(Session& session) {
+    if (session.proven) return;
+    session.proven = true;
+    m_permissions.clientProven();
+}
+
+// Input the desktop does not let through is still handed to the injector (its state stays as
+// the client meant it), but the sender learns why nothing happens: a welcome carrying the
+// permission, once until the permission changes.
+void RavuServer::tellInputRefused(const Uuid& sessionID, const RavuControlMessage& message) {
+    if (m_permissions.accessibilityGranted() || !postsInput(message)) return;
+    Session* session = findSession(sessionID);
+    if (session == nullptr || session->toldInputRefused) return;
+    session->toldInputRefused = true;
+    qCWarning(lcInput, "input from a client is not allowed on this desktop: device control access is missing");
+    send(*session->channel, msg::Welcome{makeWelcome()});
+}
+
+// Greeted clients learn at once when the permission comes or goes (the desktop's dialog was
+// answered, or the user stopped the sharing), by a welcome that carries it.
+void RavuServer::tellInputPermissionChanged() {
+    const HostWelcome welcome = makeWelcome();
+    for (auto& [id, session] : m_activeConnections) session.toldInputRefused = false;
+    for (const ConnectedClientInfo& client : m_connectedClients) {
+        if (Session* session = findSession(client.id)) send(*session->channel, msg::Welcome{welcome});
+    }
+}
+
+}  // namespace ravu
