@@ -18,6 +18,10 @@ LastPictureRepeater::~LastPictureRepeater() {
 void LastPictureRepeater::pictureArrived(const platform::TimedPicture& picture) {
     std::lock_guard lock(m_mutex);
     m_last = picture;
+}
+
+void LastPictureRepeater::frameSent() {
+    std::lock_guard lock(m_mutex);
     m_due.reset();
 }
 

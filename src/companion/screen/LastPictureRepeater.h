@@ -13,8 +13,8 @@ namespace ravu {
 
 // Keeps the capture's last picture and hands it out again when a frame is needed and the capture
 // sends nothing new: a capture may deliver pictures only when the screen changes, so a still
-// screen gives none. A wanted frame is repeated once the given wait has passed without a new
-// picture, at most once per wait; a new picture meanwhile makes the repeat unnecessary.
+// screen gives none. A wanted frame is repeated once the given wait has passed without one going
+// out, at most once per wait.
 // Thread: its own ("screen.repeat"), on which `repeat` runs; the other calls from any thread.
 class LastPictureRepeater {
 public:
@@ -28,8 +28,10 @@ public:
     LastPictureRepeater& operator=(const LastPictureRepeater&) = delete;
 
     void pictureArrived(const platform::TimedPicture& picture);
-    // The last picture goes out again after `wait`, unless a new one comes first.
+    // The last picture goes out again after `wait`, unless the wanted frame went out first.
     void wantFrame(std::chrono::microseconds wait);
+    // The wanted frame went out (a new picture came): no repeat is due.
+    void frameSent();
     // Forgets the last picture (the capture stopped): nothing is repeated until a new one comes.
     void forget();
 

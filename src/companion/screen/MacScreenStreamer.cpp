@@ -284,6 +284,7 @@ void MacScreenStreamer::encodePicture(const platform::TimedPicture& picture) {
     // A picture of an earlier start (a repeat that was under way) does not fit this encoder.
     if (picture.picture->width() != width || picture.picture->height() != height) return;
     const bool forceKeyFrame = m_forceNextKeyFrame.exchange(false);
+    if (forceKeyFrame) m_repeater.frameSent();
     m_encoder->encode(picture, forceKeyFrame, [this, width, height](platform::EncodedVideoFrame encoded) {
         handleEncodedFrame(std::move(encoded), width, height);
     });

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/RavuServer.h"
 #include "platform/Logging.h"
@@ -25,12 +27,15 @@ void RavuServer::markProven(Session& session) {
 }
 
 // Input the desktop does not let through is still handed to the injector (its state stays as
-// the client meant it), but the sender learns why nothing happens: a welcome carrying the
+// the client meant it), but a greeted sender learns why nothing happens: a welcome carrying the
 // permission, once until the permission changes.
 void RavuServer::tellInputRefused(const Uuid& sessionID, const RavuControlMessage& message) {
     if (m_permissions.accessibilityGranted() || !postsInput(message)) return;
     Session* session = findSession(sessionID);
     if (session == nullptr || session->toldInputRefused) return;
+    const bool greeted = std::any_of(m_connectedClients.begin(), m_connectedClients.end(),
+                                     [&](const ConnectedClientInfo& client) { return client.id == sessionID; });
+    if (!greeted) return;
     session->toldInputRefused = true;
     qCWarning(lcInput, "input from a client is not allowed on this desktop: device control access is missing");
     send(*session->channel, msg::Welcome{makeWelcome()});

@@ -13,9 +13,6 @@ class RemoteDesktopInput {
 public:
     virtual ~RemoteDesktopInput() = default;
 
-    // The PortalDevices bits the user allowed; 0 without a session.
-    virtual std::uint32_t devices() const = 0;
-
     virtual void notifyKeyboardKeycode(int evdevCode, bool pressed) = 0;
     virtual void notifyKeyboardKeysym(std::uint32_t keysym, bool pressed) = 0;
     virtual void notifyPointerMotion(double dx, double dy) = 0;

@@ -43,6 +43,7 @@ std::unique_ptr<XkbTypingLayout> XkbTypingLayout::withGroup(unsigned group) cons
 
 XkbTypingLayout::XkbTypingLayout(Keymap keymap, unsigned group) : m_keymap(std::move(keymap)), m_group(group) {
     xkb_keymap* map = m_keymap.get();
+    bool hasReturn = false;
     for (xkb_keycode_t key = xkb_keymap_min_keycode(map); key <= xkb_keymap_max_keycode(map); ++key) {
         const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(map, key);
         if (layouts == 0) continue;
@@ -53,14 +54,18 @@ XkbTypingLayout::XkbTypingLayout(Keymap keymap, unsigned group) : m_keymap(std::
             const xkb_keysym_t* syms = nullptr;
             const int count = xkb_keymap_key_get_syms_by_level(map, key, layout, level, &syms);
             for (int i = 0; i < count; ++i) {
+                hasReturn = hasReturn || syms[i] == XKB_KEY_Return;
                 const std::uint32_t character = xkb_keysym_to_utf32(syms[i]);
                 // The lowest level wins: the plain key before the shifted one.
                 if (character != 0) m_keysyms.try_emplace(character, syms[i]);
             }
         }
     }
-    // Line breaks are the Return key, whatever character the keymap gives it.
-    if (m_keysyms.contains(U'\r')) m_keysyms.try_emplace(U'\n', XKB_KEY_Return);
+    // A line break is the Return key (not Linefeed, which also types one).
+    if (hasReturn) {
+        m_keysyms[U'\n'] = XKB_KEY_Return;
+        m_keysyms[U'\r'] = XKB_KEY_Return;
+    }
 }
 
 std::optional<std::uint32_t> XkbTypingLayout::keysymFor(char32_t codePoint) const {

@@ -56,7 +56,8 @@ public:
     bool isAsking() const { return m_state == State::asking; }
     PortalGrant grant() const;
 
-    std::uint32_t devices() const override;
+    // The PortalDevices bits the user allowed; 0 without a session.
+    std::uint32_t devices() const;
     void notifyKeyboardKeycode(int evdevCode, bool pressed) override;
     void notifyKeyboardKeysym(std::uint32_t keysym, bool pressed) override;
     void notifyPointerMotion(double dx, double dy) override;

@@ -35,7 +35,8 @@ export XDG_RUNTIME_DIR="$runtime" HOME="$work/home" XDG_DATA_HOME="$work/data" X
 export XDG_CACHE_HOME="$work/cache" DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
 export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland NO_AT_BRIDGE=1 GTK_A11Y=none
-unset DISPLAY WAYLAND_DISPLAY
+# As a user's session has it: the test runner's offscreen platform is not passed on.
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 identity="$work/data/Ravu/identity.json"
 
 # Every process whose environment names this runtime folder: what the script started and what

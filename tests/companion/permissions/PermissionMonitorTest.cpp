@@ -241,3 +241,35 @@ TEST(PermissionMonitor, StartingTwiceLeavesOnePoll) {
 
 }  // namespace
 }  // namespace ravu
+
+namespace ravu {
+namespace {
+
+using platform::AccessRequest;
+
+// Where the desktop asks its user (Wayland's consent dialog), the answer shows at once, not at
+// the next poll; the prompts ask for what is missing, a proven client only unless asked before.
+TEST(PermissionMonitor, ConsentTheDesktopAsksForShowsWhenItIsGiven) {
+    Fixture f;
+    EXPECT_TRUE(f.access.watched());
+    f.monitor->clientProven();
+    f.monitor->promptAccessibility();
+    f.monitor->promptScreenRecording();
+    EXPECT_EQ(f.access.requests(),
+              (std::vector<AccessRequest>{AccessRequest::forClient, AccessRequest::byUser, AccessRequest::byUser}));
+
+    int changes = 0;
+    QObject::connect(&*f.monitor, &PermissionMonitor::screenRecordingGrantedChanged, [&] { ++changes; });
+    f.access.change(HostAccess{.inputInjection = false, .screenCapture = true});
+    EXPECT_TRUE(f.monitor->screenRecordingGranted());
+    EXPECT_FALSE(f.monitor->accessibilityGranted());
+    f.access.change(kNothing);  // the user stopped the sharing
+    EXPECT_FALSE(f.monitor->screenRecordingGranted());
+    EXPECT_EQ(changes, 2);
+
+    f.monitor.reset();
+    EXPECT_FALSE(f.access.watched());
+}
+
+}  // namespace
+}  // namespace ravu

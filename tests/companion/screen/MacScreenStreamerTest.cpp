@@ -179,6 +179,28 @@ TEST_F(Streamer, FramesCountFromOneAndKeyFramesComeFirstAndOnRequest) {
     }
 }
 
+// A capture may send pictures only when the screen changes: on a still screen the key frame
+// asked for is the last picture again, and it decodes on its own.
+TEST_F(Streamer, AKeyFrameAskedForOnAStillScreenRepeatsTheLastPicture) {
+    testing::startAndWait(streamer(), config(1280));
+    nextFrame();
+    nextFrame();
+    streamer().requestKeyFrame();
+    const auto frames = m_probe.waitForFrames(3);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_TRUE(frames[2].isKeyFrame);
+    EXPECT_EQ(frames[2].sequence, 3u);
+    EXPECT_TRUE(frames[2].sps && frames[2].pps);
+    EXPECT_EQ(m_capture.startedCaptures().size(), 1u);
+    // A stopped stream repeats nothing: its last picture is gone with it.
+    testing::stopAndWait(streamer(), false);
+    streamer().requestKeyFrame();
+    testing::startAndWait(streamer(), config(1280));
+    const ScreenVideoFrame first = nextFrame();
+    EXPECT_EQ(first.sequence, 1u);
+    EXPECT_TRUE(first.isKeyFrame);
+}
+
 // Whether the encoder gives its parameter sets in its stream header or beside each IDR slice,
 // every key frame that leaves the streamer (the first, a requested one, one after a zoom change)
 // carries them and decodes on its own.

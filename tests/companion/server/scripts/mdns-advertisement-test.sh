@@ -53,7 +53,8 @@ for _ in $(seq 100); do avahi-daemon --check 2>/dev/null && break; sleep 0.1; do
 # Its own runtime folder too, so no other running companion takes this launch as a second one.
 mkdir -m 700 "$work/runtime"
 XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
-  XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen "$companion" >"$work/companion.log" 2>&1 &
+  XDG_RUNTIME_DIR="$work/runtime" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" QT_QPA_PLATFORM=offscreen \
+  "$companion" >"$work/companion.log" 2>&1 &
 companion_pid=$!
 
 found=""
