@@ -3,20 +3,16 @@
 // encoder thread) on the same display and content. The time reported is CPU time per frame: of
 // our whole process while the streamer captures, and of the ffmpeg process. Needs $DISPLAY with
 // a 1920x1080 screen (scripts/with-xvfb gives one) and ffmpeg on PATH.
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "MovingDesktop.h"
 #include "RatioReporter.h"
-#include "companion/screen/MacScreenStreamer.h"
+#include "StreamedFrames.h"
 #include "platform/capture/X11ScreenCapture.h"
 
 namespace {
@@ -24,12 +20,6 @@ namespace {
 using namespace ravu::bench;
 
 constexpr int kFrames = 150;  // five seconds at 30 frames a second
-
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 bool readyToCapture(benchmark::State& state, const MovingDesktop& desktop) {
     if (!std::getenv("DISPLAY")) {
@@ -50,23 +40,9 @@ void capturePathThroughOurs(benchmark::State& state) {
         return std::vector<ravu::Rect>{{0, 0, kDesktopWidth, kDesktopHeight}};
     });
     for (auto _ : state) {
-        std::mutex mutex;
-        std::condition_variable counted;
-        int frames = 0;
-        const double before = processCpuSeconds();
-        {
-            ravu::MacScreenStreamer streamer(
-                [&](const ravu::ScreenVideoFrame&) {
-                    std::lock_guard lock(mutex);
-                    ++frames;
-                    counted.notify_all();
-                },
-                [](const ravu::ScreenStreamStatus&) {}, capture);
-            streamer.start({.maxWidth = kDesktopWidth, .fps = 30, .followCursorZoom = 1.0, .displayIndex = 0});
-            std::unique_lock lock(mutex);
-            counted.wait(lock, [&] { return frames >= kFrames; });
-        }
-        state.SetIterationTime((processCpuSeconds() - before) / frames);
+        const auto perFrame = streamerCpuSecondsPerFrame(capture, kDesktopWidth, kFrames);
+        if (!perFrame) return state.SkipWithError("the capture sent too few frames");
+        state.SetIterationTime(*perFrame);
     }
 }
 
@@ -104,14 +80,12 @@ void capturePathThroughFfmpeg(benchmark::State& state) {
                                  "null",
                                  "-"},
                                 -1);
-        int status = 0;
-        rusage usage{};
-        if (pid <= 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        double cpuSeconds = 0;
+        if (!waitForCpuSeconds(pid, cpuSeconds)) {
             state.SkipWithError("ffmpeg did not run (is it installed?)");
             return;
         }
-        const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-        state.SetIterationTime((seconds(usage.ru_utime) + seconds(usage.ru_stime)) / kFrames);
+        state.SetIterationTime(cpuSeconds / kFrames);
     }
 }
 

@@ -26,8 +26,9 @@ void reportQtPlatform(const ravu::DesktopEnvironment& environment, bool chosenHe
     const QString platform = QGuiApplication::platformName();
     const bool hasDisplay = !environment.display.empty() || !environment.waylandDisplay.empty();
     if (platform == QStringLiteral("offscreen") && hasDisplay && chosenHere) {
-        qCWarning(ravu::lcApp, "no Qt platform plugin could show windows on this session's display: running "
-                               "offscreen, without windows (install qt6-wayland for Wayland)");
+        qCWarning(ravu::lcApp,
+                  "no Qt platform plugin could show windows on this session's display: running "
+                  "offscreen, without windows (install qt6-wayland for Wayland)");
     } else {
         qCInfo(ravu::lcApp, "Qt platform: %s", qPrintable(platform));
     }

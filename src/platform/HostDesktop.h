@@ -12,7 +12,7 @@ enum class DesktopBackend { x11, portal };
 
 struct HostDesktop {
     DesktopBackend backend = DesktopBackend::x11;
-    std::string reason;              // for the log: why this backend
+    std::string reason;               // for the log: why this backend
     PortalDesktop* portal = nullptr;  // set with the portal backend
 };
 

@@ -1,6 +1,6 @@
-#include "app/DesktopChoice.h"
-
 #include <gtest/gtest.h>
+
+#include "app/DesktopChoice.h"
 
 namespace ravu {
 namespace {
@@ -15,7 +15,9 @@ TEST(DesktopChoice, WaylandSessionsUseThePortalWhateverXwaylandSets) {
     };
     const Case cases[] = {
         {{"wayland", "wayland-0", "", ""}, DesktopBackend::portal, "XDG_SESSION_TYPE is wayland"},
-        {{"wayland", "wayland-0", ":0", ""}, DesktopBackend::portal, "XDG_SESSION_TYPE is wayland, DISPLAY is Xwayland's"},
+        {{"wayland", "wayland-0", ":0", ""},
+         DesktopBackend::portal,
+         "XDG_SESSION_TYPE is wayland, DISPLAY is Xwayland's"},
         {{"x11", "", ":0", ""}, DesktopBackend::x11, "XDG_SESSION_TYPE is x11"},
         {{"", "wayland-0", "", ""}, DesktopBackend::portal, "WAYLAND_DISPLAY is set and DISPLAY is not"},
         {{"", "wayland-0", ":1", ""}, DesktopBackend::x11, "DISPLAY is set"},

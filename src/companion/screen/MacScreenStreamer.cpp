@@ -12,7 +12,8 @@ namespace ravu {
 namespace {
 
 // Texts the client shows.
-constexpr const char* kPermissionText = "Allow screen sharing for Ravu Companion on your computer to view your desktop.";
+constexpr const char* kPermissionText =
+    "Allow screen sharing for Ravu Companion on your computer to view your desktop.";
 constexpr const char* kNoDisplaysText = "No active displays found.";
 constexpr const char* kEncoderText = "Could not create H.264 encoder";
 

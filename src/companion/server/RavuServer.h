@@ -184,7 +184,9 @@ private:
         std::string peer;        // the peer's address, or the USB device, for rate-limited reports
         std::uint64_t sequence;  // accept order
         bool proven = false;     // has delivered a control frame that opened with the key
-        bool toldInputRefused = false;  // since the input permission last changed
+
+        // Has been told, since the input permission last changed, that input is not allowed.
+        bool toldInputRefused = false;
     };
 
     // Lifecycle and state (RavuServer.cpp).

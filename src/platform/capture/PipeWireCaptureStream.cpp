@@ -103,8 +103,9 @@ std::optional<PlatformError> PipeWireCaptureStream::connect() {
         if (self(data)->m_held == buffer) self(data)->m_held = nullptr;
     };
     pw_stream_add_listener(m_stream, &m_listener->hook, &m_listener->events, this);
-    m_timer = pw_loop_add_timer(pw_thread_loop_get_loop(m_target.connection->loop()),
-                                [](void* data, std::uint64_t) { self(data)->onTimer(); }, this);
+    m_timer = pw_loop_add_timer(
+        pw_thread_loop_get_loop(m_target.connection->loop()), [](void* data, std::uint64_t) { self(data)->onTimer(); },
+        this);
 
     CaptureSettings settings;
     {
@@ -115,10 +116,9 @@ std::optional<PlatformError> PipeWireCaptureStream::connect() {
     const spa_pod* formats[] = {params.enumFormat(static_cast<int>(settings.display.width),
                                                   static_cast<int>(settings.display.height),
                                                   settings.maxFramesPerSecond)};
-    const int result =
-        pw_stream_connect(m_stream, PW_DIRECTION_INPUT, m_target.node,
-                          static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
-                          formats, 1);
+    const int result = pw_stream_connect(
+        m_stream, PW_DIRECTION_INPUT, m_target.node,
+        static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), formats, 1);
     if (result < 0) return PlatformError{-result, "Cannot connect to the screen's PipeWire stream."};
     return std::nullopt;
 }
@@ -205,8 +205,8 @@ void PipeWireCaptureStream::onProcess() {
         endLocked({ENOTSUP, kGpuBuffersText});
         return;
     }
-    const auto* header = static_cast<const spa_meta_header*>(spa_buffer_find_meta_data(buffer, SPA_META_Header,
-                                                                                       sizeof(spa_meta_header)));
+    const auto* header = static_cast<const spa_meta_header*>(
+        spa_buffer_find_meta_data(buffer, SPA_META_Header, sizeof(spa_meta_header)));
     const bool corrupted = header && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) != 0;
     if (data.data && data.chunk->size > 0 && !corrupted && m_width > 0) {
         if (m_held) pw_stream_queue_buffer(m_stream, m_held);
@@ -250,7 +250,8 @@ void PipeWireCaptureStream::deliver() {
     if (now < due) {
         if (!m_timerArmed && m_timer) {
             const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(due - now);
-            timespec value{static_cast<time_t>(wait.count() / 1'000'000'000), static_cast<long>(wait.count() % 1'000'000'000)};
+            timespec value{static_cast<time_t>(wait.count() / 1'000'000'000),
+                           static_cast<long>(wait.count() % 1'000'000'000)};
             pw_loop_update_timer(pw_thread_loop_get_loop(m_target.connection->loop()), m_timer, &value, nullptr, false);
             m_timerArmed = true;
         }
@@ -304,8 +305,8 @@ std::optional<StillPicture> PipeWireCaptureStream::stillPicture(std::chrono::mil
     if (!pixels) return std::nullopt;
     StillPicture still{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
     for (int y = 0; y < height; ++y) {
-        std::memcpy(still.bgrx.data() + static_cast<std::size_t>(y) * width * 4, pixels + static_cast<std::size_t>(y) * stride,
-                    static_cast<std::size_t>(width) * 4);
+        std::memcpy(still.bgrx.data() + static_cast<std::size_t>(y) * width * 4,
+                    pixels + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width) * 4);
     }
     if (m_cursor.fromMetadata && m_cursor.visible) {
         drawCursor(still.bgrx.data(), width, height, width * 4,
@@ -359,8 +360,8 @@ void PipeWireCaptureStream::readCursorBitmap(const spa_meta_bitmap& bitmap, std:
             const std::uint8_t* p = row + x * 4;
             const std::uint32_t red = rgba ? p[0] : p[2];
             const std::uint32_t blue = rgba ? p[2] : p[0];
-            m_cursor.argb[static_cast<std::size_t>(y) * width + x] = (std::uint32_t{p[3]} << 24) | (red << 16) |
-                                                                      (std::uint32_t{p[1]} << 8) | blue;
+            m_cursor.argb[static_cast<std::size_t>(y) * width + x] =
+                (std::uint32_t{p[3]} << 24) | (red << 16) | (std::uint32_t{p[1]} << 8) | blue;
         }
     }
 }

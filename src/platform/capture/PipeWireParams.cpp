@@ -27,8 +27,8 @@ constexpr int cursorMetaSize(int side) {
 const spa_pod* PipeWireParams::enumFormat(int width, int height, int maxFramesPerSecond) {
     spa_pod_builder builder{};
     spa_pod_builder_init(&builder, m_buffer + m_used, static_cast<std::uint32_t>(sizeof(m_buffer) - m_used));
-    spa_rectangle preferred = SPA_RECTANGLE(static_cast<std::uint32_t>(std::max(width, 1)),
-                                            static_cast<std::uint32_t>(std::max(height, 1)));
+    spa_rectangle preferred =
+        SPA_RECTANGLE(static_cast<std::uint32_t>(std::max(width, 1)), static_cast<std::uint32_t>(std::max(height, 1)));
     spa_rectangle smallest = SPA_RECTANGLE(1, 1);
     spa_rectangle largest = SPA_RECTANGLE(16384, 16384);
     spa_fraction rate = SPA_FRACTION(static_cast<std::uint32_t>(std::max(maxFramesPerSecond, 1)), 1);
@@ -48,17 +48,16 @@ std::vector<const spa_pod*> PipeWireParams::bufferParams() {
     spa_pod_builder builder{};
     spa_pod_builder_init(&builder, m_buffer + m_used, static_cast<std::uint32_t>(sizeof(m_buffer) - m_used));
     std::vector<const spa_pod*> params;
-    params.push_back(static_cast<const spa_pod*>(spa_pod_builder_add_object(
-        &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-        SPA_POD_CHOICE_RANGE_Int(8, 2, 16), SPA_PARAM_BUFFERS_dataType,
-        SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr)))));
+    params.push_back(static_cast<const spa_pod*>(
+        spa_pod_builder_add_object(&builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+                                   SPA_POD_CHOICE_RANGE_Int(8, 2, 16), SPA_PARAM_BUFFERS_dataType,
+                                   SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr)))));
     params.push_back(static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
         SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header)))));
     params.push_back(static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor),
-        SPA_PARAM_META_size,
-        SPA_POD_CHOICE_RANGE_Int(cursorMetaSize(64), cursorMetaSize(1), cursorMetaSize(256)))));
+        SPA_PARAM_META_size, SPA_POD_CHOICE_RANGE_Int(cursorMetaSize(64), cursorMetaSize(1), cursorMetaSize(256)))));
     m_used += builder.state.offset;
     return params;
 }

@@ -112,8 +112,8 @@ Result<StillPicture> PortalScreenCapture::stillPicture(std::size_t displayIndex)
     settings.width = 2;
     settings.height = 2;
     settings.sourceRect = {0, 0, display.bounds.width, display.bounds.height};
-    auto opened = PipeWireCaptureStream::open({connected.value(), display.node, display.bounds}, settings, {}, {},
-                                              &m_pointer);
+    auto opened =
+        PipeWireCaptureStream::open({connected.value(), display.node, display.bounds}, settings, {}, {}, &m_pointer);
     if (!opened) return opened.error();
     std::optional<StillPicture> still = opened.value()->stillPicture(kStillWait);
     opened.value()->stop();

@@ -65,8 +65,9 @@ ClipboardContentKind QtClipboard::contentKind() const {
 
 std::unique_ptr<Clipboard> makeClipboard(const HostDesktop& desktop) {
     if (desktop.backend == DesktopBackend::portal) {
-        qCInfo(lcNetwork, "clipboard status: Wayland lets a program read the clipboard only while it has the focus; "
-                          "clients are told what can be read");
+        qCInfo(lcNetwork,
+               "clipboard status: Wayland lets a program read the clipboard only while it has the focus; "
+               "clients are told what can be read");
     }
     return std::make_unique<QtClipboard>();
 }

@@ -27,7 +27,9 @@ public:
 
 private:
     static std::int64_t clamped(std::int64_t clickState) { return std::clamp<std::int64_t>(clickState, 1, 255); }
-    static std::size_t index(MouseButtonNumber button) { return std::min<std::size_t>(static_cast<std::size_t>(button), 2); }
+    static std::size_t index(MouseButtonNumber button) {
+        return std::min<std::size_t>(static_cast<std::size_t>(button), 2);
+    }
 
     std::array<std::int64_t, 3> m_lastState{};
 };

@@ -89,7 +89,8 @@ void WaylandKeymap::disconnect() {
 
 void WaylandKeymap::onGlobal(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
     if (m_seat || std::string(interface) != wl_seat_interface.name) return;
-    m_seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, kSeatVersion)));
+    m_seat =
+        static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, kSeatVersion)));
     wl_seat_add_listener(m_seat, &kSeatListener, this);
 }
 

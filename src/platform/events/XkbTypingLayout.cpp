@@ -48,8 +48,8 @@ XkbTypingLayout::XkbTypingLayout(Keymap keymap, unsigned group) : m_keymap(std::
         const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(map, key);
         if (layouts == 0) continue;
         const xkb_layout_index_t layout = group % layouts;  // a key with fewer groups wraps, as XKB does
-        const xkb_level_index_t levels = std::min(xkb_keymap_num_levels_for_key(map, key, layout),
-                                                  kLevelsShiftAndAltGrReach);
+        const xkb_level_index_t levels =
+            std::min(xkb_keymap_num_levels_for_key(map, key, layout), kLevelsShiftAndAltGrReach);
         for (xkb_level_index_t level = 0; level < levels; ++level) {
             const xkb_keysym_t* syms = nullptr;
             const int count = xkb_keymap_key_get_syms_by_level(map, key, layout, level, &syms);

@@ -1,12 +1,13 @@
 #include "platform/portal/RemoteDesktopPortal.h"
 
+#include <unistd.h>
+
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
-#include <unistd.h>
 
 #include "core/support/PreferencesStore.h"
 #include "platform/Logging.h"
@@ -80,7 +81,8 @@ PortalGrant RemoteDesktopPortal::grant() const {
 
 void RemoteDesktopPortal::readVersions() {
     const int timeout = static_cast<int>(m_options.requestTimeout.count());
-    auto* version = new QDBusPendingCallWatcher(m_bus.asyncCall(propertyRead(kRemoteDesktop, "version"), timeout), this);
+    auto* version =
+        new QDBusPendingCallWatcher(m_bus.asyncCall(propertyRead(kRemoteDesktop, "version"), timeout), this);
     connect(version, &QDBusPendingCallWatcher::finished, this, [this, timeout](QDBusPendingCallWatcher* watcher) {
         watcher->deleteLater();
         m_remoteDesktopVersion = propertyValue(watcher->reply());
@@ -151,32 +153,32 @@ void RemoteDesktopPortal::start() {
     const QVariantMap options{{QStringLiteral("handle_token"), token}};
     const QList<QVariant> arguments{QVariant::fromValue(QDBusObjectPath(m_session)), QString(), options};
     qCInfo(lcPermissions, "asking the desktop for remote control and screen sharing (its dialog shows now)");
-    PortalRequest::send(
-        m_bus, token, portalCall(kRemoteDesktop, "Start", arguments), m_options.answerTimeout, this,
-        [this](std::uint32_t code, const QVariantMap& results) {
-            if (code == PortalRequest::kCancelled) {
-                qCWarning(lcPermissions, "the user did not allow remote control or screen sharing");
-                closeSession();
-                m_state = State::ended;
-                setGrant(PortalGrant{});
-                return;
-            }
-            if (code != PortalRequest::kDone) return fail("starting the session");
-            const QString restore = results.value(QStringLiteral("restore_token")).toString();
-            if (!restore.isEmpty()) (void)m_preferences.setString(kRestoreTokenKey, restore.toStdString());
-            PortalGrant granted;
-            granted.devices = results.value(QStringLiteral("devices")).toUInt();
-            granted.streams = streamsFromResults(results.value(QStringLiteral("streams")));
-            openPipeWireRemote(std::move(granted));
-        });
+    PortalRequest::send(m_bus, token, portalCall(kRemoteDesktop, "Start", arguments), m_options.answerTimeout, this,
+                        [this](std::uint32_t code, const QVariantMap& results) {
+                            if (code == PortalRequest::kCancelled) {
+                                qCWarning(lcPermissions, "the user did not allow remote control or screen sharing");
+                                closeSession();
+                                m_state = State::ended;
+                                setGrant(PortalGrant{});
+                                return;
+                            }
+                            if (code != PortalRequest::kDone) return fail("starting the session");
+                            const QString restore = results.value(QStringLiteral("restore_token")).toString();
+                            if (!restore.isEmpty())
+                                (void)m_preferences.setString(kRestoreTokenKey, restore.toStdString());
+                            PortalGrant granted;
+                            granted.devices = results.value(QStringLiteral("devices")).toUInt();
+                            granted.streams = streamsFromResults(results.value(QStringLiteral("streams")));
+                            openPipeWireRemote(std::move(granted));
+                        });
 }
 
 void RemoteDesktopPortal::openPipeWireRemote(PortalGrant granted) {
     const QList<QVariant> arguments{QVariant::fromValue(QDBusObjectPath(m_session)), QVariantMap()};
-    auto* watcher = new QDBusPendingCallWatcher(
-        m_bus.asyncCall(portalCall(kScreenCast, "OpenPipeWireRemote", arguments),
-                        static_cast<int>(m_options.requestTimeout.count())),
-        this);
+    auto* watcher =
+        new QDBusPendingCallWatcher(m_bus.asyncCall(portalCall(kScreenCast, "OpenPipeWireRemote", arguments),
+                                                    static_cast<int>(m_options.requestTimeout.count())),
+                                    this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, granted = std::move(granted)](QDBusPendingCallWatcher* call) mutable {
                 call->deleteLater();
@@ -194,8 +196,9 @@ void RemoteDesktopPortal::openPipeWireRemote(PortalGrant granted) {
                        (granted.devices & PortalDevices::kPointer) != 0 ? "allowed" : "not allowed",
                        static_cast<int>(granted.streams.size()));
                 if (!granted.controlsInput()) {
-                    qCWarning(lcPermissions, "device control was not allowed: input from clients cannot reach this "
-                                             "desktop; allow remote interaction in the desktop's sharing dialog");
+                    qCWarning(lcPermissions,
+                              "device control was not allowed: input from clients cannot reach this "
+                              "desktop; allow remote interaction in the desktop's sharing dialog");
                 }
                 setGrant(std::move(granted));
             });
@@ -211,8 +214,8 @@ void RemoteDesktopPortal::fail(const char* step) {
 void RemoteDesktopPortal::onSessionClosed(const QVariantMap&) {
     if (m_session.isEmpty()) return;  // one that was closed here already
     qCWarning(lcPermissions, "the desktop ended the remote desktop session (sharing was stopped)");
-    m_bus.disconnect(QString::fromLatin1(kService), m_session, QString::fromLatin1(kSession),
-                     QStringLiteral("Closed"), this, SLOT(onSessionClosed(QVariantMap)));
+    m_bus.disconnect(QString::fromLatin1(kService), m_session, QString::fromLatin1(kSession), QStringLiteral("Closed"),
+                     this, SLOT(onSessionClosed(QVariantMap)));
     m_session.clear();
     m_state = State::ended;
     setGrant(PortalGrant{});
@@ -220,8 +223,8 @@ void RemoteDesktopPortal::onSessionClosed(const QVariantMap&) {
 
 void RemoteDesktopPortal::closeSession() {
     if (m_session.isEmpty()) return;
-    m_bus.disconnect(QString::fromLatin1(kService), m_session, QString::fromLatin1(kSession),
-                     QStringLiteral("Closed"), this, SLOT(onSessionClosed(QVariantMap)));
+    m_bus.disconnect(QString::fromLatin1(kService), m_session, QString::fromLatin1(kSession), QStringLiteral("Closed"),
+                     this, SLOT(onSessionClosed(QVariantMap)));
     QDBusMessage close = QDBusMessage::createMethodCall(QString::fromLatin1(kService), m_session,
                                                         QString::fromLatin1(kSession), QStringLiteral("Close"));
     m_bus.send(close);

@@ -41,12 +41,11 @@ public:
     static constexpr std::string_view kRestoreTokenKey = "ravu.remoteDesktopRestoreToken.v1";
 
     enum class Ask {
-        unlessStarted,           // a connection proved it holds the key: ask if no session is up
-        alsoWhenIncomplete,      // the user pressed a button: also ask again for what is missing
+        unlessStarted,       // a connection proved it holds the key: ask if no session is up
+        alsoWhenIncomplete,  // the user pressed a button: also ask again for what is missing
     };
 
-    RemoteDesktopPortal(QDBusConnection bus, PreferencesStore& preferences, Options options,
-                        QObject* parent = nullptr);
+    RemoteDesktopPortal(QDBusConnection bus, PreferencesStore& preferences, Options options, QObject* parent = nullptr);
     RemoteDesktopPortal(QDBusConnection bus, PreferencesStore& preferences)
         : RemoteDesktopPortal(std::move(bus), preferences, Options{}) {}
     ~RemoteDesktopPortal() override;
@@ -54,6 +53,8 @@ public:
     // Returns at once; the outcome shows in grant() and grantChanged().
     void ask(Ask how);
     bool isAsking() const { return m_state == State::asking; }
+    // The session's object path while one is up, else empty.
+    const QString& sessionHandle() const { return m_session; }
     PortalGrant grant() const;
 
     // The PortalDevices bits the user allowed; 0 without a session.

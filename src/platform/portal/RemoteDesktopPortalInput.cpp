@@ -34,10 +34,9 @@ bool RemoteDesktopPortal::notify(std::uint32_t device, const char* method, QList
         m_saidNotAllowed = true;
         return false;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-                                                       QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                       QStringLiteral("org.freedesktop.portal.RemoteDesktop"),
-                                                       QString::fromLatin1(method));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.RemoteDesktop"), QString::fromLatin1(method));
     arguments.prepend(options);
     arguments.prepend(QVariant::fromValue(QDBusObjectPath(m_session)));
     call.setArguments(arguments);
@@ -50,7 +49,8 @@ bool RemoteDesktopPortal::notify(std::uint32_t device, const char* method, QList
         return true;
     }
     if (m_waiting.size() >= kMostWaitingCalls) {
-        if (m_droppedCalls++ == 0) qCWarning(lcInput, "the desktop does not keep up with the input: events are dropped");
+        if (m_droppedCalls++ == 0)
+            qCWarning(lcInput, "the desktop does not keep up with the input: events are dropped");
         return false;
     }
     m_waiting.push_back(call);

@@ -83,7 +83,9 @@ void DesktopScreenshotTool::takeSelection(std::function<void(ScreenshotOutcome)>
     if (m_selectionCommand.program.isEmpty()) {
         QMetaObject::invokeMethod(
             this,
-            [finished] { finished(ScreenshotToolFailedToStart{"picking an area of the screen is not available here"}); },
+            [finished] {
+                finished(ScreenshotToolFailedToStart{"picking an area of the screen is not available here"});
+            },
             Qt::QueuedConnection);
         return;
     }

@@ -66,5 +66,4 @@ HostAccess X11AccessProbe::probe() {
     return {};
 }
 
-
 }  // namespace ravu::platform

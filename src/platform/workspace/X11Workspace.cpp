@@ -185,5 +185,4 @@ std::optional<std::string> X11Workspace::focusedWindowTitle() {
     return std::nullopt;
 }
 
-
 }  // namespace ravu::platform

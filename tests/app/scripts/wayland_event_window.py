@@ -11,7 +11,10 @@ that logs what it receives, one line each, flushed as it goes:
 
 GTK reports motion and buttons twice (the window and its child): repeated lines are dropped.
 
-    wayland_event_window.py LOG
+    wayland_event_window.py LOG [--animate]
+
+--animate turns its colour between two shades 60 times a second, for a screen that keeps
+changing (a screen-capture benchmark).
 """
 
 import sys
@@ -22,7 +25,7 @@ gi.require_version("Gtk", "3.0")
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
-COLOUR_CSS = b"window { background: rgb(40, 200, 90); }"
+COLOUR_CSS = b"window { background: rgb(40, 200, 90); } window.other { background: rgb(40, 160, 90); }"
 
 log = open(sys.argv[1], "w", buffering=1)
 last = [None]
@@ -59,5 +62,11 @@ window.connect("map-event", lambda *_: say("MAPPED") or False)
 window.connect("destroy", Gtk.main_quit)
 window.show_all()
 window.maximize()
+if "--animate" in sys.argv[2:]:
+    def turn():
+        context = window.get_style_context()
+        (context.remove_class if context.has_class("other") else context.add_class)("other")
+        return True
+    GLib.timeout_add(16, turn)
 GLib.timeout_add_seconds(600, Gtk.main_quit)
 Gtk.main()

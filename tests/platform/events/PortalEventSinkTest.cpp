@@ -1,11 +1,10 @@
-#include "platform/events/PortalEventSink.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <memory>
 
+#include "platform/events/PortalEventSink.h"
 #include "platform/events/XkbTypingLayout.h"
 #include "testing/LogCapture.h"
 #include "testing/platform/events/RecordingRemoteDesktopInput.h"

@@ -1,7 +1,7 @@
-#include "platform/events/XkbTypingLayout.h"
-
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
+
+#include "platform/events/XkbTypingLayout.h"
 
 namespace ravu::platform {
 namespace {

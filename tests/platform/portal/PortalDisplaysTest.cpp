@@ -1,6 +1,6 @@
-#include "platform/portal/PortalDisplays.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/portal/PortalDisplays.h"
 
 namespace ravu::platform {
 namespace {
@@ -44,10 +44,7 @@ TEST(PortalDisplays, StreamsTakeTheOrderOfTheScreensTheyShow) {
          {{50, std::nullopt, 1280, 800}, {51, std::nullopt, 1280, 800}},
          {kLeft, {1280, 0, 1280, 800}},
          {{kLeft, 50}, {{1280, 0, 1280, 800}, 51}}},
-        {"no session yet: the screens, without streams",
-         {},
-         {kLeft, kRight},
-         {{kLeft, 0}, {kRight, 0}}},
+        {"no session yet: the screens, without streams", {}, {kLeft, kRight}, {{kLeft, 0}, {kRight, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
