@@ -101,15 +101,15 @@ void capturePathThroughGStreamerAndFfmpeg(benchmark::State& state) {
         if (::pipe(pipeEnds) != 0) return state.SkipWithError("no pipe");
         const std::string caps =
             "video/x-raw,format=I420,width=" + std::to_string(kWidth) + ",height=" + std::to_string(kHeight);
-        const pid_t gst = ravu::bench::spawn({"gst-launch-1.0", "-q", "pipewiresrc", "fd=3",
-                                              "path=" + std::to_string(node), "num-buffers=" + std::to_string(kFrames),
-                                              "!", "videoconvert", "!", caps, "!", "fdsink", "fd=1"},
-                                             {.stdoutFd = pipeEnds[1], .fd3 = remote});
+        const pid_t gst = ravu::bench::spawn(
+            {"gst-launch-1.0", "-q", "pipewiresrc", "fd=3", "path=" + std::to_string(node),
+             "num-buffers=" + std::to_string(kFrames), "!", "videoconvert", "!", caps, "!", "fdsink", "fd=1"},
+            {.stdoutFd = pipeEnds[1], .fd3 = remote});
         ::close(pipeEnds[1]);
         const pid_t ffmpeg = ravu::bench::spawn(
-            {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
-             size, "-r", "30", "-i", "pipe:0", "-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency",
-             "-threads", "1", "-f", "null", "-"},
+            {"ffmpeg",    "-nostdin", "-hide_banner", "-loglevel", "error", "-f",     "rawvideo", "-pix_fmt", "yuv420p",
+             "-s",        size,       "-r",           "30",        "-i",    "pipe:0", "-c:v",     "libx264",  "-preset",
+             "ultrafast", "-tune",    "zerolatency",  "-threads",  "1",     "-f",     "null",     "-"},
             {.stdinFd = pipeEnds[0]});
         ::close(pipeEnds[0]);
         double gstCpu = 0;

@@ -76,13 +76,8 @@ void PortalEventSink::post(const HostEvent& event) {
 // As on X11: the flags of a modifier change are the state after it, and may name modifiers no
 // key holds (Shift tapped with Command), down for this change only.
 void PortalEventSink::postModifierChange(const KeyStroke& key) {
-    if (key.isDown) {
-        m_heldModifierKeys[key.macKeyCode] = x11::modifierGroupForMacKeyCode(key.macKeyCode);
-    } else {
-        m_heldModifierKeys.erase(key.macKeyCode);
-    }
-    m_heldGroups = 0;
-    for (const auto& [macKeyCode, group] : m_heldModifierKeys) m_heldGroups |= group;
+    m_heldModifiers.change(key);
+    m_heldGroups = m_heldModifiers.groups();
     setModifierGroups(x11::modifierGroupsForFlags(key.flags));
     if (!key.isDown) setModifierGroups(m_heldGroups);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/events/ClickSeries.h"
 #include "platform/events/EventSink.h"
+#include "platform/events/HeldModifierKeys.h"
 #include "platform/events/RemoteDesktopInput.h"
 #include "platform/events/TypingLayout.h"
 #include "platform/portal/PointerWhereabouts.h"
@@ -57,8 +58,8 @@ private:
     PointerWhereabouts& m_pointer;
     unsigned m_downGroups = 0;
     unsigned m_heldGroups = 0;
-    std::map<std::uint16_t, unsigned> m_heldModifierKeys;  // Mac key code to the group it holds
-    std::map<std::uint16_t, int> m_downKeys;               // Mac key code to the evdev code pressed
+    HeldModifierKeys m_heldModifiers;
+    std::map<std::uint16_t, int> m_downKeys;  // Mac key code to the evdev code pressed
     std::set<int> m_downButtons;
     ClickSeries m_clickSeries;
     std::optional<Point> m_posted;  // where the last motion put the pointer, unrounded

@@ -106,13 +106,8 @@ std::optional<Point> X11EventSink::pointerLocation() {
 // (Shift tapped with Command): those are down for this change only. What stays down is what the
 // modifier keys still held stand for.
 void X11EventSink::postModifierChange(const KeyStroke& key) {
-    if (key.isDown) {
-        m_heldModifierKeys[key.macKeyCode] = x11::modifierGroupForMacKeyCode(key.macKeyCode);
-    } else {
-        m_heldModifierKeys.erase(key.macKeyCode);
-    }
-    m_heldGroups = 0;
-    for (const auto& [macKeyCode, group] : m_heldModifierKeys) m_heldGroups |= group;
+    m_heldModifiers.change(key);
+    m_heldGroups = m_heldModifiers.groups();
     const unsigned groups = x11::modifierGroupsForFlags(key.flags);
     if (key.isDown) {
         for (std::size_t i = 0; i < m_modifierKeycodes.size(); ++i) {

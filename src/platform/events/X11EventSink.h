@@ -11,6 +11,7 @@
 #include "platform/X11Connection.h"
 #include "platform/events/ClickSeries.h"
 #include "platform/events/EventSink.h"
+#include "platform/events/HeldModifierKeys.h"
 #include "platform/events/X11HeldKeyRepeat.h"
 #include "platform/events/X11KeyboardLayout.h"
 #include "platform/events/X11SpareKeycodes.h"
@@ -74,10 +75,10 @@ private:
     x11::X11SpareKeycodes m_spareKeycodes;
     x11::X11KeyboardLayout m_layout;
     x11::X11HeldKeyRepeat m_repeat;
-    std::array<std::uint8_t, 3> m_modifierKeycodes{};      // Control, Alt, Shift
-    unsigned m_downGroups = 0;                             // what is pressed in the server now
-    unsigned m_heldGroups = 0;                             // what the held modifier keys stand for
-    std::map<std::uint16_t, unsigned> m_heldModifierKeys;  // Mac key code to the group it holds
+    std::array<std::uint8_t, 3> m_modifierKeycodes{};  // Control, Alt, Shift
+    unsigned m_downGroups = 0;                         // what is pressed in the server now
+    unsigned m_heldGroups = 0;                         // what the held modifier keys stand for
+    HeldModifierKeys m_heldModifiers;
     std::map<std::uint16_t, std::uint8_t> m_downKeycodes;  // Mac key code to the keycode pressed
     ClickSeries m_clickSeries;
     double m_verticalPixels = 0;

@@ -111,10 +111,21 @@ void RemoteDesktopPortal::createSession() {
                         });
 }
 
-void RemoteDesktopPortal::selectDevices() {
+// One request on the session: `next` follows with its results once the portal is done.
+void RemoteDesktopPortal::sessionStep(const char* interface, const char* method, QVariantMap options,
+                                      const char* failing, std::function<void()> next) {
     const QString token = PortalRequest::nextToken();
-    QVariantMap options{{QStringLiteral("handle_token"), token},
-                        {QStringLiteral("types"), PortalDevices::kKeyboard | PortalDevices::kPointer}};
+    options.insert(QStringLiteral("handle_token"), token);
+    const QList<QVariant> arguments{QVariant::fromValue(QDBusObjectPath(m_session)), options};
+    PortalRequest::send(m_bus, token, portalCall(interface, method, arguments), m_options.requestTimeout, this,
+                        [this, failing, next = std::move(next)](std::uint32_t code, const QVariantMap&) {
+                            if (code != PortalRequest::kDone) return fail(failing);
+                            next();
+                        });
+}
+
+void RemoteDesktopPortal::selectDevices() {
+    QVariantMap options{{QStringLiteral("types"), PortalDevices::kKeyboard | PortalDevices::kPointer}};
     // Version 1 cannot keep a selection: its dialog shows once per session, so once per run.
     if (m_remoteDesktopVersion >= 2) {
         options.insert(QStringLiteral("persist_mode"), kPersistUntilRevoked);
@@ -122,30 +133,17 @@ void RemoteDesktopPortal::selectDevices() {
             options.insert(QStringLiteral("restore_token"), QString::fromStdString(*restore));
         }
     }
-    const QList<QVariant> arguments{QVariant::fromValue(QDBusObjectPath(m_session)), options};
-    PortalRequest::send(m_bus, token, portalCall(kRemoteDesktop, "SelectDevices", arguments), m_options.requestTimeout,
-                        this, [this](std::uint32_t code, const QVariantMap&) {
-                            if (code != PortalRequest::kDone) return fail("choosing the input devices");
-                            selectSources();
-                        });
+    sessionStep(kRemoteDesktop, "SelectDevices", options, "choosing the input devices", [this] { selectSources(); });
 }
 
 void RemoteDesktopPortal::selectSources() {
-    const QString token = PortalRequest::nextToken();
-    QVariantMap options{{QStringLiteral("handle_token"), token},
-                        {QStringLiteral("types"), kMonitorSources},
-                        {QStringLiteral("multiple"), true}};
+    QVariantMap options{{QStringLiteral("types"), kMonitorSources}, {QStringLiteral("multiple"), true}};
     if ((m_cursorModes & kCursorEmbedded) != 0) {
         options.insert(QStringLiteral("cursor_mode"), kCursorEmbedded);
     } else if ((m_cursorModes & kCursorMetadata) != 0) {
         options.insert(QStringLiteral("cursor_mode"), kCursorMetadata);
     }
-    const QList<QVariant> arguments{QVariant::fromValue(QDBusObjectPath(m_session)), options};
-    PortalRequest::send(m_bus, token, portalCall(kScreenCast, "SelectSources", arguments), m_options.requestTimeout,
-                        this, [this](std::uint32_t code, const QVariantMap&) {
-                            if (code != PortalRequest::kDone) return fail("choosing the screens");
-                            start();
-                        });
+    sessionStep(kScreenCast, "SelectSources", options, "choosing the screens", [this] { start(); });
 }
 
 void RemoteDesktopPortal::start() {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string_view>
 
@@ -81,6 +82,8 @@ private:
 
     void readVersions();
     void createSession();
+    void sessionStep(const char* interface, const char* method, QVariantMap options, const char* failing,
+                     std::function<void()> next);
     void selectDevices();
     void selectSources();
     void start();
