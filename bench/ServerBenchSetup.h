@@ -15,7 +15,7 @@
 
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/RavuServer.h"
-#include "companion/voice/DictationEngine.h"
+#include "companion/voice/engine/DictationEngine.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/PreferencesStore.h"
 #include "telemetry/RavuTelemetry.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <optional>
 
-#include "companion/screen/MacScreenStreamer.h"
+#include "companion/screen/ScreenStreamer.h"
 
 namespace ravu::bench {
 
@@ -29,7 +29,7 @@ inline std::optional<double> streamerCpuSecondsPerFrame(platform::ScreenCaptureS
     int done = 0;
     const double before = processCpuSeconds();
     {
-        MacScreenStreamer streamer(
+        ScreenStreamer streamer(
             [&](const ScreenVideoFrame&) {
                 std::lock_guard lock(mutex);
                 ++done;

@@ -15,8 +15,8 @@
 
 #include "RatioReporter.h"
 #include "SpeechLikeAudio.h"
-#include "companion/voice/AudioResampler.h"
-#include "companion/voice/WhisperCppPipeline.h"
+#include "companion/voice/whisper/AudioResampler.h"
+#include "companion/voice/whisper/WhisperCppPipeline.h"
 #include "core/audio/RavuAudioUtilities.h"
 
 namespace {

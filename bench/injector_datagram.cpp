@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "companion/input/MacInputInjector.h"
+#include "companion/input/InputInjector.h"
 #include "testing/platform/clipboard/InMemoryClipboard.h"
 #include "testing/platform/displays/FixedDisplayList.h"
 #include "testing/platform/events/RecordingEventSink.h"
@@ -23,7 +23,7 @@ void pointerMoveDatagram(benchmark::State& state) {
     ravu::platform::RecordingScreenshotTool screenshots{clipboard};
     ravu::platform::RecordingWorkspace workspace;
     ravu::platform::InMemorySystemPreferences systemPreferences;
-    ravu::MacInputInjector injector(
+    ravu::InputInjector injector(
         {}, {events, displays, userActivity, clock, clipboard, screenshots, workspace, systemPreferences});
     events.setPointerLocation(ravu::Point{960, 540});
     // Back and forth, so the pointer stays inside the displays.

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "RatioReporter.h"
-#include "companion/input/MacInputInjector.h"
+#include "companion/input/InputInjector.h"
 #include "platform/events/X11EventSink.h"
 #include "testing/InjectorStandIns.h"
 // clang-format off
@@ -88,7 +88,7 @@ void pointerLatencyThroughOurs(benchmark::State& state) {
     ravu::testing::InjectorStandIns standIns;
     standIns.displays.setDisplays({window.screen()});
     ravu::SystemInputClock clock;
-    ravu::MacInputInjector injector({}, standIns.backendsWith(**events, clock));
+    ravu::InputInjector injector({}, standIns.backendsWith(**events, clock));
     injector.performAbsolutePointer({0.5, 0.5, 0, ravu::AbsolutePointerAction::Action::move});
     awaitMotion(window);
     float dx = 5;

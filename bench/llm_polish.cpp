@@ -10,8 +10,8 @@
 #include <string>
 #include <variant>
 
-#include "companion/voice/LlamaPolishPrompt.h"
-#include "companion/voice/LlamaPolishSession.h"
+#include "companion/voice/polish/LlamaPolishPrompt.h"
+#include "companion/voice/polish/LlamaPolishSession.h"
 #include "testing/TinyChatModel.h"
 
 namespace {

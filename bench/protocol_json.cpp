@@ -22,7 +22,7 @@ RavuControlMessage datagramMessage() {
 }
 
 RavuControlMessage settingsSnapshotMessage() {
-    MacControlSettings settings;
+    ControlSettings settings;
     settings.pointerSpeed = 1.6;
     settings.dictationShortcutModifiers = {KeyModifier::control, KeyModifier::option};
     return msg::SettingsSnapshot{settings};

@@ -26,8 +26,8 @@
 #include "ChildProcesses.h"
 #include "RatioReporter.h"
 #include "StreamedFrames.h"
-#include "companion/input/MacInputInjector.h"
-#include "companion/screen/MacScreenStreamer.h"
+#include "companion/input/InputInjector.h"
+#include "companion/screen/ScreenStreamer.h"
 #include "core/support/PreferencesStore.h"
 #include "platform/capture/PortalScreenCapture.h"
 #include "platform/displays/PortalDisplayList.h"
@@ -129,8 +129,8 @@ void pointerLatencyThroughOurs(benchmark::State& state) {
                                            g_desktop->pointer());
     ravu::SystemInputClock clock;
     ravu::testing::InjectorStandIns others;
-    ravu::MacInputInjector injector({}, {events, displays, others.userActivity, clock, others.clipboard,
-                                         others.screenshots, others.workspace, others.systemPreferences});
+    ravu::InputInjector injector({}, {events, displays, others.userActivity, clock, others.clipboard,
+                                      others.screenshots, others.workspace, others.systemPreferences});
     injector.performAbsolutePointer({0.5, 0.5, 0, ravu::AbsolutePointerAction::Action::move});
     awaitWindowLine("MOTION", 1000);  // the first motion of a new pointer may be lost
     float dx = 5;

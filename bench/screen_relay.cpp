@@ -23,7 +23,7 @@
 
 #include "FrameStreams.h"
 #include "ServerBenchSetup.h"
-#include "companion/screen/MacScreenStreamer.h"
+#include "companion/screen/ScreenStreamer.h"
 #include "platform/capture/X11ScreenCapture.h"
 #include "testing/PrivateXServer.h"
 // Xlib last: its macros clash with Qt's names.
@@ -76,7 +76,7 @@ struct Timeline {
     std::vector<Microseconds> captured;
     std::vector<std::pair<std::uint64_t, Microseconds>> arrived;
 
-    ravu::MacScreenStreamer::EncoderFactory encoders() {
+    ravu::ScreenStreamer::EncoderFactory encoders() {
         return [this](const ravu::platform::H264EncoderSettings& settings)
                    -> ravu::platform::Result<std::unique_ptr<ravu::platform::H264Encoder>> {
             auto encoder = ravu::platform::createH264Encoder(settings, {"/nonexistent"});
@@ -133,7 +133,7 @@ void BM_StreamerAlone(benchmark::State& state) {
     Timeline timeline;
     ravu::platform::X11ScreenCapture capture([] { return std::vector{kScreen}; }, g_xserver->name());
     for (auto _ : state) {
-        ravu::MacScreenStreamer streamer(
+        ravu::ScreenStreamer streamer(
             [&](const ravu::ScreenVideoFrame& frame) { timeline.arrive(frame.sequence, now()); },
             [](const ravu::ScreenStreamStatus&) {}, capture, timeline.encoders());
         streamer.start(kConfig);
@@ -217,8 +217,8 @@ void BM_StreamerThroughRelay(benchmark::State& state) {
     for (auto _ : state) {
         QEventLoop enough;  // first: the client's reader, which ends it, stops before it goes
         ravu::bench::ServerBench host([&timeline, &capture](auto onFrame, auto onStatus) {
-            return std::make_unique<ravu::MacScreenStreamer>(std::move(onFrame), std::move(onStatus), capture,
-                                                             timeline.encoders());
+            return std::make_unique<ravu::ScreenStreamer>(std::move(onFrame), std::move(onStatus), capture,
+                                                          timeline.encoders());
         });
         WatchingClient client(host.server->tcpPort(), host.secret());
         if (!client.watch(kConfig, kWarmUpFrames + kMeasuredFrames, enough)) {

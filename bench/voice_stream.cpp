@@ -13,8 +13,8 @@
 
 #include "RatioReporter.h"
 #include "SpeechLikeAudio.h"
-#include "companion/input/MacInputInjector.h"
-#include "companion/voice/VoiceStreams.h"
+#include "companion/input/InputInjector.h"
+#include "companion/voice/streams/VoiceStreams.h"
 #include "core/support/LittleEndian.h"
 #include "testing/DictationEngineStandIns.h"
 #include "testing/InjectorStandIns.h"
@@ -39,7 +39,7 @@ public:
 
 struct VoiceBench {
     explicit VoiceBench(bool engineReady) {
-        MacControlSettings settings{};
+        ControlSettings settings{};
         settings.dictationMode = DictationEngineMode::localWhisper;
         injector.emplace(settings, standIns.backendsWith(events, clock));
         if (engineReady) {
@@ -59,7 +59,7 @@ struct VoiceBench {
     platform::RecordingEventSink events;
     ravu::testing::ManualInputClock clock;
     ravu::testing::InjectorStandIns standIns;
-    std::optional<MacInputInjector> injector;
+    std::optional<InputInjector> injector;
     std::shared_ptr<RavuTransportChannel> channel = std::make_shared<NoChannel>();
     std::optional<VoiceStreams> voice;
     int completed = 0;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "companion/ui/TrayIcon.h"
-#include "companion/voice/DictationEngineFactory.h"
-#include "companion/voice/LocalLLMPolisher.h"
+#include "companion/voice/engine/DictationEngineFactory.h"
+#include "companion/voice/polish/LocalLLMPolisher.h"
 #include "telemetry/RavuTelemetryDefaults.h"
 
 namespace ravu {

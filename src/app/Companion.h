@@ -8,7 +8,7 @@
 #include "companion/server/RavuServer.h"
 #include "companion/ui/ApplicationShell.h"
 #include "companion/ui/ShellClock.h"
-#include "companion/voice/DictationEngine.h"
+#include "companion/voice/engine/DictationEngine.h"
 #include "core/support/PreferencesStore.h"
 #include "telemetry/RavuTelemetry.h"
 

@@ -32,13 +32,13 @@ HostBackends::HostBackends(PreferencesStore& preferences, platform::HostDesktop 
       screenCapture(platform::makeScreenCaptureSystem(displaySnapshot, desktop)),
       screenshots(platform::makeScreenshotTool(*clipboard, *screenCapture, desktop)) {}
 
-MacInputInjector::Backends HostBackends::injector() {
+InputInjector::Backends HostBackends::injector() {
     return {*events, *displays, *userActivity, clock, *clipboard, *screenshots, *workspace, *systemPreferences};
 }
 
 ScreenStreamerFactory HostBackends::screenStreamers() {
-    return [this](MacScreenStreamer::FrameCallback onFrame, MacScreenStreamer::StatusCallback onStatus) {
-        return std::make_unique<MacScreenStreamer>(std::move(onFrame), std::move(onStatus), *screenCapture);
+    return [this](ScreenStreamer::FrameCallback onFrame, ScreenStreamer::StatusCallback onStatus) {
+        return std::make_unique<ScreenStreamer>(std::move(onFrame), std::move(onStatus), *screenCapture);
     };
 }
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "companion/input/InputClock.h"
-#include "companion/input/MacInputInjector.h"
+#include "companion/input/InputInjector.h"
 #include "companion/server/ScreenRelay.h"
 #include "platform/HostDesktop.h"
 #include "platform/capture/ScreenCaptureFactory.h"
@@ -21,7 +21,7 @@ namespace ravu {
 struct HostBackends {
     HostBackends(PreferencesStore& preferences, platform::HostDesktop desktop);
 
-    MacInputInjector::Backends injector();
+    InputInjector::Backends injector();
     // Streamers of this desktop's screens, on the hardware encoder when there is one.
     ScreenStreamerFactory screenStreamers();
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "companion/voice/LocalLLMPolisher.h"
+#include "companion/voice/polish/LocalLLMPolisher.h"
 #include "core/support/PreferencesStore.h"
 #include "platform/HostDesktop.h"
 #include "platform/workspace/AccessProbe.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/LocalLLMBenchmark.h"
-#include "companion/voice/LlamaPolishPrompt.h"
+#include "companion/voice/polish/LlamaPolishPrompt.h"
 #include "core/support/AtomicFile.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/TinyChatModel.h"

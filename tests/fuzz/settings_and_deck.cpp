@@ -2,14 +2,14 @@
 // "shortcuts.json" hold them: whatever decodes survives a round trip unchanged.
 
 #include "FuzzTarget.h"
-#include "core/protocol/MacControlSettings.h"
+#include "core/protocol/ControlSettings.h"
 #include "core/protocol/ShortcutDeck.h"
 #include "testing/SampleControlMessages.h"
 
 namespace ravu::fuzz {
 
 std::vector<std::string> fuzzSeeds() {
-    return {encodeJsonText(MacControlSettings::defaults()), encodeJsonText(testing::changedSettings()),
+    return {encodeJsonText(ControlSettings::defaults()), encodeJsonText(testing::changedSettings()),
             encodeJsonText(testing::sampleDeck()), encodeJsonText(ShortcutDeckSnapshot(0, {}))};
 }
 
@@ -26,7 +26,7 @@ void roundTrips(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto text = ravu::fuzz::textOf(data, size);
-    ravu::fuzz::roundTrips<ravu::MacControlSettings>(text);
+    ravu::fuzz::roundTrips<ravu::ControlSettings>(text);
     ravu::fuzz::roundTrips<ravu::ShortcutDeckSnapshot>(text);
     return 0;
 }

@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "companion/voice/DictationEngine.h"
-#include "companion/voice/TranscriptPolisher.h"
-#include "companion/voice/WhisperPipeline.h"
+#include "companion/voice/engine/DictationEngine.h"
+#include "companion/voice/polish/LocalLLMPolishBackend.h"
+#include "companion/voice/polish/PolishBackend.h"
+#include "companion/voice/whisper/WhisperPipeline.h"
 #include "core/support/AtomicFile.h"
 #include "testing/LoopbackHttpServer.h"
 #include "testing/TemporaryFolder.h"
@@ -155,11 +156,10 @@ private:
 };
 
 // Main thread only, like the real polisher.
-class ScriptedTranscriptPolisher final : public TranscriptPolisher {
+class ScriptedPolishBackend final : public PolishBackend {
 public:
     // `frontmostApplication` is read at each capture.
-    explicit ScriptedTranscriptPolisher(const std::string& frontmostApplication)
-        : m_application(frontmostApplication) {}
+    explicit ScriptedPolishBackend(const std::string& frontmostApplication) : m_application(frontmostApplication) {}
 
     State currentState = State::notDownloaded;
     std::string label = "Not downloaded (optional 1-click install)";
@@ -228,16 +228,19 @@ public:
             .currentLocale = "en_US",
             .temporaryFolder = scratch.path(),
         };
-        std::unique_ptr<TranscriptPolisher> chosenPolisher;
-        if (makePolisher) {
-            chosenPolisher = makePolisher();
+        std::unique_ptr<PolishBackend> chosenPolisher;
+        LocalLLMPolisher* localModel = nullptr;
+        if (makeLocalModel) {
+            auto model = makeLocalModel();
+            localModel = model.get();
+            chosenPolisher = std::make_unique<LocalLLMPolishBackend>(std::move(model));
             polisher = nullptr;
         } else {
-            auto scripted = std::make_unique<ScriptedTranscriptPolisher>(frontmostApplication);
+            auto scripted = std::make_unique<ScriptedPolishBackend>(frontmostApplication);
             polisher = scripted.get();
             chosenPolisher = std::move(scripted);
         }
-        m_engine = std::make_unique<DictationEngine>(std::move(backends), std::move(chosenPolisher));
+        m_engine = std::make_unique<DictationEngine>(std::move(backends), std::move(chosenPolisher), localModel);
     }
 
     LoopbackHttpServer hub;  // the model hub: answers 404 but for what a test serves
@@ -255,11 +258,11 @@ public:
         return script;
     }();
     std::shared_ptr<LoadScript> loads = std::make_shared<LoadScript>();
-    ScriptedTranscriptPolisher* polisher = nullptr;
+    ScriptedPolishBackend* polisher = nullptr;
     // Set before the engine is made to recognise with another loader than the scripted one.
     std::function<std::unique_ptr<WhisperPipelineLoader>()> makeWhisperLoader;
-    // Likewise for another polisher than the scripted one (`polisher` is then none).
-    std::function<std::unique_ptr<TranscriptPolisher>()> makePolisher;
+    // Likewise for the real local polisher instead of the scripted one (`polisher` is then none).
+    std::function<std::unique_ptr<LocalLLMPolisher>()> makeLocalModel;
     std::string frontmostApplication;
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "companion/input/MacInputInjector.h"
+#include "companion/input/InputInjector.h"
 #include "testing/platform/clipboard/InMemoryClipboard.h"
 #include "testing/platform/displays/FixedDisplayList.h"
 #include "testing/platform/power/RecordingUserActivity.h"
@@ -14,8 +14,8 @@ namespace ravu::testing {
 // and in-memory or recording stand-ins for the rest.
 struct InjectorStandIns {
     // `otherClipboard`, when given, in place of the in-memory one.
-    MacInputInjector::Backends backendsWith(platform::EventSink& events, InputClock& clock,
-                                            platform::Clipboard* otherClipboard = nullptr) {
+    InputInjector::Backends backendsWith(platform::EventSink& events, InputClock& clock,
+                                         platform::Clipboard* otherClipboard = nullptr) {
         return {events,      displays,  userActivity,     clock, otherClipboard ? *otherClipboard : clipboard,
                 screenshots, workspace, systemPreferences};
     }

@@ -14,8 +14,8 @@ inline constexpr std::string_view kSessionId = "0F8FAD5B-D9CB-469F-A165-70867728
 
 inline Uuid sessionId() { return *Uuid::parse(kSessionId); }
 
-inline MacControlSettings changedSettings() {
-    MacControlSettings settings;
+inline ControlSettings changedSettings() {
+    ControlSettings settings;
     settings.pointerSpeed = 0.75;
     settings.dictationMode = DictationEngineMode::macShortcut;
     settings.dictationShortcutModifiers = {KeyModifier::option};
@@ -64,7 +64,7 @@ inline std::vector<RavuControlMessage> oneMessagePerCase() {
                           .committedDelta = std::nullopt,
                           .errorMessage = std::nullopt}},
         msg::UpdateSettings{changedSettings()},
-        msg::SettingsSnapshot{MacControlSettings::defaults()},
+        msg::SettingsSnapshot{ControlSettings::defaults()},
         msg::UpdateShortcutDeck{sampleDeck()},
         msg::ShortcutDeckSnapshot{ShortcutDeckSnapshot(0, {})},
         msg::ScreenStart{{.maxWidth = 1600, .fps = 60, .followCursorZoom = 2.0, .displayIndex = 1}},

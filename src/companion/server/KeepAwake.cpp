@@ -4,11 +4,11 @@ namespace ravu {
 
 KeepAwake::KeepAwake(Backends backends, QObject* context) : m_backends(backends), m_context(context) {}
 
-void KeepAwake::update(bool switchedOn, const MacControlSettings& settings) {
+void KeepAwake::update(bool switchedOn, const ControlSettings& settings) {
     m_switchedOn = switchedOn;
     m_settings = settings;
     release();
-    if (!switchedOn || settings.macPowerMode == MacPowerMode::systemDefault) {
+    if (!switchedOn || settings.macPowerMode == PowerMode::systemDefault) {
         m_powerPoll.reset();
         return;
     }
@@ -19,7 +19,7 @@ void KeepAwake::update(bool switchedOn, const MacControlSettings& settings) {
         if (m_backends.powerSource.isOnBatteryPower()) return;
     }
     m_systemSleep = m_backends.inhibitor.inhibit(platform::IdleInhibition::systemSleep, kSystemReason);
-    if (settings.macPowerMode == MacPowerMode::keepDisplayAwake) {
+    if (settings.macPowerMode == PowerMode::keepDisplayAwake) {
         m_displaySleep = m_backends.inhibitor.inhibit(platform::IdleInhibition::displaySleep, kDisplayReason);
     }
 }

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "companion/input/InputClock.h"
-#include "core/protocol/MacControlSettings.h"
+#include "core/protocol/ControlSettings.h"
 #include "platform/power/PowerSource.h"
 #include "platform/power/SleepInhibitor.h"
 
@@ -30,7 +30,7 @@ public:
     KeepAwake(Backends backends, QObject* context);
 
     // Lets go of everything and takes again what the switch and the settings ask for now.
-    void update(bool switchedOn, const MacControlSettings& settings);
+    void update(bool switchedOn, const ControlSettings& settings);
     // Holds nothing and stops looking at the power source.
     void stop();
     bool isPollingPowerSource() const { return m_powerPoll != nullptr; }
@@ -43,7 +43,7 @@ private:
     Backends m_backends;
     QObject* m_context;
     bool m_switchedOn = false;
-    MacControlSettings m_settings;
+    ControlSettings m_settings;
     std::unique_ptr<platform::Inhibition> m_systemSleep;
     std::unique_ptr<platform::Inhibition> m_displaySleep;
     std::unique_ptr<RepeatingTimer> m_powerPoll;

@@ -2,6 +2,7 @@
 
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/RavuServer.h"
+#include "companion/server/SessionTable.h"
 #include "platform/Logging.h"
 
 namespace ravu {
@@ -18,36 +19,27 @@ bool postsInput(const RavuControlMessage& message) {
 
 }  // namespace
 
-// Where the desktop asks the user (Wayland's consent dialog), the first connection that proves
-// it holds the key is what asks: not every start of the companion.
-void RavuServer::markProven(Session& session) {
-    if (session.proven) return;
-    session.proven = true;
-    m_permissions.clientProven();
-}
-
 // Input the desktop does not let through is still handed to the injector (its state stays as
 // the client meant it), but a greeted sender learns why nothing happens: a welcome carrying the
 // permission, once until the permission changes.
 void RavuServer::tellInputRefused(const Uuid& sessionID, const RavuControlMessage& message) {
-    if (m_permissions.accessibilityGranted() || !postsInput(message)) return;
-    Session* session = findSession(sessionID);
-    if (session == nullptr || session->toldInputRefused) return;
+    if (m_permissions.accessibilityGranted() || !postsInput(message) || m_toldInputRefused.contains(sessionID)) return;
     const bool greeted = std::any_of(m_connectedClients.begin(), m_connectedClients.end(),
                                      [&](const ConnectedClientInfo& client) { return client.id == sessionID; });
-    if (!greeted) return;
-    session->toldInputRefused = true;
+    const auto channel = m_sessions->channelOf(sessionID);
+    if (!greeted || !channel) return;
+    m_toldInputRefused.insert(sessionID);
     qCWarning(lcInput, "input from a client is not allowed on this desktop: device control access is missing");
-    send(*session->channel, msg::Welcome{makeWelcome()});
+    m_sessions->send(*channel, msg::Welcome{makeWelcome()});
 }
 
 // Greeted clients learn at once when the permission comes or goes (the desktop's dialog was
 // answered, or the user stopped the sharing), by a welcome that carries it.
 void RavuServer::tellInputPermissionChanged() {
+    m_toldInputRefused.clear();
     const HostWelcome welcome = makeWelcome();
-    for (auto& [id, session] : m_activeConnections) session.toldInputRefused = false;
     for (const ConnectedClientInfo& client : m_connectedClients) {
-        if (Session* session = findSession(client.id)) send(*session->channel, msg::Welcome{welcome});
+        if (const auto channel = m_sessions->channelOf(client.id)) m_sessions->send(*channel, msg::Welcome{welcome});
     }
 }
 

@@ -1,8 +1,8 @@
 #include "companion/server/ScreenRelay.h"
 
-#include "companion/server/MainThreadRelay.h"
 #include "core/support/StringEnum.h"
 #include "platform/Logging.h"
+#include "platform/MainThreadRelay.h"
 #include "telemetry/RavuTelemetry.h"
 
 namespace ravu {
@@ -15,7 +15,7 @@ struct ScreenRelay::Subscription {
     explicit Subscription(const Uuid& id) : sessionID(id) {}
 
     const Uuid sessionID;
-    std::unique_ptr<MacScreenStreamer> streamer;
+    std::unique_ptr<ScreenStreamer> streamer;
     std::int64_t framesInFlight = 0;
     // A frame was dropped and no key frame has been sent since.
     bool droppedSinceKeyFrame = false;
@@ -61,16 +61,16 @@ std::optional<Uuid> ScreenRelay::subscriberID() const {
 std::int64_t ScreenRelay::framesInFlight() const { return m_subscription ? m_subscription->framesInFlight : 0; }
 
 // Called on the encoder's output thread.
-MacScreenStreamer::FrameCallback ScreenRelay::frameCallback(const std::shared_ptr<Subscription>& subscription) {
+ScreenStreamer::FrameCallback ScreenRelay::frameCallback(const std::shared_ptr<Subscription>& subscription) {
     return [this, relay = m_mainThread, weak = std::weak_ptr(subscription)](const ScreenVideoFrame& frame) {
-        relay->post([this, weak, frame]() mutable {
+        relay->post([this, weak, frame = frame]() mutable {
             if (const auto current = weak.lock()) relayFrame(current, std::move(frame));
         });
     };
 }
 
 // Called on the streamer's control thread, or its capture thread when the capture ends by itself.
-MacScreenStreamer::StatusCallback ScreenRelay::statusCallback(const std::shared_ptr<Subscription>& subscription) {
+ScreenStreamer::StatusCallback ScreenRelay::statusCallback(const std::shared_ptr<Subscription>& subscription) {
     return [this, relay = m_mainThread, weak = std::weak_ptr(subscription)](const ScreenStreamStatus& status) {
         relay->post([this, weak, status] {
             if (const auto current = weak.lock()) {
@@ -150,9 +150,8 @@ void ScreenRelay::sendStatus(const ScreenStreamStatus& status, RavuTransportChan
 }
 
 // Destroying a streamer stops it and waits for its threads; the main thread does not wait.
-void ScreenRelay::retire(std::unique_ptr<MacScreenStreamer> streamer) {
-    m_retired.post(
-        [streamer = std::shared_ptr<MacScreenStreamer>(std::move(streamer))]() mutable { streamer.reset(); });
+void ScreenRelay::retire(std::unique_ptr<ScreenStreamer> streamer) {
+    m_retired.post([streamer = std::shared_ptr<ScreenStreamer>(std::move(streamer))]() mutable { streamer.reset(); });
 }
 
 }  // namespace ravu

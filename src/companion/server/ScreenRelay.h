@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "companion/network/RavuTransportChannel.h"
-#include "companion/screen/MacScreenStreamer.h"
+#include "companion/screen/ScreenStreamer.h"
 #include "core/protocol/RavuControlMessage.h"
 #include "core/support/SerialQueue.h"
 #include "core/support/Uuid.h"
@@ -18,8 +18,8 @@ class MainThreadRelay;
 class RavuTelemetry;
 
 // Makes the streamer of one subscription, which reports through the two callbacks.
-using ScreenStreamerFactory = std::function<std::unique_ptr<MacScreenStreamer>(MacScreenStreamer::FrameCallback,
-                                                                               MacScreenStreamer::StatusCallback)>;
+using ScreenStreamerFactory =
+    std::function<std::unique_ptr<ScreenStreamer>(ScreenStreamer::FrameCallback, ScreenStreamer::StatusCallback)>;
 
 // Lets one session at a time watch the screen: one streamer per subscription, its frames sent as
 // "screenFrame" and its statuses as "screenStatus" on the subscriber's channel, each in a control
@@ -76,15 +76,15 @@ public:
 private:
     struct Subscription;
 
-    MacScreenStreamer::FrameCallback frameCallback(const std::shared_ptr<Subscription>& subscription);
-    MacScreenStreamer::StatusCallback statusCallback(const std::shared_ptr<Subscription>& subscription);
+    ScreenStreamer::FrameCallback frameCallback(const std::shared_ptr<Subscription>& subscription);
+    ScreenStreamer::StatusCallback statusCallback(const std::shared_ptr<Subscription>& subscription);
     void relayFrame(const std::shared_ptr<Subscription>& subscription, ScreenVideoFrame frame);
     void dropUntilKeyFrame(Subscription& subscription);
     void dropOversized(Subscription& subscription);
     void noteFrameSent(Subscription& subscription, RavuTransportChannel& channel);
     void relayStatus(Subscription& subscription, const ScreenStreamStatus& status);
     void sendStatus(const ScreenStreamStatus& status, RavuTransportChannel& channel);
-    void retire(std::unique_ptr<MacScreenStreamer> streamer);
+    void retire(std::unique_ptr<ScreenStreamer> streamer);
 
     const Links m_links;
     QObject m_context;  // the main-thread receiver of the work posted from other threads

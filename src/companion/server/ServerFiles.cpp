@@ -72,17 +72,17 @@ std::error_code ServerFiles::saveIdentity(const PersistedHostIdentity& identity)
     return writeJson(m_folder / kIdentityFile, identity, kPrivateFileMode);
 }
 
-MacControlSettings ServerFiles::loadSettings() {
+ControlSettings ServerFiles::loadSettings() {
     std::error_code readError;
     const auto text = readWholeFile(m_folder / kSettingsFile, readError);
     if (text) {
-        if (auto stored = decodeOrNothing<MacControlSettings>(*text)) return std::move(*stored);
+        if (auto stored = decodeOrNothing<ControlSettings>(*text)) return std::move(*stored);
     }
     m_settingsFileUnusable = text.has_value() || readError != std::errc::no_such_file_or_directory;
-    return MacControlSettings::defaults();
+    return ControlSettings::defaults();
 }
 
-std::error_code ServerFiles::saveSettings(const MacControlSettings& settings) {
+std::error_code ServerFiles::saveSettings(const ControlSettings& settings) {
     createFolder();
     if (m_settingsFileUnusable) {
         moveAside(kSettingsFile);

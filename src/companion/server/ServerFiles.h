@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "companion/server/PersistedHostIdentity.h"
-#include "core/protocol/MacControlSettings.h"
+#include "core/protocol/ControlSettings.h"
 #include "core/protocol/ShortcutDeck.h"
 
 namespace ravu {
@@ -40,8 +40,8 @@ public:
 
     // The stored record, or every default when there is none or it cannot be used. A file that
     // exists but could not be used is kept as "settings.json.bad" by the first save.
-    MacControlSettings loadSettings();
-    std::error_code saveSettings(const MacControlSettings& settings);
+    ControlSettings loadSettings();
+    std::error_code saveSettings(const ControlSettings& settings);
 
     // The stored deck when it decodes and holds at least one tile.
     std::optional<ShortcutDeckSnapshot> loadShortcutDeck() const;

@@ -25,10 +25,15 @@ void AppearanceSetting::setAppearanceModeRaw(const QString& raw) {
     if (windowAppearance() != before) Q_EMIT windowAppearanceChanged();
 }
 
-QString AppearanceSetting::windowAppearance() const {
-    const QString raw = appearanceModeRaw();
+QString AppearanceSetting::appearanceMode() const {
+    QString raw = appearanceModeRaw();
     if (raw == QLatin1String("light") || raw == QLatin1String("dark")) return raw;
-    return desktopAppearance();
+    return QStringLiteral("system");
+}
+
+QString AppearanceSetting::windowAppearance() const {
+    const QString mode = appearanceMode();
+    return mode == QLatin1String("system") ? desktopAppearance() : mode;
 }
 
 QString AppearanceSetting::desktopAppearance() const {

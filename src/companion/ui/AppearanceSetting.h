@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QObject>
 #include <QString>
 #include <string_view>
@@ -16,8 +18,12 @@ class DesktopColorScheme;
 // and the appearance the window and the tray popover then draw in. Main thread.
 class AppearanceSetting final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Provided by the application")
     Q_PROPERTY(
         QString appearanceModeRaw READ appearanceModeRaw WRITE setAppearanceModeRaw NOTIFY appearanceModeRawChanged)
+    // The choice as the appearance bar shows it: "system" for any text but "light" and "dark".
+    Q_PROPERTY(QString appearanceMode READ appearanceMode NOTIFY appearanceModeRawChanged)
     Q_PROPERTY(QString windowAppearance READ windowAppearance NOTIFY windowAppearanceChanged)
     Q_PROPERTY(QString desktopAppearance READ desktopAppearance NOTIFY desktopAppearanceChanged)
 public:
@@ -27,6 +33,7 @@ public:
 
     QString appearanceModeRaw() const;
     void setAppearanceModeRaw(const QString& raw);
+    QString appearanceMode() const;
     // "dark" or "light": the stored choice, or the desktop's for "system".
     QString windowAppearance() const;
     QString desktopAppearance() const;

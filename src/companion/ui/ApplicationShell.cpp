@@ -32,6 +32,9 @@ ApplicationShell::ApplicationShell(RavuServer& server, ApplicationShellServices 
       m_diagnostics(m_services.telemetry, m_services.clipboard),
       m_pairingLink(server, m_services.clipboard, m_services.clock),
       m_dictationPanel(server.dictation()),
+      m_speechEngine(server),
+      m_powerMode(server),
+      m_trackpad(server),
       m_delegate(m_services.clock, [this] { m_services.telemetry.flush(); }),
       m_firstRun(m_services.preferences) {
     prepareQmlEngine(m_engine);
@@ -48,15 +51,18 @@ ApplicationShell::~ApplicationShell() { m_server.setOnIncomingPairRequest({}); }
 
 QVariantMap ApplicationShell::popoverProperties() {
     return {{QStringLiteral("server"), QVariant::fromValue<QObject*>(&m_server)},
-            {QStringLiteral("settings"), QVariant::fromValue<QObject*>(&m_settings)},
             {QStringLiteral("shell"), QVariant::fromValue<QObject*>(&m_actions)},
-            {QStringLiteral("appearance"), QVariant::fromValue<QObject*>(&m_appearance)}};
+            {QStringLiteral("appearance"), QVariant::fromValue<QObject*>(&m_appearance)},
+            {QStringLiteral("speechEngine"), QVariant::fromValue<QObject*>(&m_speechEngine)}};
 }
 
 QVariantMap ApplicationShell::windowProperties() {
     QVariantMap properties = popoverProperties();
+    properties.insert(QStringLiteral("settings"), QVariant::fromValue<QObject*>(&m_settings));
     properties.insert(QStringLiteral("pairingLink"), QVariant::fromValue<QObject*>(&m_pairingLink));
     properties.insert(QStringLiteral("dictationPanel"), QVariant::fromValue<QObject*>(&m_dictationPanel));
+    properties.insert(QStringLiteral("powerMode"), QVariant::fromValue<QObject*>(&m_powerMode));
+    properties.insert(QStringLiteral("trackpad"), QVariant::fromValue<QObject*>(&m_trackpad));
     return properties;
 }
 

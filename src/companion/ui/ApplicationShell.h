@@ -13,8 +13,11 @@
 #include "companion/ui/DictationPanel.h"
 #include "companion/ui/FirstRunSetup.h"
 #include "companion/ui/PairingLink.h"
+#include "companion/ui/PowerModeChoice.h"
 #include "companion/ui/ServerSettings.h"
 #include "companion/ui/ShellActions.h"
+#include "companion/ui/SpeechEngineStatus.h"
+#include "companion/ui/TrackpadChoices.h"
 
 namespace ravu {
 class PreferencesStore;
@@ -90,6 +93,9 @@ private:
     DiagnosticsCopier m_diagnostics;
     PairingLink m_pairingLink;
     DictationPanel m_dictationPanel;
+    SpeechEngineStatus m_speechEngine;
+    PowerModeChoice m_powerMode;
+    TrackpadChoices m_trackpad;
     ApplicationDelegate m_delegate;
     FirstRunSetup m_firstRun;
     bool m_localModelShutDownInTime = true;

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "companion/ui/TextFormats.h"
-#include "companion/voice/DictationEngine.h"
-#include "companion/voice/LocalLLMPolisher.h"
+#include "companion/voice/engine/DictationEngine.h"
+#include "companion/voice/polish/LocalLLMPolisher.h"
 
 namespace ravu::ui {
 namespace {

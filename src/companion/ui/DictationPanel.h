@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -18,6 +20,8 @@ namespace ravu::ui {
 // on a user's edit, so a model update never writes back. Main thread.
 class DictationPanel final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Provided by the application")
     Q_PROPERTY(QVariantList whisperModels READ whisperModels CONSTANT)
     Q_PROPERTY(QVariantList polishModels READ polishModels CONSTANT)
     Q_PROPERTY(bool hasLocalModel READ hasLocalModel CONSTANT)

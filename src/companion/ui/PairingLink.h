@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QObject>
 #include <chrono>
 #include <cstdint>
@@ -19,6 +21,8 @@ class ShellClock;
 // what was copied then. The link holds the pairing secret. Main thread.
 class PairingLink final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Provided by the application")
 public:
     static constexpr std::chrono::milliseconds kFeedbackDuration{1500};
     static constexpr std::chrono::seconds kClipboardLifetime{60};

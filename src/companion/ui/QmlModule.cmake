@@ -13,12 +13,15 @@ foreach(file IN LISTS ravu_ui_symbols)
   set_source_files_properties("${file}" PROPERTIES QT_RESOURCE_ALIAS "symbols/${name}")
 endforeach()
 set_source_files_properties(${ravu_ui_icons} PROPERTIES QT_RESOURCE_ALIAS "icons/com.ravu.companion.svg")
-set_source_files_properties("${ravu_ui_dir}/qml/RavuMacBrand.qml" PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+set_source_files_properties("${ravu_ui_dir}/qml/RavuBrand.qml" PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
 qt_add_qml_module(ravu_companion
   URI Ravu.Ui
   VERSION 1.0
   RESOURCE_PREFIX /qt/qml
+  # Where qmllint finds the module by its name.
+  OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/qml/Ravu/Ui"
+  DEPENDENCIES QtQuick
   NO_PLUGIN
   QML_FILES ${ravu_ui_qml}
   RESOURCES ${ravu_ui_symbols} ${ravu_ui_icons})

@@ -6,42 +6,31 @@
 
 namespace ravu::ui {
 
-ServerSettings::ServerSettings(RavuServer& server, QObject* parent) : QQmlPropertyMap(this, parent), m_server(server) {
-    refresh();
-    freeze();
-    connect(&server, &RavuServer::settingsChanged, this, &ServerSettings::refresh);
+ServerSettings::ServerSettings(RavuServer& server, QObject* parent) : QObject(parent), m_server(server) {
+    connect(&server, &RavuServer::settingsChanged, this, &ServerSettings::changed);
 }
 
-void ServerSettings::refresh() {
-    const JsonValue record = encodeJson(m_server.settings());
-    QVariantHash values;
-    for (const auto& [name, value] : record.items())
-        values.insert(QString::fromStdString(name), variantFromJson(value));
-    insert(values);
-}
+const ControlSettings& ServerSettings::current() const { return m_server.settings(); }
 
-QVariant ServerSettings::updateValue(const QString& key, const QVariant& input) { return assign(key, input); }
+QVariant ServerSettings::value(const QString& key) const {
+    const JsonValue record = encodeJson(current());
+    const auto field = record.find(key.toStdString());
+    return field == record.end() ? QVariant() : variantFromJson(*field);
+}
 
 bool ServerSettings::write(const QString& key, const QVariant& value) {
-    bool taken = false;
-    assign(key, value, &taken);
-    return taken;
-}
-
-QVariant ServerSettings::assign(const QString& key, const QVariant& input, bool* taken) {
-    JsonValue record = encodeJson(m_server.settings());
+    JsonValue record = encodeJson(current());
     const auto field = record.find(key.toStdString());
-    const auto written = jsonFromVariant(input);
-    if (field == record.end() || !written) return value(key);
+    const auto written = jsonFromVariant(value);
+    if (field == record.end() || !written) return false;
     *field = *written;
     try {
-        m_server.setSettings(decodeJson<MacControlSettings>(record, CodingPath{}));
+        m_server.setSettings(decodeJson<ControlSettings>(record, CodingPath{}));
     } catch (const DecodingError&) {
-        qCWarning(lcApp) << "settings field" << key << "refused a value of type" << input.metaType().name();
-        return value(key);
+        qCWarning(lcApp) << "settings field" << key << "refused a value of type" << value.metaType().name();
+        return false;
     }
-    if (taken) *taken = true;
-    return variantFromJson(encodeJson(m_server.settings()).at(key.toStdString()));
+    return true;
 }
 
 }  // namespace ravu::ui

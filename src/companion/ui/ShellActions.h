@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -11,6 +13,8 @@ namespace ravu::ui {
 // the views. Main thread.
 class ShellActions final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Provided by the application")
 public:
     struct Hooks {
         std::function<void()> openSetupWindow;

@@ -20,4 +20,6 @@ QString TextFormats::percent(double fraction) {
     return QString::number(std::lround(fraction * 100)) + QLatin1Char('%');
 }
 
+QString TextFormats::addressLine(const QStringList& addresses) { return addresses.join(QStringLiteral("  \u00b7  ")); }
+
 }  // namespace ravu::ui

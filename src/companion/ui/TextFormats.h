@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace ravu::ui {
 
@@ -22,6 +23,8 @@ public:
     Q_INVOKABLE static QString dataSize(qint64 bytes);
     // A fraction as a whole percentage, halves rounded away from zero ("13%" for 0.125).
     Q_INVOKABLE static QString percent(double fraction);
+    // Addresses in their order, joined by a middle dot with two spaces on each side.
+    Q_INVOKABLE static QString addressLine(const QStringList& addresses);
 };
 
 }  // namespace ravu::ui

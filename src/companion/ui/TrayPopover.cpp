@@ -9,7 +9,7 @@
 namespace ravu::ui {
 namespace {
 
-const QUrl kContent(QStringLiteral("qrc:/qt/qml/Ravu/Ui/MenuBarPopover.qml"));
+const QUrl kContent(QStringLiteral("qrc:/qt/qml/Ravu/Ui/TrayPopover.qml"));
 constexpr int kGap = 6;
 
 }  // namespace

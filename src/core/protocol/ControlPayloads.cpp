@@ -41,7 +41,7 @@ HostWelcome JsonCoder<HostWelcome>::decode(const JsonValue& value, const CodingP
     return {.hostID = reader.required<Uuid>("hostID"),
             .hostName = reader.required<std::string>("hostName"),
             .udpPort = reader.required<std::uint16_t>("udpPort"),
-            .settings = reader.required<MacControlSettings>("settings"),
+            .settings = reader.required<ControlSettings>("settings"),
             .whisperReady = reader.required<bool>("whisperReady"),
             .activeWhisperModel = reader.required<std::string>("activeWhisperModel"),
             .accessibilityGranted = reader.required<bool>("accessibilityGranted")};

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/protocol/ControlEnums.h"
-#include "core/protocol/MacControlSettings.h"
+#include "core/protocol/ControlSettings.h"
 #include "core/support/Bytes.h"
 #include "core/support/JsonCoding.h"
 #include "core/support/Uuid.h"
@@ -31,7 +31,7 @@ struct HostWelcome {
     Uuid hostID;
     std::string hostName;
     std::uint16_t udpPort = 0;
-    MacControlSettings settings;
+    ControlSettings settings;
     bool whisperReady = false;
     std::string activeWhisperModel;
     bool accessibilityGranted = false;

@@ -14,7 +14,7 @@
 
 #include "core/protocol/ControlEnums.h"
 #include "core/protocol/ControlPayloads.h"
-#include "core/protocol/MacControlSettings.h"
+#include "core/protocol/ControlSettings.h"
 #include "core/protocol/ShortcutDeck.h"
 #include "core/support/Bytes.h"
 #include "core/support/JsonCoding.h"
@@ -57,8 +57,8 @@ RAVU_MESSAGE_SESSION_CASE(VoiceEndAndSend, "voiceEndAndSend");                  
 RAVU_MESSAGE_SESSION_CASE(VoiceCancel, "voiceCancel");                                    // client to host
 RAVU_MESSAGE_SESSION_CASE(VoiceDiscardLast, "voiceDiscardLast");                          // client to host
 RAVU_MESSAGE_CASE(VoiceStatus, "voiceStatus", VoiceStatusUpdate);                         // host to client
-RAVU_MESSAGE_CASE(UpdateSettings, "updateSettings", MacControlSettings);                  // client to host
-RAVU_MESSAGE_CASE(SettingsSnapshot, "settingsSnapshot", MacControlSettings);              // host to client
+RAVU_MESSAGE_CASE(UpdateSettings, "updateSettings", ControlSettings);                     // client to host
+RAVU_MESSAGE_CASE(SettingsSnapshot, "settingsSnapshot", ControlSettings);                 // host to client
 RAVU_MESSAGE_CASE(UpdateShortcutDeck, "updateShortcutDeck", ravu::ShortcutDeckSnapshot);  // client to host
 RAVU_MESSAGE_CASE(ShortcutDeckSnapshot, "shortcutDeckSnapshot", ravu::ShortcutDeckSnapshot);  // host to client
 RAVU_MESSAGE_CASE(ScreenStart, "screenStart", ScreenStreamConfig);                            // client to host

@@ -17,7 +17,7 @@ struct CoreKeymap {
 
     int keycodeCount() const { return perKeycode == 0 ? 0 : static_cast<int>(keysyms.size()) / perKeycode; }
     std::span<const unsigned long> row(int index) const {
-        return std::span(keysyms).subspan(static_cast<std::size_t>(index * perKeycode),
+        return std::span(keysyms).subspan(static_cast<std::size_t>(index) * static_cast<std::size_t>(perKeycode),
                                           static_cast<std::size_t>(perKeycode));
     }
 };

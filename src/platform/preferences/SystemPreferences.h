@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/protocol/MacControlSettings.h"
+#include "core/protocol/ControlSettings.h"
 
 namespace ravu::platform {
 

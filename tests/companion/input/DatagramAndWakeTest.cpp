@@ -15,7 +15,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 TEST_F(InjectorTest, DatagramsReachTheirOperationsAndWakeTheDisplay) {
-    rebuildWith([](MacControlSettings& s) { s.pointerSpeed = 1; });
+    rebuildWith([](ControlSettings& s) { s.pointerSpeed = 1; });
     events.setPointerLocation(Point{100, 100});
     injector->handleDatagram(D::pointerMove(3, -4));
     EXPECT_EQ(mice().back().location, (Point{103, 96}));

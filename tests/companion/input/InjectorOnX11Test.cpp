@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include "companion/input/MacInputInjector.h"
+#include "companion/input/InputInjector.h"
 #include "platform/X11Connection.h"
 #include "platform/events/X11EventSink.h"
 #include "testing/InjectorStandIns.h"
@@ -50,7 +50,7 @@ protected:
         ASSERT_TRUE(std::holds_alternative<std::unique_ptr<platform::X11EventSink>>(opened));
         sink = std::move(std::get<std::unique_ptr<platform::X11EventSink>>(opened));
         counter = std::make_unique<CountingSink>(*sink);
-        injector = std::make_unique<MacInputInjector>(MacControlSettings{}, backendsWith(*counter, clock));
+        injector = std::make_unique<InputInjector>(ControlSettings{}, backendsWith(*counter, clock));
     }
 
     // Key presses up to an Escape tapped as a marker, once the injector has posted it (after any
@@ -78,7 +78,7 @@ protected:
     std::unique_ptr<platform::X11EventSink> sink;
     std::unique_ptr<CountingSink> counter;
     SystemInputClock clock;
-    std::unique_ptr<MacInputInjector> injector;
+    std::unique_ptr<InputInjector> injector;
 };
 
 testing::PrivateXServer* InjectorOnX11Test::s_server = nullptr;

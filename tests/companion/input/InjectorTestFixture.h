@@ -8,7 +8,7 @@
 #include <memory>
 #include <ostream>
 
-#include "companion/input/MacInputInjector.h"
+#include "companion/input/InputInjector.h"
 #include "testing/InjectorStandIns.h"
 #include "testing/ManualInputClock.h"
 #include "testing/TemporaryFolder.h"
@@ -63,15 +63,15 @@ protected:
     InjectorTest() { rebuild(); }
 
     // A fresh injector; `dryRun` sets "RAVU_DRY_RUN" to "1" while it is made.
-    void rebuild(MacControlSettings settings = {}, bool dryRun = false) {
+    void rebuild(ControlSettings settings = {}, bool dryRun = false) {
         ScopedEnvironment environment("RAVU_DRY_RUN", dryRun ? std::optional<std::string>("1") : std::nullopt);
-        injector = std::make_unique<MacInputInjector>(std::move(settings), backends());
+        injector = std::make_unique<InputInjector>(std::move(settings), backends());
     }
 
     // A fresh injector with the default settings as `change` leaves them.
     template <class Change>
     void rebuildWith(Change change) {
-        MacControlSettings settings;
+        ControlSettings settings;
         change(settings);
         rebuild(std::move(settings));
     }
@@ -84,7 +84,7 @@ protected:
         events.clear();
     }
 
-    MacInputInjector::Backends backends() { return backendsWith(events, clock); }
+    InputInjector::Backends backends() { return backendsWith(events, clock); }
     std::vector<platform::KeyStroke> keys() const { return events.eventsOf<platform::KeyStroke>(); }
     std::vector<platform::MouseEvent> mice() const { return events.eventsOf<platform::MouseEvent>(); }
     std::vector<platform::ScrollWheel> scrolls() const { return events.eventsOf<platform::ScrollWheel>(); }
@@ -94,7 +94,7 @@ protected:
 
     platform::RecordingEventSink events;
     ManualInputClock clock;
-    std::unique_ptr<MacInputInjector> injector;
+    std::unique_ptr<InputInjector> injector;
 };
 
 }  // namespace ravu::testing

@@ -268,7 +268,7 @@ TEST_F(InjectorTest, DryRunPostsNothingWakesNothingAndNeverPauses) {
 TEST_F(InjectorTest, DryRunNeedsExactlyOne) {
     for (const char* value : {"0", "true", "", "11"}) {
         ScopedEnvironment environment("RAVU_DRY_RUN", std::string(value));
-        MacInputInjector other({}, backends());
+        InputInjector other({}, backends());
         events.clear();
         other.tapKey("a", {});
         EXPECT_EQ(keys(), (std::vector<KeyStroke>{down(0), up(0)})) << value;

@@ -38,7 +38,7 @@ std::vector<MomentumPhase> momentumPhases(const std::vector<ScrollWheel>& wheels
 class ScrollTest : public InjectorTest {
 protected:
     void useSettings(double scrollSpeed, bool natural, bool momentum = true) {
-        rebuildWith([&](MacControlSettings& s) {
+        rebuildWith([&](ControlSettings& s) {
             s.scrollSpeed = scrollSpeed;
             s.naturalScrolling = natural;
             s.scrollMomentumEnabled = momentum;
@@ -273,7 +273,7 @@ TEST_F(InjectorTest, PinchAChordAtATime) {
 }
 
 TEST_F(InjectorTest, PinchIsIgnoredWhenOffAndBoundedWhenHuge) {
-    MacControlSettings settings;
+    ControlSettings settings;
     settings.pinchToZoomEnabled = false;
     rebuild(settings);
     injector->handlePinch(5);

@@ -78,8 +78,8 @@ class SystemActionTest : public ::testing::Test, protected InjectorStandIns {
 protected:
     SystemActionTest() { rebuild(); }
 
-    void rebuild(MacControlSettings settings = {}) {
-        injector = std::make_unique<MacInputInjector>(std::move(settings), backendsWith(timedEvents, clock));
+    void rebuild(ControlSettings settings = {}) {
+        injector = std::make_unique<InputInjector>(std::move(settings), backendsWith(timedEvents, clock));
     }
 
     // Runs `action`, then lets 200 ms pass; `returned` counts the events posted before it returned.
@@ -102,7 +102,7 @@ protected:
     platform::RecordingEventSink events;
     ManualInputClock clock;
     TimedEventSink timedEvents{events, clock};
-    std::unique_ptr<MacInputInjector> injector;
+    std::unique_ptr<InputInjector> injector;
 };
 
 TEST_F(SystemActionTest, EveryRailActionPostsItsEventsAtItsTimes) {
@@ -234,7 +234,7 @@ TEST_F(SystemActionTest, OverviewShortcutsDecideBetweenChordAndWorkspace) {
 }
 
 TEST_F(SystemActionTest, DictationHotKeyInToggleModeTapsOnDownOnly) {
-    MacControlSettings settings;
+    ControlSettings settings;
     settings.dictationShortcutBehavior = DictationShortcutBehavior::toggle;
     settings.dictationShortcutKey = "F5";
     settings.dictationShortcutModifiers = {KeyModifier::option, KeyModifier::shift};
@@ -249,7 +249,7 @@ TEST_F(SystemActionTest, DictationHotKeyInToggleModeTapsOnDownOnly) {
 }
 
 TEST_F(SystemActionTest, DictationHotKeyInHoldModeHasItsOwnOwner) {
-    MacControlSettings settings;
+    ControlSettings settings;
     settings.dictationShortcutModifiers = {KeyModifier::control};
     rebuild(settings);
 
@@ -278,7 +278,7 @@ TEST_F(SystemActionTest, DictationHotKeyInHoldModeHasItsOwnOwner) {
 
 TEST_F(SystemActionTest, UnknownDictationHotKeyDoesNothing) {
     for (const auto behavior : {DictationShortcutBehavior::hold, DictationShortcutBehavior::toggle}) {
-        MacControlSettings settings;
+        ControlSettings settings;
         settings.dictationShortcutKey = "hyperspace";
         settings.dictationShortcutBehavior = behavior;
         rebuild(settings);
@@ -304,7 +304,7 @@ protected:
         injector->onScreenshotCopiedToClipboard = [this](std::int64_t count) { hookCounts.push_back(count); };
     }
     void enableAutoPaste() {
-        MacControlSettings settings;
+        ControlSettings settings;
         settings.screenshotAutoPaste = true;
         rebuild(settings);
         injector->onScreenshotCopiedToClipboard = [this](std::int64_t count) { hookCounts.push_back(count); };
@@ -339,7 +339,7 @@ TEST_F(ScreenshotTest, AutoPastePressesControlAndVAfterTheHook) {
 TEST_F(ScreenshotTest, AutoPasteIsReadAtTheStart) {
     enableAutoPaste();
     injector->performRailAction(RailAction::screenshot, "s");
-    MacControlSettings off;
+    ControlSettings off;
     injector->setSettings(off);
     screenshots.finishOldest(ScreenshotToolExited{0}, {1});
     clock.advance(200ms);

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "ChannelTestSupport.h"
+#include "testing/companion/network/ChannelTestSupport.h"
 
 namespace ravu::test {
 

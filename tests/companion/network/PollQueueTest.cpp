@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "ChannelTestSupport.h"
 #include "companion/network/PollQueue.h"
+#include "testing/companion/network/ChannelTestSupport.h"
 
 namespace ravu::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <QTcpServer>
 #include <thread>
 
-#include "ChannelTestSupport.h"
+#include "testing/companion/network/ChannelTestSupport.h"
 
 namespace ravu::test {
 namespace {

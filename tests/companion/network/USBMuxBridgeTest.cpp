@@ -2,10 +2,10 @@
 // shortened.
 #include <gtest/gtest.h>
 
-#include "FakeUsbMuxDaemon.h"
 #include "companion/network/USBMuxBridge.h"
 #include "testing/LogCapture.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/companion/network/FakeUsbMuxDaemon.h"
 
 namespace ravu::test {
 namespace {

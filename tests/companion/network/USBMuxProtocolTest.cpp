@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "ChannelTestSupport.h"
 #include "companion/network/USBMuxProtocol.h"
+#include "testing/companion/network/ChannelTestSupport.h"
 
 namespace ravu::test {
 namespace {

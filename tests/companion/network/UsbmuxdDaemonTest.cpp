@@ -12,10 +12,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "ChannelTestSupport.h"
 #include "companion/network/USBMuxBridge.h"
 #include "testing/LogCapture.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/companion/network/ChannelTestSupport.h"
 
 extern char** environ;
 

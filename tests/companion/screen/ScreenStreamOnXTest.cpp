@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "companion/screen/MacScreenStreamer.h"
+#include "companion/screen/ScreenStreamer.h"
 #include "companion/screen/StreamerProbe.h"
 #include "platform/capture/TestPattern.h"
 #include "platform/capture/X11ScreenCapture.h"
@@ -44,10 +44,10 @@ void streamFrom(const std::string& displayName, Recording& recording) {
     platform::X11ScreenCapture capture([] { return std::vector{kScreen}; }, displayName);
     testing::StreamerProbe probe;
     {
-        MacScreenStreamer streamer(probe.onFrame(), probe.onStatus(), capture,
-                                   [](const platform::H264EncoderSettings& settings) {
-                                       return platform::createH264Encoder(settings, {"/nonexistent"});
-                                   });
+        ScreenStreamer streamer(probe.onFrame(), probe.onStatus(), capture,
+                                [](const platform::H264EncoderSettings& settings) {
+                                    return platform::createH264Encoder(settings, {"/nonexistent"});
+                                });
         testing::startAndWait(streamer, {1920, 30, 1.0, 0});
         for (const std::size_t count : {4u, 8u}) {
             recording.requested.push_back(probe.waitForFrames(count).size());

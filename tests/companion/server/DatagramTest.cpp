@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ServerTestFixture.h"
+#include "testing/companion/server/ServerTestFixture.h"
 
 namespace ravu {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ServerTestFixture.h"
 #include "companion/input/KeyCodeMap.h"
+#include "testing/companion/server/ServerTestFixture.h"
 
 namespace ravu {
 namespace {
@@ -15,8 +15,8 @@ using testing::spinUntil;
 
 std::uint16_t keyCode(std::string_view name) { return *KeyCodeMap::code(name); }
 
-MacControlSettings shortcutSettings(DictationShortcutBehavior behavior) {
-    MacControlSettings settings;
+ControlSettings shortcutSettings(DictationShortcutBehavior behavior) {
+    ControlSettings settings;
     settings.dictationMode = DictationEngineMode::macShortcut;
     settings.dictationShortcutKey = "F13";
     settings.dictationShortcutBehavior = behavior;
@@ -109,10 +109,10 @@ TEST(ServerDispatch, SettingsAreAppliedSavedAndSentToEverySessionThatProvedTheKe
     auto& silent = f.connect();  // has sent nothing: hears nothing
     sender.greet();
 
-    MacControlSettings changed = server.settings();
+    ControlSettings changed = server.settings();
     changed.pointerSpeed = 2.5;
     changed.matchMacTrackpadPrefs = false;
-    changed.macPowerMode = MacPowerMode::systemDefault;
+    changed.macPowerMode = PowerMode::systemDefault;
     sender.send(msg::UpdateSettings{changed});
     for (auto* client : {&sender, &other}) {
         const auto snapshot = client->nextOf<msg::SettingsSnapshot>();
@@ -125,7 +125,7 @@ TEST(ServerDispatch, SettingsAreAppliedSavedAndSentToEverySessionThatProvedTheKe
     EXPECT_FALSE(server.keepMacAwake());
     const auto saved = readWholeFile(f.options.supportFolder / "settings.json");
     ASSERT_TRUE(saved);
-    EXPECT_EQ(decodeJsonText<MacControlSettings>(*saved), changed);
+    EXPECT_EQ(decodeJsonText<ControlSettings>(*saved), changed);
 }
 
 TEST(ServerDispatch, TheDeckIsKeptWhenNewerAndRelayedToTheOthersOnly) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ServerTestFixture.h"
+#include "testing/companion/server/ServerTestFixture.h"
 
 namespace ravu {
 namespace {
@@ -83,7 +83,7 @@ TEST(ServerGreeting, TheModelNameFollowsTheDictationMode) {
     for (const auto& c : cases) {
         ServerFixture f;
         RavuServer& server = f.started();
-        MacControlSettings settings = server.settings();
+        ControlSettings settings = server.settings();
         settings.dictationMode = c.mode;
         server.setSettings(settings);
         auto& client = f.connect();

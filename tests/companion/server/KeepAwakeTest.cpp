@@ -2,11 +2,11 @@
 
 #include <fstream>
 
-#include "ServerTestFixture.h"
 #include "companion/server/KeepAwake.h"
 #include "platform/power/DBusSleepInhibitor.h"
 #include "platform/power/SysfsPowerSource.h"
 #include "testing/DBusInhibitorMocks.h"
+#include "testing/companion/server/ServerTestFixture.h"
 
 // The server's keep-awake against logind and the screen saver service mocked on private buses,
 // with the power source read from power-supply folders the test writes.
@@ -40,8 +40,8 @@ protected:
         testing::spinUntil([&] { return mocks.held() == expected; });
         return mocks.held() == expected;
     }
-    static MacControlSettings settingsWith(MacPowerMode mode, bool keepAwakeOnBattery) {
-        MacControlSettings settings;
+    static ControlSettings settingsWith(PowerMode mode, bool keepAwakeOnBattery) {
+        ControlSettings settings;
         settings.macPowerMode = mode;
         settings.keepAwakeOnBattery = keepAwakeOnBattery;
         return settings;
@@ -55,7 +55,7 @@ protected:
 
 struct PowerCase {
     bool switchedOn;
-    MacPowerMode mode;
+    PowerMode mode;
     bool keepAwakeOnBattery;
     bool onBattery;
     std::vector<Held> held;
@@ -65,7 +65,7 @@ struct PowerCase {
 // server walks the whole table; what one row held must not linger into the next.
 TEST_F(ServerKeepAwake, HoldsWhatTheSwitchModeAndPowerSourceAskFor) {
     RavuServer& server = f.started();
-    using enum MacPowerMode;
+    using enum PowerMode;
     const std::vector<PowerCase> table = {
         {true, systemDefault, false, false, {}},
         {true, systemDefault, false, true, {}},
@@ -105,7 +105,7 @@ TEST_F(ServerKeepAwake, HoldsWhatTheSwitchModeAndPowerSourceAskFor) {
 TEST_F(ServerKeepAwake, ThePowerPollPicksUpTheSwitchBetweenBatteryAndMains) {
     RavuServer& server = f.started();
     server.setKeepMacAwake(true);
-    server.setSettings(settingsWith(MacPowerMode::keepSystemAwake, false));
+    server.setSettings(settingsWith(PowerMode::keepSystemAwake, false));
     ASSERT_TRUE(holds({kSystemHeld}));
 
     setOnBattery(true);
@@ -120,14 +120,14 @@ TEST_F(ServerKeepAwake, ThePowerPollPicksUpTheSwitchBetweenBatteryAndMains) {
     EXPECT_TRUE(holds({kSystemHeld}));
 
     // Allowed on battery: no poll, so unplugging changes nothing.
-    server.setSettings(settingsWith(MacPowerMode::keepSystemAwake, true));
+    server.setSettings(settingsWith(PowerMode::keepSystemAwake, true));
     const std::size_t timersWithoutPoll = f.clock.pendingTimers();
     setOnBattery(true);
     f.clock.advance(KeepAwake::kPowerPollInterval * 2);
     EXPECT_TRUE(holds({kSystemHeld}));
 
     // Polling again, then stopped: neither held nor looked at.
-    server.setSettings(settingsWith(MacPowerMode::keepSystemAwake, false));
+    server.setSettings(settingsWith(PowerMode::keepSystemAwake, false));
     EXPECT_TRUE(holds({}));
     EXPECT_EQ(f.clock.pendingTimers(), timersWithoutPoll + 1);
     server.stop();

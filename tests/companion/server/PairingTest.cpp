@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PythonClient.h"
-#include "ServerTestFixture.h"
+#include "testing/companion/server/ServerTestFixture.h"
 
 // Pairing over real loopback connections with a client written apart from the server.
 namespace ravu {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "TestClient.h"
+#include "testing/companion/server/TestClient.h"
 
 namespace ravu::testing {
 

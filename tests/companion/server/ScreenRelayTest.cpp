@@ -3,8 +3,8 @@
 #include <map>
 
 #include "ScreenRelayProbes.h"
-#include "ServerTestFixture.h"
 #include "companion/server/ScreenRelay.h"
+#include "testing/companion/server/ServerTestFixture.h"
 
 namespace ravu {
 namespace {
@@ -79,9 +79,9 @@ protected:
     std::map<Uuid, std::shared_ptr<HeldChannel>> channels;
     std::vector<std::unique_ptr<StreamerTap>> taps;  // one per streamer made, oldest first
     ScreenRelay relay{
-        {[this](MacScreenStreamer::FrameCallback onFrame, MacScreenStreamer::StatusCallback onStatus) {
+        {[this](ScreenStreamer::FrameCallback onFrame, ScreenStreamer::StatusCallback onStatus) {
              auto& tapped = *taps.emplace_back(std::make_unique<StreamerTap>(std::move(onFrame), std::move(onStatus)));
-             return std::make_unique<MacScreenStreamer>(
+             return std::make_unique<ScreenStreamer>(
                  tapped.onFrame(), tapped.onStatus(), capture,
                  [this](const platform::H264EncoderSettings& settings)
                      -> platform::Result<std::unique_ptr<platform::H264Encoder>> {

@@ -87,10 +87,10 @@ TEST(ServerFiles, AnIdentityThatCannotBeReadIsLeftAloneAndReported) {
 TEST(ServerFiles, UndecodableSettingsGiveDefaultsAndAreKeptAsBadBeforeTheFirstSave) {
     FilesFixture f;
     write(f.folder / "settings.json", R"({"pointerSpeed":"fast"})");
-    EXPECT_EQ(f.files.loadSettings(), MacControlSettings::defaults());
+    EXPECT_EQ(f.files.loadSettings(), ControlSettings::defaults());
     EXPECT_EQ(readWholeFile(f.folder / "settings.json"), R"({"pointerSpeed":"fast"})") << "untouched until a save";
 
-    MacControlSettings changed;
+    ControlSettings changed;
     changed.pointerSpeed = 2;
     EXPECT_FALSE(f.files.saveSettings(changed));
     EXPECT_EQ(readWholeFile(f.folder / "settings.json.bad"), R"({"pointerSpeed":"fast"})");

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ServerTestFixture.h"
 #include "companion/input/KeyCodeMap.h"
 #include "core/protocol/RavuPairingHandshake.h"
+#include "testing/companion/server/ServerTestFixture.h"
 
 namespace ravu {
 namespace {
@@ -61,7 +61,7 @@ TestClient& open(ServerFixture& f, bool overUSB) { return overUSB ? f.connectUSB
 void checkEveryEndReleases(const EndingCase& c, bool overUSB) {
     ServerFixture f;
     RavuServer& server = f.started();
-    MacControlSettings settings = server.settings();
+    ControlSettings settings = server.settings();
     settings.dictationMode = DictationEngineMode::macShortcut;
     server.setSettings(settings);
     auto& client = open(f, overUSB);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "ServerTestFixture.h"
 #include "core/protocol/PythonPeer.h"
 #include "core/protocol/RavuPairingHandshake.h"
 #include "testing/Hex.h"
+#include "testing/companion/server/ServerTestFixture.h"
 
 namespace ravu {
 namespace {

@@ -3,12 +3,12 @@
 #include <QQuickView>
 #include <QTimer>
 
-#include "ViewFixture.h"
 #include "companion/ui/ApplicationShell.h"
 #include "companion/ui/FirstRunSetup.h"
 #include "companion/ui/SettingsWindow.h"
 #include "companion/ui/TrayIcon.h"
 #include "testing/ManualShellClock.h"
+#include "testing/companion/ui/ViewFixture.h"
 
 // The shell around a real server: when its window opens, what its tray item shows, and how it
 // ends.

@@ -27,10 +27,10 @@ void expectColor(const QColor& actual, double r, double g, double b, double a) {
 
 TEST(BrandPalette, OpacityFunctionsFollowTheAppearanceAndTheirCaps) {
     QmlScene scene(R"(Item {
-        property var dark: RavuMacBrand.dark
-        property var light: RavuMacBrand.light
-        property var unknown: RavuMacBrand.resolve("sepia")
-        property var resolvedDark: RavuMacBrand.resolve("dark")
+        property var dark: RavuBrand.dark
+        property var light: RavuBrand.light
+        property var unknown: RavuBrand.resolve("sepia")
+        property var resolvedDark: RavuBrand.resolve("dark")
     })");
     QObject* dark = palette(scene, "dark");
     QObject* light = palette(scene, "light");
@@ -63,8 +63,8 @@ TEST(BrandPalette, OpacityFunctionsFollowTheAppearanceAndTheirCaps) {
 
 TEST(BrandMark, TileGeometryWithAndWithoutTheApplicationIcon) {
     QmlScene scene(R"(Row {
-        BrandMark { objectName: "withIcon"; brand: RavuMacBrand.dark; size: 40 }
-        BrandMark { objectName: "withoutIcon"; brand: RavuMacBrand.dark; size: 40; iconName: "" }
+        BrandMark { objectName: "withIcon"; brand: RavuBrand.dark; size: 40 }
+        BrandMark { objectName: "withoutIcon"; brand: RavuBrand.dark; size: 40; iconName: "" }
     })");
     QQuickItem* withIcon = scene.find("withIcon");
     QQuickItem* withoutIcon = scene.find("withoutIcon");
@@ -83,7 +83,7 @@ TEST(BrandMark, TileGeometryWithAndWithoutTheApplicationIcon) {
 TEST(RavuSwitch, ShowsTheOwnersValueAndAsksForTheOther) {
     QmlScene scene(R"(SwitchRow {
         width: 300
-        brand: RavuMacBrand.light
+        brand: RavuBrand.light
         title: "Natural Scrolling"
         explanation: "Two-line label"
         property int writes: 0
@@ -107,7 +107,7 @@ TEST(RavuSwitch, ShowsTheOwnersValueAndAsksForTheOther) {
 
 TEST(RavuSwitch, AnOwnerThatRefusesKeepsTheSwitchWhereItWas) {
     QmlScene scene(R"(RavuSwitch {
-        brand: RavuMacBrand.dark
+        brand: RavuBrand.dark
         property int asked: 0
         onToggled: asked += 1
     })");
@@ -120,7 +120,7 @@ TEST(RavuSwitch, AnOwnerThatRefusesKeepsTheSwitchWhereItWas) {
 TEST(SegmentedBar, SegmentsFollowTheBindingAndEveryClickWrites) {
     QmlScene scene(R"(SegmentedBar {
         width: 300
-        brand: RavuMacBrand.light
+        brand: RavuBrand.light
         options: [{ value: "hold", title: "Hold" }, { value: "toggle", title: "Toggle" }, { value: "hold", title: "Hold again" }]
         selection: "hold"
         property var written: []
@@ -144,21 +144,21 @@ TEST(SegmentedBar, SegmentsFollowTheBindingAndEveryClickWrites) {
 }
 
 TEST(SegmentedBar, EmptyAndSingleOptionLists) {
-    QmlScene empty(R"(SegmentedBar { width: 200; brand: RavuMacBrand.dark; options: [] })");
+    QmlScene empty(R"(SegmentedBar { width: 200; brand: RavuBrand.dark; options: [] })");
     EXPECT_TRUE(empty.findAll("segment0").isEmpty());
     EXPECT_DOUBLE_EQ(empty.root()->implicitHeight(), 6);
 
     QmlScene single(
-        R"(SegmentedBar { width: 200; brand: RavuMacBrand.dark; options: [{ value: 1, title: "Only" }]; selection: 1 })");
+        R"(SegmentedBar { width: 200; brand: RavuBrand.dark; options: [{ value: 1, title: "Only" }]; selection: 1 })");
     QQuickItem* only = single.find("segment0");
     EXPECT_NEAR(only->width(), 200 - 6, 0.5);
 }
 
 TEST(StatusBadge, InactiveFadesWhateverItsColourAndLongTitlesWiden) {
     QmlScene scene(R"(Row {
-        StatusBadge { objectName: "off"; brand: RavuMacBrand.dark; title: "USB"; active: false; activeColor: "red" }
-        StatusBadge { objectName: "on"; brand: RavuMacBrand.dark; title: "USB"; active: true; activeColor: "red" }
-        StatusBadge { objectName: "long"; brand: RavuMacBrand.dark; title: "A very long badge title that stays on one line"; active: true }
+        StatusBadge { objectName: "off"; brand: RavuBrand.dark; title: "USB"; active: false; activeColor: "red" }
+        StatusBadge { objectName: "on"; brand: RavuBrand.dark; title: "USB"; active: true; activeColor: "red" }
+        StatusBadge { objectName: "long"; brand: RavuBrand.dark; title: "A very long badge title that stays on one line"; active: true }
     })");
     auto dotColor = [&](const char* name) {
         return QmlScene::findIn(scene.find(name), "badgeDot").value(0)->property("color").value<QColor>();
@@ -179,8 +179,8 @@ TEST(ChecklistRow, DoneShowsTheCheckAndNoButton) {
     QmlScene scene(R"(Column {
         width: 400
         property int actions: 0
-        ChecklistRow { objectName: "done"; width: 400; brand: RavuMacBrand.light; done: true; title: "A"; subtitle: "a"; actionLabel: "Allow"; onAction: parent.actions += 1 }
-        ChecklistRow { objectName: "todo"; width: 400; brand: RavuMacBrand.light; done: false; title: "B"; subtitle: "b"; actionLabel: "Allow"; onAction: parent.actions += 1 }
+        ChecklistRow { objectName: "done"; width: 400; brand: RavuBrand.light; done: true; title: "A"; subtitle: "a"; actionLabel: "Allow"; onAction: parent.actions += 1 }
+        ChecklistRow { objectName: "todo"; width: 400; brand: RavuBrand.light; done: false; title: "B"; subtitle: "b"; actionLabel: "Allow"; onAction: parent.actions += 1 }
     })");
     auto part = [&](const char* row, const char* name) { return QmlScene::findIn(scene.find(row), name).value(0); };
     EXPECT_FALSE(part("done", "checklistAction")->isVisible());

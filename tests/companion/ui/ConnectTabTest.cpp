@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "ViewFixture.h"
 #include "companion/ui/PairingQRCode.h"
+#include "testing/companion/ui/ViewFixture.h"
 
 // The Connect tab against a real server: devices, checklist, badges and the pairing commands.
 namespace ravu {

@@ -2,8 +2,8 @@
 
 #include <QSignalSpy>
 
-#include "ViewFixture.h"
 #include "companion/ui/TextFormats.h"
+#include "testing/companion/ui/ViewFixture.h"
 
 // The Controls tab against a real server and the desktop's touchpad settings held in memory.
 namespace ravu {
@@ -41,7 +41,7 @@ TEST(ControlsTab, EachSwitchWritesItsFieldOnceAndShowsUpdates) {
         EXPECT_TRUE(f.flag("matchMacTrackpadPrefs")) << "only Natural Scrolling ends following the desktop";
         EXPECT_EQ(f.switchShows(row), !before);
     }
-    MacControlSettings update = f.server->settings();
+    ControlSettings update = f.server->settings();
     update.screenshotAutoPaste = false;
     update.pinchToZoomEnabled = true;
     f.client.send(msg::UpdateSettings{update});
@@ -68,13 +68,13 @@ TEST(ControlsTab, MatchingTheDesktopCopiesItsTouchpadSettings) {
     f.standIns.systemPreferences.setTrackpad(
         {.naturalScrolling = false, .tapToClickEnabled = false, .twoFingerRightClickEnabled = false});
     f.window.toggle("matchTrackpad");
-    MacControlSettings expected = f.server->settings();
+    ControlSettings expected = f.server->settings();
     EXPECT_FALSE(expected.matchMacTrackpadPrefs);
     EXPECT_TRUE(expected.naturalScrolling) << "turning it off copies nothing";
 
     const double pointer = expected.pointerSpeed;
     f.window.toggle("matchTrackpad");
-    const MacControlSettings& after = f.server->settings();
+    const ControlSettings& after = f.server->settings();
     EXPECT_TRUE(after.matchMacTrackpadPrefs);
     EXPECT_FALSE(after.naturalScrolling);
     EXPECT_FALSE(after.tapToClickEnabled);
@@ -102,7 +102,7 @@ TEST(ControlsTab, SlidersWriteWhereTheUserSetsThemAndShowTheValue) {
     EXPECT_EQ(f.window.partIn("pointerSpeed", "valueText")->property("text").toString(),
               ui::TextFormats::speed(written));
 
-    MacControlSettings update = f.server->settings();
+    ControlSettings update = f.server->settings();
     update.scrollSpeed = 1.85;
     f.client.send(msg::UpdateSettings{update});
     QQuickItem* scroll = f.window.partIn("scrollSpeed", "slider");
@@ -120,7 +120,7 @@ TEST(ControlsTab, SwipePickersWriteOnlyAUsersChoice) {
     EXPECT_EQ(snapshotsReceived(f.client), 2);
     EXPECT_TRUE(f.flag("matchMacTrackpadPrefs"));
 
-    MacControlSettings update = f.server->settings();
+    ControlSettings update = f.server->settings();
     update.threeFingerVertSwipe = RavuSwipeVertMapping::missionControlAndExpose;
     QSignalSpy changes(&*f.server, &RavuServer::settingsChanged);
     f.client.send(msg::UpdateSettings{update});

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ViewFixture.h"
+#include "testing/companion/ui/ViewFixture.h"
 
 // The Display & Power tab: the stored appearance, the keep-awake flag with the power mode, and
 // the login item.
@@ -49,13 +49,13 @@ TEST(DisplayTab, ThePowerBarDrivesTheKeepAwakeFlagAndTheMode) {
 
     window.choose("powerBar", 1);
     EXPECT_TRUE(fixture.server->keepMacAwake());
-    EXPECT_EQ(fixture.server->settings().macPowerMode, MacPowerMode::keepSystemAwake);
+    EXPECT_EQ(fixture.server->settings().macPowerMode, PowerMode::keepSystemAwake);
     EXPECT_EQ(snapshotsReceived(client), 1);
     EXPECT_TRUE(window.shows("keepAwakeOnBattery"));
     EXPECT_TRUE(window.text("powerCaption").startsWith(QStringLiteral("Recommended: Mac stays awake")));
 
     window.choose("powerBar", 2);
-    EXPECT_EQ(fixture.server->settings().macPowerMode, MacPowerMode::keepDisplayAwake);
+    EXPECT_EQ(fixture.server->settings().macPowerMode, PowerMode::keepDisplayAwake);
     EXPECT_TRUE(window.text("powerCaption").startsWith(QStringLiteral("Keeps both your Mac and display awake")));
     const bool battery = fixture.server->settings().keepAwakeOnBattery;
     window.toggle("keepAwakeOnBattery");
@@ -63,7 +63,7 @@ TEST(DisplayTab, ThePowerBarDrivesTheKeepAwakeFlagAndTheMode) {
 
     window.choose("powerBar", 0);
     EXPECT_FALSE(fixture.server->keepMacAwake());
-    EXPECT_EQ(fixture.server->settings().macPowerMode, MacPowerMode::systemDefault);
+    EXPECT_EQ(fixture.server->settings().macPowerMode, PowerMode::systemDefault);
     EXPECT_FALSE(window.shows("keepAwakeOnBattery"));
 
     // Keeping awake on with the default mode stored still reads as Default.

@@ -4,8 +4,8 @@
 #include <QQmlEngine>
 #include <QSignalSpy>
 
-#include "ViewFixture.h"
 #include "companion/ui/JsonVariant.h"
+#include "testing/companion/ui/ViewFixture.h"
 
 // The settings record as the views read and write it, against a real server.
 namespace ravu {
@@ -14,11 +14,11 @@ namespace {
 using testing::snapshotsReceived;
 using testing::spinUntil;
 
-// Writes one property the way a QML handler does.
+// Writes one field the way a QML handler does.
 void writeFromQml(ui::ServerSettings& settings, const char* key, const QVariant& value) {
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    component.setData("import QtQml\nQtObject { function write(target, key, value) { target[key] = value } }",
+    component.setData("import QtQml\nQtObject { function write(target, key, value) { target.write(key, value) } }",
                       QUrl(QStringLiteral("file:///writer.qml")));
     std::unique_ptr<QObject> writer(component.create());
     ASSERT_TRUE(writer) << component.errorString().toStdString();
@@ -34,7 +34,7 @@ TEST(ServerSettings, EachWriteChangesOneFieldThroughTheServer) {
     struct Case {
         const char* key;
         QVariant value;
-        std::function<bool(const MacControlSettings&)> stored;
+        std::function<bool(const ControlSettings&)> stored;
     };
     const Case cases[] = {
         {"pointerSpeed", 3.5, [](const auto& s) { return s.pointerSpeed == 3.5; }},
@@ -48,11 +48,11 @@ TEST(ServerSettings, EachWriteChangesOneFieldThroughTheServer) {
         {"dictationShortcutModifiers", QVariantList{"command", "shift"},
          [](const auto& s) { return s.dictationShortcutModifiers.size() == 2; }},
         {"macPowerMode", "keepDisplayAwake",
-         [](const auto& s) { return s.macPowerMode == MacPowerMode::keepDisplayAwake; }},
+         [](const auto& s) { return s.macPowerMode == PowerMode::keepDisplayAwake; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        const MacControlSettings before = fixture.server->settings();
+        const ControlSettings before = fixture.server->settings();
         QSignalSpy changes(fixture.server.operator->(), &RavuServer::settingsChanged);
         writeFromQml(settings, c.key, c.value);
         EXPECT_TRUE(c.stored(fixture.server->settings()));
@@ -60,10 +60,10 @@ TEST(ServerSettings, EachWriteChangesOneFieldThroughTheServer) {
         EXPECT_EQ(settings.value(c.key), ui::variantFromJson(encodeJson(fixture.server->settings())[c.key]));
         EXPECT_EQ(snapshotsReceived(client), 1);
         // Nothing but the one field changed.
-        MacControlSettings expected = fixture.server->settings();
+        ControlSettings expected = fixture.server->settings();
         JsonValue record = encodeJson(before);
         record[c.key] = encodeJson(expected)[c.key];
-        EXPECT_EQ(decodeJson<MacControlSettings>(record, CodingPath{}), expected);
+        EXPECT_EQ(decodeJson<ControlSettings>(record, CodingPath{}), expected);
     }
     // write() hands an unchanged value over as well: the settings handling runs, nothing is
     // notified.
@@ -78,7 +78,7 @@ TEST(ServerSettings, EachWriteChangesOneFieldThroughTheServer) {
 TEST(ServerSettings, AValueTheFieldCannotHoldIsRefused) {
     testing::ViewFixture fixture;
     ui::ServerSettings& settings = *fixture.settings;
-    const MacControlSettings before = fixture.server->settings();
+    const ControlSettings before = fixture.server->settings();
     const std::pair<const char*, QVariant> refused[] = {
         {"dictationMode", "sideways"},
         {"naturalScrolling", "yes"},
@@ -93,13 +93,14 @@ TEST(ServerSettings, AValueTheFieldCannotHoldIsRefused) {
         EXPECT_EQ(settings.value(key), ui::variantFromJson(encodeJson(before)[key]));
     }
     EXPECT_EQ(fixture.server->settings(), before);
-    EXPECT_FALSE(settings.contains("notAField"));
+    EXPECT_FALSE(settings.write("notAField", true));
+    EXPECT_FALSE(settings.value("notAField").isValid());
 }
 
 TEST(ServerSettings, ReadsFollowAClientsUpdate) {
     testing::ViewFixture fixture;
     testing::TestClient& client = fixture.greetedClient("Ada's iPad");
-    MacControlSettings update = fixture.server->settings();
+    ControlSettings update = fixture.server->settings();
     update.fourFingerVertSwipe = RavuSwipeVertMapping::off;
     update.streamDictationLive = true;
     client.send(msg::UpdateSettings{update});

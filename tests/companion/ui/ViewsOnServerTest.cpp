@@ -5,7 +5,7 @@
 #include <QPalette>
 #include <QTest>
 
-#include "ViewFixture.h"
+#include "testing/companion/ui/ViewFixture.h"
 
 // The popover and the window's frame drawn against a real server: what they show follows the
 // server's properties, and their buttons call the server.
@@ -121,7 +121,7 @@ TEST_P(PairingViews, NoKeyPressApprovesARequest) {
 
 INSTANTIATE_TEST_SUITE_P(
     PopoverAndWindow, PairingViews,
-    ::testing::Values(PairingView{"Popover", "MenuBarContent { brand: RavuMacBrand.light }", "pairingCard",
+    ::testing::Values(PairingView{"Popover", "TrayPopoverContent { brand: RavuBrand.light }", "pairingCard",
                                   "pairingDeviceText", "pairingCodeText", QStringLiteral("Code: %1")},
                       PairingView{"Window", "PairingAndSettingsView { width: 580; height: 620 }", "pairBannerLoader",
                                   "bannerDeviceText", "bannerCode", QStringLiteral("%1")}),
@@ -131,7 +131,7 @@ QColor colorOf(QQuickItem* item) { return item->property("color").value<QColor>(
 
 TEST(Popover, StatusAndDevicesFollowTheServer) {
     testing::ViewFixture fixture;
-    QmlScene scene("MenuBarContent { brand: RavuMacBrand.dark }", fixture.popoverProperties());
+    QmlScene scene("TrayPopoverContent { brand: RavuBrand.dark }", fixture.popoverProperties());
     ASSERT_TRUE(scene.root());
     EXPECT_EQ(scene.find("statusMessage")->property("text").toString(), fixture.server->statusMessage());
     EXPECT_FALSE(scene.find("deviceList")->isVisible());
@@ -181,7 +181,7 @@ QColor obsidianBg(bool dark) {
 TEST(Appearance, TheWindowFollowsTheChoiceAndThePopoverTheDesktop) {
     testing::ViewFixture fixture;
     QmlScene window("PairingAndSettingsView { width: 580; height: 620 }", fixture.properties());
-    QmlScene popover("MenuBarPopover {}", fixture.popoverProperties());
+    QmlScene popover("TrayPopover {}", fixture.popoverProperties());
     ASSERT_TRUE(window.root() && popover.root());
     const auto windowIsDark = [&] { return colorOf(window.root()) == obsidianBg(true); };
     const auto popoverIsDark = [&] { return colorOf(popover.root()) == obsidianBg(true); };

@@ -2,11 +2,11 @@
 
 #include <QSignalSpy>
 
-#include "ViewFixture.h"
 #include "companion/ui/TextFormats.h"
-#include "companion/voice/LlamaPolishPrompt.h"
+#include "companion/voice/polish/LlamaPolishPrompt.h"
 #include "core/support/AtomicFile.h"
 #include "testing/TinyChatModel.h"
+#include "testing/companion/ui/ViewFixture.h"
 
 // The Voice tab against a real server, dictation engine and local polisher; the polisher's model
 // hub is a loopback server of the test.
@@ -48,7 +48,7 @@ TEST(VoiceTab, SwitchesAndBarsWriteTheirFieldsAndFollowUpdates) {
     }
     EXPECT_FALSE(window.shows("localModelPanel"));
 
-    MacControlSettings update = fixture.server->settings();
+    ControlSettings update = fixture.server->settings();
     update.smartPolishTranscripts = true;
     update.streamDictationLive = false;
     update.dictationMode = DictationEngineMode::macShortcut;
@@ -104,7 +104,7 @@ TEST(VoiceTab, TheTriggerKeyFieldWritesOnlyTheUsersEdits) {
     EXPECT_EQ(settingOf(fixture, "dictationShortcutKey"), QStringLiteral("f13ab "));
     EXPECT_EQ(testing::snapshotsReceived(client), 3);
 
-    MacControlSettings update = fixture.server->settings();
+    ControlSettings update = fixture.server->settings();
     update.dictationShortcutKey = "fn";
     QSignalSpy changes(&*fixture.server, &RavuServer::settingsChanged);
     client.send(msg::UpdateSettings{update});

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QImage>
 
-#include "companion/ui/ViewFixture.h"
+#include "testing/companion/ui/ViewFixture.h"
 
 // The popover and the window drawn on a real X display against a real server, in light and dark,
 // idle and with a pairing request, saved as PNG beside the test program and checked.
@@ -78,7 +78,7 @@ protected:
 
 TEST_P(PictureCheck, Popover) {
     QmlScene scene(
-        QByteArrayLiteral("MenuBarContent { brand: RavuMacBrand.resolve(\"") + (m_dark ? "dark" : "light") + "\") }",
+        QByteArrayLiteral("TrayPopoverContent { brand: RavuBrand.resolve(\"") + (m_dark ? "dark" : "light") + "\") }",
         m_fixture.popoverProperties());
     ASSERT_TRUE(scene.root());
     scene.settle(200);
@@ -117,7 +117,7 @@ protected:
         std::tie(m_tab, m_dark) = GetParam();
         m_fixture.appearance.setAppearanceModeRaw(m_dark ? "dark" : "light");
         m_fixture.greetedClient("Ada's iPad");
-        MacControlSettings settings = m_fixture.server->settings();
+        ControlSettings settings = m_fixture.server->settings();
         settings.dictationMode = DictationEngineMode::localWhisper;
         m_fixture.server->setSettings(settings);
     }
@@ -176,7 +176,7 @@ TEST_P(VoiceStatePictures, TheHotKeyEngineAndADownloadInProgress) {
     const bool dark = GetParam();
     testing::ViewFixture fixture;
     fixture.appearance.setAppearanceModeRaw(dark ? "dark" : "light");
-    MacControlSettings settings = fixture.server->settings();
+    ControlSettings settings = fixture.server->settings();
     settings.dictationMode = DictationEngineMode::macShortcut;
     fixture.server->setSettings(settings);
     fixture.voice.hub.pushReply({.behaviour = testing::LoopbackHttpServer::Behaviour::stall,

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "companion/voice/EngineFixture.h"
-#include "companion/voice/ModelFileTransfer.h"
+#include "companion/voice/models/ModelFileTransfer.h"
 
 namespace ravu::testing {
 namespace {

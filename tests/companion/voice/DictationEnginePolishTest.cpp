@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "companion/voice/EngineFixture.h"
-#include "companion/voice/LocalModelPolisher.h"
 #include "companion/voice/PolisherFixture.h"
-#include "companion/voice/SystemLanguageModelPass.h"
+#include "companion/voice/engine/SystemLanguageModelPass.h"
+#include "companion/voice/polish/LocalLLMPolisher.h"
 #include "core/audio/RavuAudioUtilities.h"
 
 namespace ravu::testing {
 namespace {
 
 using Availability = platform::SystemLanguageModel::Availability;
-using PolisherState = TranscriptPolisher::State;
+using PolisherState = PolishBackend::State;
 
 class DictationEnginePolish : public EngineFixture {};
 
@@ -97,7 +97,7 @@ TEST_F(DictationEnginePolish, TheReadyLocalModelAnswersForThreeWordsAndItsStatus
     local.placeModel(LocalPolishModelOption::qwen25_1_5B, {.reply = {"Sent by the local model."}});
     auto model = std::make_unique<LocalLLMPolisher>(local.environment());
     LocalLLMPolisher* polisherModel = model.get();
-    makePolisher = [&] { return std::make_unique<LocalModelPolisher>(std::move(model)); };
+    makeLocalModel = [&] { return std::move(model); };
     makeEngine();
     EXPECT_EQ(engine().localLLMPolisher(), polisherModel);
     ASSERT_TRUE(waitUntil([&] { return polisherModel->state().isReady(); }));

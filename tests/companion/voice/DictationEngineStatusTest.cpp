@@ -7,7 +7,7 @@ namespace {
 
 using Availability = platform::SystemLanguageModel::Availability;
 using Mode = DictationEngineMode;
-using PolisherState = TranscriptPolisher::State;
+using PolisherState = PolishBackend::State;
 
 class DictationEngineStatus : public EngineFixture {
 protected:

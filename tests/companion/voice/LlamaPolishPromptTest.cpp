@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "companion/voice/LlamaPolishPrompt.h"
+#include "companion/voice/polish/LlamaPolishPrompt.h"
 
 namespace ravu {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "TinyModels.h"
-#include "companion/voice/LlamaPolishRuntime.h"
+#include "companion/voice/polish/LlamaPolishRuntime.h"
 
 namespace ravu {
 namespace {

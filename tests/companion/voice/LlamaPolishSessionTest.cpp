@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TinyModels.h"
-#include "companion/voice/LlamaPolishSession.h"
+#include "companion/voice/polish/LlamaPolishSession.h"
 #include "core/support/AtomicFile.h"
 #include "testing/TemporaryFolder.h"
 

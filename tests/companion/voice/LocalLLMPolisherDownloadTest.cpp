@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PolisherFixture.h"
-#include "companion/voice/ModelFileTransfer.h"
+#include "companion/voice/models/ModelFileTransfer.h"
 #include "core/support/AtomicFile.h"
 
 namespace ravu {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "companion/voice/ModelFileDownloader.h"
+#include "companion/voice/models/ModelFileDownloader.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/SerialQueue.h"
 #include "testing/EventLoopWait.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TinyModels.h"
-#include "companion/voice/LocalLLMPolisher.h"
+#include "companion/voice/polish/LocalLLMPolisher.h"
 #include "core/support/PreferencesStore.h"
 #include "testing/EventLoopWait.h"
 #include "testing/LoopbackHttpServer.h"

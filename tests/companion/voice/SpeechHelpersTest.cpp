@@ -6,10 +6,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "companion/voice/AudioResampler.h"
-#include "companion/voice/SystemSpeechPath.h"
-#include "companion/voice/WhisperLoadState.h"
-#include "companion/voice/WhisperModelOption.h"
+#include "companion/voice/engine/SystemSpeechPath.h"
+#include "companion/voice/whisper/AudioResampler.h"
+#include "companion/voice/whisper/WhisperLoadState.h"
+#include "companion/voice/whisper/WhisperModelOption.h"
 #include "core/support/LittleEndian.h"
 
 namespace ravu {

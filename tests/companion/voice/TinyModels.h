@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "companion/voice/LlamaPolishPrompt.h"
+#include "companion/voice/polish/LlamaPolishPrompt.h"
 #include "testing/TinyChatModel.h"
 
 namespace ravu::testing {

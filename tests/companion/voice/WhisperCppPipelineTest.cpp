@@ -7,8 +7,8 @@
 
 #include "companion/voice/EngineFixture.h"
 #include "companion/voice/TinyWhisperModel.h"
-#include "companion/voice/WhisperCppPipeline.h"
-#include "companion/voice/WhisperModelFile.h"
+#include "companion/voice/whisper/WhisperCppPipeline.h"
+#include "companion/voice/whisper/WhisperModelFile.h"
 #include "core/support/UnicodeText.h"
 
 namespace ravu::testing {

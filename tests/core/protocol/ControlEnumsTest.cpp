@@ -5,7 +5,7 @@
 
 #include "core/protocol/ControlEnums.h"
 #include "core/protocol/ControlPayloads.h"
-#include "core/protocol/MacControlSettings.h"
+#include "core/protocol/ControlSettings.h"
 #include "testing/CodingTestSupport.h"
 
 namespace ravu {
@@ -40,7 +40,7 @@ TEST(ControlEnums, RawStringsInDeclarationOrder) {
     EXPECT_EQ(rawValuesOf<RavuAppearanceMode>(), (Raws{"system", "light", "dark"}));
     EXPECT_EQ(rawValuesOf<RavuSwipeVertMapping>(), (Raws{"off", "missionControlAndExpose"}));
     EXPECT_EQ(rawValuesOf<RavuSwipeHorizMapping>(), (Raws{"off", "switchDesktops", "navigatePages"}));
-    EXPECT_EQ(rawValuesOf<MacPowerMode>(), (Raws{"systemDefault", "keepSystemAwake", "keepDisplayAwake"}));
+    EXPECT_EQ(rawValuesOf<PowerMode>(), (Raws{"systemDefault", "keepSystemAwake", "keepDisplayAwake"}));
     EXPECT_EQ(rawValuesOf<DictationEngineMode>(), (Raws{"appleNeural", "localWhisper", "macShortcut"}));
     EXPECT_EQ(rawValuesOf<DictationShortcutBehavior>(), (Raws{"hold", "toggle"}));
 }

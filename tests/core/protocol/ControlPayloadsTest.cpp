@@ -56,7 +56,7 @@ TEST(ControlPayloads, RecordsCodeOneMemberPerField) {
 }
 
 TEST(ControlPayloads, WelcomeNestsTheSettingsRecord) {
-    MacControlSettings settings;
+    ControlSettings settings;
     settings.scrollSpeed = 2.5;
     const HostWelcome welcome{.hostID = Uuid::random(),
                               .hostName = "studio",
@@ -73,7 +73,7 @@ TEST(ControlPayloads, WelcomeNestsTheSettingsRecord) {
     // Inside the welcome too, the settings record reads missing members as defaults.
     JsonValue sparse = json;
     sparse["settings"] = JsonValue::object();
-    EXPECT_EQ(decodeJsonText<HostWelcome>(sparse.dump()).settings, MacControlSettings::defaults());
+    EXPECT_EQ(decodeJsonText<HostWelcome>(sparse.dump()).settings, ControlSettings::defaults());
 }
 
 TEST(ControlPayloads, AbsentOptionalsAreLeftOutAndNullReadsAsAbsent) {

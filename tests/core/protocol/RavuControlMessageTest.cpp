@@ -193,7 +193,7 @@ TEST(RavuControlMessage, UnencodableValuesProduceNoText) {
                                                              .action = AbsolutePointerAction::Action::move}};
     EXPECT_THROW((void)encodeControlMessage(pointer), EncodingError);
 
-    MacControlSettings settings;
+    ControlSettings settings;
     settings.scrollSpeed = -std::numeric_limits<double>::infinity();
     EXPECT_THROW((void)encodeControlMessage(msg::SettingsSnapshot{settings}), EncodingError);
     EXPECT_THROW((void)encodeControlMessage(msg::TypeText{"\xC3"}), EncodingError);  // cut UTF-8 sequence

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "platform/capture/ScreenCaptureSystem.h"
+#include "testing/WaitingCollector.h"
 
 namespace ravu::testing {
 
@@ -36,41 +34,32 @@ public:
                 const std::uint8_t* row = picture.luma() + static_cast<std::ptrdiff_t>(y) * picture.lumaStride();
                 seen.luma.insert(seen.luma.end(), row, row + picture.width());
             }
-            std::lock_guard lock(m_mutex);
-            m_pictures.push_back(std::move(seen));
-            m_changed.notify_all();
+            m_pictures.add(std::move(seen));
         };
     }
     CaptureStoppedHandler onStopped() {
         return [this](PlatformError error) {
-            std::lock_guard lock(m_mutex);
-            m_stopped = std::move(error);
-            m_changed.notify_all();
+            m_stopped.add(std::move(error));
+            m_pictures.close();
         };
     }
 
     // The picture numbered `index` (from 0) once it has come.
     std::optional<SeenPicture> waitFor(std::size_t index) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_pictures.size() > index || m_stopped; });
-        if (m_pictures.size() <= index) return std::nullopt;
-        return m_pictures[index];
+        const std::vector<SeenPicture> pictures = m_pictures.waitFor(index + 1);
+        if (pictures.size() <= index) return std::nullopt;
+        return pictures[index];
     }
-    std::size_t count() {
-        std::lock_guard lock(m_mutex);
-        return m_pictures.size();
-    }
+    std::size_t count() { return m_pictures.size(); }
     std::optional<PlatformError> waitForStop() {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_stopped.has_value(); });
-        return m_stopped;
+        const std::vector<PlatformError> stops = m_stopped.waitFor(1);
+        if (stops.empty()) return std::nullopt;
+        return stops.front();
     }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<SeenPicture> m_pictures;
-    std::optional<PlatformError> m_stopped;
+    WaitingCollector<SeenPicture> m_pictures;
+    WaitingCollector<PlatformError> m_stopped;
 };
 
 }  // namespace ravu::testing

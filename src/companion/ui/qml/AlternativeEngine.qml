@@ -7,13 +7,13 @@ import QtQuick.Controls.Basic
 // opened it; the engine bar, its description, and the Whisper model or the hot key.
 DisclosureGroup {
     id: group
-    required property var view
+    required property WindowContext view
     required property string engineTitle
     required property string engineDetail
-    readonly property var settings: view.settings
-    readonly property var engine: view.server.dictation
-    readonly property var panel: view.dictationPanel
-    readonly property string mode: settings.dictationMode
+    readonly property ServerSettings settings: view.settings
+    readonly property DictationEngine engine: view.server.dictation
+    readonly property DictationPanel panel: view.dictationPanel
+    readonly property string mode: view.speechEngine.mode
 
     objectName: "alternativeEngine"
     brand: view.brand
@@ -21,12 +21,13 @@ DisclosureGroup {
     contentTopPadding: 10
     onExpansionRequested: expanded => group.view.showAlternativeSpeechEngine = expanded
     label: RowLayout {
+        Layout.fillWidth: true
         spacing: 6
         SectionTitle { brand: group.brand; text: "Alternative Speech Engine" }
         Item { Layout.fillWidth: true }
         Text {
             text: group.engineTitle
-            font.pixelSize: RavuMacBrand.textSize.caption
+            font.pixelSize: RavuBrand.textSize.caption
             font.weight: Font.Medium
             color: group.brand.inkOpacity(0.5)
         }
@@ -51,7 +52,7 @@ DisclosureGroup {
             Layout.fillWidth: true
             text: group.engineDetail
             wrapMode: Text.Wrap
-            font.pixelSize: RavuMacBrand.textSize.caption
+            font.pixelSize: RavuBrand.textSize.caption
             color: group.brand.inkOpacity(0.6)
         }
         HairlineDivider { brand: group.brand; visible: group.mode !== "appleNeural" }
@@ -64,7 +65,7 @@ DisclosureGroup {
                 Layout.fillWidth: true
                 Text {
                     text: "Whisper Model"
-                    font.pixelSize: RavuMacBrand.textSize.caption
+                    font.pixelSize: RavuBrand.textSize.caption
                     color: group.brand.ink
                 }
                 BrandPicker {
@@ -90,7 +91,7 @@ DisclosureGroup {
                 text: "Downloaded on demand from Hugging Face · Status: " + group.engine.loadStateLabel
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.pixelSize: RavuMacBrand.textSize.caption2
+                font.pixelSize: RavuBrand.textSize.caption2
                 color: group.brand.inkOpacity(0.55)
             }
         }
@@ -105,7 +106,7 @@ DisclosureGroup {
                 text: group.settings.dictationShortcutKey
                 // Every edit of the user's is stored as typed; updates from elsewhere write nothing.
                 onTextEdited: group.settings.write("dictationShortcutKey", text)
-                font.pixelSize: RavuMacBrand.textSize.caption
+                font.pixelSize: RavuBrand.textSize.caption
                 color: group.brand.ink
                 placeholderTextColor: group.brand.inkOpacity(0.4)
                 background: Rectangle {

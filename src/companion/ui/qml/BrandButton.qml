@@ -12,10 +12,14 @@ Button {
     property string controlSize: "regular"
     property bool destructive: false
     property string symbol
-    property int textPixelSize: controlSize === "regular" ? RavuMacBrand.textSize.body : RavuMacBrand.textSize.caption
+    property int textPixelSize: controlSize === "regular" ? RavuBrand.textSize.body : RavuBrand.textSize.caption
 
     readonly property bool prominent: kind === "prominent"
     readonly property real sizePadding: controlSize === "regular" ? 6 : controlSize === "small" ? 4 : 2
+    readonly property color labelColor: prominent ? "white"
+        : destructive ? RavuBrand.destructiveRed
+        : kind === "borderless" ? brand.inkOpacity(0.6)
+        : brand.ink
 
     topPadding: sizePadding
     bottomPadding: sizePadding
@@ -30,19 +34,15 @@ Button {
             visible: button.symbol !== ""
             name: button.symbol
             size: button.textPixelSize + 1
-            color: label.color
+            color: button.labelColor
         }
         Text {
-            id: label
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
             textFormat: Text.PlainText
             font.pixelSize: button.textPixelSize
             font.weight: button.prominent ? Font.DemiBold : Font.Normal
-            color: button.prominent ? "white"
-                 : button.destructive ? RavuMacBrand.destructiveRed
-                 : button.kind === "borderless" ? button.brand.inkOpacity(0.6)
-                 : button.brand.ink
+            color: button.labelColor
             opacity: button.enabled ? 1 : 0.45
         }
     }

@@ -8,7 +8,7 @@ Item {
     required property BrandPalette brand
     property bool checked: false
     property string text
-    property int pixelSize: RavuMacBrand.textSize.caption
+    property int pixelSize: RavuBrand.textSize.caption
     signal toggled()
 
     implicitWidth: row.implicitWidth

@@ -14,9 +14,9 @@ QtObject {
     readonly property color selectedFg: dark ? "black" : "white"
     readonly property color switchTrackOff: dark ? Qt.rgba(1, 1, 1, 0.22) : Qt.rgba(0, 0, 0, 0.16)
 
-    readonly property color appleBlue: RavuMacBrand.appleBlue
-    readonly property color appleGreen: RavuMacBrand.appleGreen
-    readonly property color appleOrange: RavuMacBrand.appleOrange
+    readonly property color appleBlue: RavuBrand.appleBlue
+    readonly property color appleGreen: RavuBrand.appleGreen
+    readonly property color appleOrange: RavuBrand.appleOrange
 
     function inkOpacity(opacity) {
         return dark ? Qt.rgba(1, 1, 1, opacity) : Qt.rgba(0.114, 0.114, 0.122, Math.min(opacity * 1.12, 1.0))

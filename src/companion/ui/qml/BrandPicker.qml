@@ -23,7 +23,7 @@ ComboBox {
     currentIndex: indexOf(selection)
     onActivated: index => picked(options[index].value)
     implicitHeight: 24
-    font.pixelSize: RavuMacBrand.textSize.caption
+    font.pixelSize: RavuBrand.textSize.caption
     leftPadding: 8
     rightPadding: 26
 
@@ -49,6 +49,8 @@ ComboBox {
         border.width: 1
         border.color: picker.brand.hairline
     }
+    // Qt 6.4's lint misses the file's ids inside a delegate; they are in scope at run time.
+    // qmllint disable unqualified
     delegate: ItemDelegate {
         required property int index
         required property var modelData
@@ -63,6 +65,7 @@ ComboBox {
         }
         background: Rectangle { color: highlighted ? picker.brand.glassFill(0.12) : "transparent" }
     }
+    // qmllint enable unqualified
     popup.background: Rectangle {
         radius: 6
         color: picker.brand.surfaceElevated

@@ -19,7 +19,7 @@ RowLayout {
     SymbolIcon {
         objectName: "checkSymbol"
         name: row.done ? "checkmark.circle.fill" : "circle.dashed"
-        size: RavuMacBrand.textSize.title3 + 3
+        size: RavuBrand.textSize.title3 + 3
         color: row.done ? row.brand.appleGreen : row.brand.appleOrange
     }
     ColumnLayout {
@@ -30,7 +30,7 @@ RowLayout {
             text: row.title
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.pixelSize: RavuMacBrand.textSize.subheadline
+            font.pixelSize: RavuBrand.textSize.subheadline
             font.weight: Font.DemiBold
             color: row.brand.ink
         }
@@ -39,7 +39,7 @@ RowLayout {
             text: row.subtitle
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.pixelSize: RavuMacBrand.textSize.caption
+            font.pixelSize: RavuBrand.textSize.caption
             color: row.brand.inkOpacity(0.6)
         }
     }

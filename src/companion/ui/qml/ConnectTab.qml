@@ -1,19 +1,16 @@
 import QtQuick
 import Ravu.Ui
 import QtQuick.Layouts
-import "ClientPlatforms.js" as ClientPlatforms
-import "EngineStatus.js" as EngineStatus
 
 // The Connect tab: the connected devices, the setup checklist and the pairing card with the QR
 // code, the reachability badges, the addresses and the pairing commands.
 ColumnLayout {
     id: tab
-    required property var view
-    readonly property var server: view.server
-    readonly property var permissions: server.permissions
+    required property WindowContext view
+    readonly property RavuServer server: view.server
+    readonly property PermissionMonitor permissions: server.permissions
     readonly property BrandPalette brand: view.brand
     readonly property var clients: server.connectedClients
-    readonly property string mode: view.settings.dictationMode
 
     spacing: 14
 
@@ -41,7 +38,7 @@ ColumnLayout {
                         id: shortcutText
                         objectName: "shortcutCount"
                         text: tab.server.syncedShortcutCount + " shortcuts synced"
-                        font.pixelSize: RavuMacBrand.textSize.caption2
+                        font.pixelSize: RavuBrand.textSize.caption2
                         font.weight: Font.Medium
                         color: tab.brand.inkOpacity(0.55)
                     }
@@ -49,7 +46,10 @@ ColumnLayout {
             }
             Repeater {
                 model: tab.clients
+                // Qt 6.4's lint misses the file's ids inside a delegate; they are in scope at run time.
+                // qmllint disable unqualified
                 DeviceRow { brand: tab.brand }
+                // qmllint enable unqualified
             }
         }
     }
@@ -74,9 +74,9 @@ ColumnLayout {
             ChecklistRow {
                 objectName: "speechRow"
                 brand: tab.brand
-                done: EngineStatus.isReady(tab.server.dictation, tab.mode)
+                done: tab.view.speechEngine.ready
                 title: "On-Device Speech Engine"
-                subtitle: EngineStatus.statusLabel(tab.server.dictation, tab.mode)
+                subtitle: tab.view.speechEngine.statusLabel
                 actionLabel: "Load"
                 onAction: tab.view.dictationPanel.prewarm()
             }

@@ -6,9 +6,8 @@ import QtQuick.Layouts
 // auto-paste. Every control shows the server's settings and writes its field back at once.
 ColumnLayout {
     id: tab
-    required property var view
-    readonly property var server: view.server
-    readonly property var settings: view.settings
+    required property WindowContext view
+    readonly property ServerSettings settings: view.settings
     readonly property BrandPalette brand: view.brand
     readonly property var vertical: [
         { value: "off", title: "Off" },
@@ -36,7 +35,7 @@ ColumnLayout {
                     brand: tab.brand
                     controlSize: "mini"
                     text: "Sync from Mac"
-                    onClicked: tab.server.syncMacTrackpadPrefs()
+                    onClicked: tab.view.trackpad.syncFromDesktop()
                 }
             }
             SpeedRow {
@@ -63,8 +62,8 @@ ColumnLayout {
                 brand: tab.brand
                 title: "Match Mac System Trackpad"
                 explanation: "Automatically mirrors Natural Scrolling, Tap to Click & Right Click from the desktop's touchpad settings."
-                checked: tab.settings.matchMacTrackpadPrefs
-                onToggled: value => value ? tab.server.syncMacTrackpadPrefs() : tab.settings.write("matchMacTrackpadPrefs", false)
+                checked: tab.view.trackpad.followsDesktop
+                onToggled: value => tab.view.trackpad.setFollowsDesktop(value)
             }
             SwitchRow {
                 objectName: "edgeScroll"
@@ -93,7 +92,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     text: "Full Screen and Select Area screenshots copy straight to your Mac clipboard and light up the Paste button on iPhone & iPad."
                     wrapMode: Text.Wrap
-                    font.pixelSize: RavuMacBrand.textSize.caption
+                    font.pixelSize: RavuBrand.textSize.caption
                     color: tab.brand.inkOpacity(0.64)
                 }
             }

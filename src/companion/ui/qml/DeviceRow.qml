@@ -33,7 +33,7 @@ RowLayout {
         text: row.modelData.deviceName
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        font.pixelSize: RavuMacBrand.textSize.subheadline
+        font.pixelSize: RavuBrand.textSize.subheadline
         font.weight: Font.Medium
         color: row.brand.ink
     }
@@ -56,7 +56,7 @@ RowLayout {
             }
             Text {
                 text: "USB"
-                font.pixelSize: RavuMacBrand.textSize.caption2
+                font.pixelSize: RavuBrand.textSize.caption2
                 font.weight: Font.Bold
                 color: row.brand.appleBlue
             }
@@ -65,7 +65,7 @@ RowLayout {
     Text {
         objectName: "platformLabel"
         text: ClientPlatforms.label(row.modelData.platform)
-        font.pixelSize: RavuMacBrand.textSize.caption
+        font.pixelSize: RavuBrand.textSize.caption
         color: row.brand.inkOpacity(0.55)
     }
     Rectangle {

@@ -8,7 +8,7 @@ ColumnLayout {
     id: group
     required property BrandPalette brand
     property bool expanded: false
-    property Component label
+    property alias label: labelSlot.data
     default property alias content: body.data
     property real contentTopPadding: 0
     signal expansionRequested(bool expanded)
@@ -27,9 +27,10 @@ ColumnLayout {
             rotation: group.expanded ? 90 : 0
             Behavior on rotation { NumberAnimation { duration: 150 } }
         }
-        Loader {
+        RowLayout {
+            id: labelSlot
             Layout.fillWidth: true
-            sourceComponent: group.label
+            spacing: 6
         }
         TapHandler { onTapped: group.expansionRequested(!group.expanded) }
     }

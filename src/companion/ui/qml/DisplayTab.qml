@@ -6,16 +6,11 @@ import QtQuick.Layouts
 // use it, and launching at login.
 ColumnLayout {
     id: tab
-    required property var view
-    readonly property var server: view.server
-    readonly property var settings: view.settings
+    required property WindowContext view
+    readonly property ServerSettings settings: view.settings
+    readonly property PowerModeChoice power: view.powerMode
     readonly property BrandPalette brand: view.brand
-    readonly property string appearanceMode: {
-        const raw = view.appearance.appearanceModeRaw
-        return raw === "light" || raw === "dark" ? raw : "system"
-    }
-    // What the power bar shows: the stored mode only while keeping awake is on.
-    readonly property string powerMode: server.keepMacAwake ? settings.macPowerMode : "systemDefault"
+    readonly property string appearanceMode: view.appearance.appearanceMode
     readonly property var appearanceOptions: [
         { value: "system", title: "System" },
         { value: "light", title: "Light" },
@@ -27,17 +22,11 @@ ColumnLayout {
         { value: "keepDisplayAwake", title: "Always On" }
     ]
 
-    function choosePower(mode) {
-        server.keepMacAwake = mode !== "systemDefault"
-        settings.write("macPowerMode", mode)
-    }
-    function powerCaption() {
-        if (powerMode === "keepSystemAwake")
-            return "Recommended: Mac stays awake in the background so builds, Tailscale, and Ravu stay connected — display can dim and wakes instantly on touch."
-        if (powerMode === "keepDisplayAwake")
-            return "Keeps both your Mac and display awake so the screen never dims or auto-locks during couch, Vision Pro, or long remote sessions."
-        return "The desktop manages sleep normally. Moving the trackpad or tapping Wake Mac in Ravu wakes dimmed displays instantly."
-    }
+    readonly property var powerCaptions: ({
+        systemDefault: "The desktop manages sleep normally. Moving the trackpad or tapping Wake Mac in Ravu wakes dimmed displays instantly.",
+        keepSystemAwake: "Recommended: Mac stays awake in the background so builds, Tailscale, and Ravu stay connected — display can dim and wakes instantly on touch.",
+        keepDisplayAwake: "Keeps both your Mac and display awake so the screen never dims or auto-locks during couch, Vision Pro, or long remote sessions."
+    })
 
     spacing: 14
 
@@ -60,7 +49,7 @@ ColumnLayout {
                 text: tab.appearanceMode === "system" ? "Automatically follows your Mac's System Light & Dark Mode."
                     : "Always uses " + (tab.appearanceMode === "dark" ? "Dark" : "Light") + " appearance for Ravu on this Mac."
                 wrapMode: Text.Wrap
-                font.pixelSize: RavuMacBrand.textSize.caption
+                font.pixelSize: RavuBrand.textSize.caption
                 color: tab.brand.inkOpacity(0.58)
             }
         }
@@ -87,22 +76,22 @@ ColumnLayout {
                 objectName: "powerBar"
                 brand: tab.brand
                 options: tab.powerOptions
-                selection: tab.powerMode
-                onChosen: value => tab.choosePower(value)
+                selection: tab.power.shownMode
+                onChosen: value => tab.power.choose(value)
             }
             Text {
                 objectName: "powerCaption"
                 Layout.fillWidth: true
-                text: tab.powerCaption()
+                text: tab.powerCaptions[tab.power.shownMode]
                 wrapMode: Text.Wrap
-                font.pixelSize: RavuMacBrand.textSize.caption
+                font.pixelSize: RavuBrand.textSize.caption
                 color: tab.brand.inkOpacity(0.58)
             }
             HairlineDivider { brand: tab.brand; visible: battery.visible }
             SwitchRow {
                 id: battery
                 objectName: "keepAwakeOnBattery"
-                visible: tab.powerMode !== "systemDefault"
+                visible: tab.power.batterySwitchShown
                 brand: tab.brand
                 title: "Keep Awake on Battery"
                 explanation: "Keeps laptops awake even when unplugged. For closed-lid clamshell use, plug into power or an external/virtual display."
@@ -119,8 +108,8 @@ ColumnLayout {
             brand: tab.brand
             title: "Launch Ravu at Login"
             explanation: "Starts silently in your tray whenever you log in."
-            checked: tab.server.permissions.launchAtLoginEnabled
-            onToggled: tab.server.permissions.toggleLaunchAtLogin()
+            checked: tab.view.server.permissions.launchAtLoginEnabled
+            onToggled: tab.view.server.permissions.toggleLaunchAtLogin()
         }
     }
 }

@@ -1,11 +1,12 @@
 import QtQuick
+import Ravu.Ui
 import QtQuick.Layouts
 
 // The window's header: brand tile, title, the server's status line and the live-client badge.
 RowLayout {
     id: header
     required property BrandPalette brand
-    required property var server
+    required property RavuServer server
     readonly property int liveCount: server.connectedClients.length
 
     spacing: 14
@@ -21,13 +22,13 @@ RowLayout {
             spacing: 8
             Text {
                 text: "Ravu"
-                font.pixelSize: RavuMacBrand.textSize.title2
+                font.pixelSize: RavuBrand.textSize.title2
                 font.weight: Font.DemiBold
                 color: header.brand.ink
             }
             Text {
                 text: "for Mac"
-                font.pixelSize: RavuMacBrand.textSize.subheadline
+                font.pixelSize: RavuBrand.textSize.subheadline
                 font.weight: Font.Medium
                 color: header.brand.inkOpacity(0.52)
             }
@@ -39,7 +40,7 @@ RowLayout {
             textFormat: Text.PlainText
             maximumLineCount: 1
             elide: Text.ElideRight
-            font.pixelSize: RavuMacBrand.textSize.subheadline
+            font.pixelSize: RavuBrand.textSize.subheadline
             color: header.brand.inkOpacity(0.64)
         }
     }
@@ -77,7 +78,7 @@ RowLayout {
                 objectName: "liveText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: header.liveCount > 0 ? header.liveCount + " Live" : "Standby"
-                font.pixelSize: RavuMacBrand.textSize.caption
+                font.pixelSize: RavuBrand.textSize.caption
                 font.weight: Font.DemiBold
                 color: header.liveCount > 0 ? header.brand.ink : header.brand.inkOpacity(0.58)
             }

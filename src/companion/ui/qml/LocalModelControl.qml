@@ -4,21 +4,15 @@ import QtQuick.Controls.Basic
 
 // The end of the local model's row, by the polisher's state: Download, Retry, Cancel, the
 // loading spinner, or the ready mark.
-Item {
+Row {
     id: control
-    required property var panel
+    required property DictationPanel panel
     required property BrandPalette brand
     readonly property string state: panel.polishState
 
-    implicitWidth: current.implicitWidth
-    implicitHeight: current.implicitHeight
-    readonly property Item current: state === "downloading" ? cancel
-        : state === "loading" ? loading : state === "ready" ? ready : download
-
     BrandButton {
-        id: download
         objectName: "downloadButton"
-        visible: control.current === this
+        visible: control.state === "notDownloaded" || control.state === "failed"
         brand: control.brand
         kind: "prominent"
         controlSize: "small"
@@ -26,18 +20,16 @@ Item {
         onClicked: control.panel.downloadPolishModel()
     }
     BrandButton {
-        id: cancel
         objectName: "cancelButton"
-        visible: control.current === this
+        visible: control.state === "downloading"
         brand: control.brand
         controlSize: "small"
         text: "Cancel"
         onClicked: control.panel.cancelPolishDownload()
     }
     Row {
-        id: loading
         objectName: "loadingIndicator"
-        visible: control.current === this
+        visible: control.state === "loading"
         spacing: 6
         BusyIndicator {
             anchors.verticalCenter: parent.verticalCenter
@@ -48,26 +40,25 @@ Item {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: "Loading…"
-            font.pixelSize: RavuMacBrand.textSize.caption
+            font.pixelSize: RavuBrand.textSize.caption
             font.weight: Font.Medium
             color: control.brand.inkOpacity(0.65)
         }
     }
     Row {
-        id: ready
         objectName: "readyMark"
-        visible: control.current === this
+        visible: control.state === "ready"
         spacing: 4
         SymbolIcon {
             anchors.verticalCenter: parent.verticalCenter
             name: "checkmark.circle.fill"
-            size: RavuMacBrand.textSize.caption + 2
+            size: RavuBrand.textSize.caption + 2
             color: control.brand.appleGreen
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: "Ready"
-            font.pixelSize: RavuMacBrand.textSize.caption
+            font.pixelSize: RavuBrand.textSize.caption
             font.weight: Font.DemiBold
             color: control.brand.appleGreen
         }

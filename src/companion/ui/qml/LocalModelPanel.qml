@@ -7,8 +7,8 @@ import QtQuick.Controls.Basic
 // progress or the failure, and the personal dictionary.
 Rectangle {
     id: panelBox
-    required property var view
-    readonly property var panel: view.dictationPanel
+    required property WindowContext view
+    readonly property DictationPanel panel: view.dictationPanel
     readonly property BrandPalette brand: view.brand
     readonly property string state: panel.polishState
 
@@ -28,7 +28,7 @@ Rectangle {
             spacing: 10
             Text {
                 text: "Local Model"
-                font.pixelSize: RavuMacBrand.textSize.caption
+                font.pixelSize: RavuBrand.textSize.caption
                 font.weight: Font.DemiBold
                 color: panelBox.brand.inkOpacity(0.75)
             }
@@ -70,7 +70,7 @@ Rectangle {
                 Text {
                     objectName: "downloadAmount"
                     text: panelBox.panel.downloadAmount
-                    font.pixelSize: RavuMacBrand.textSize.caption2
+                    font.pixelSize: RavuBrand.textSize.caption2
                     font.family: "monospace"
                     color: panelBox.brand.inkOpacity(0.6)
                 }
@@ -78,7 +78,7 @@ Rectangle {
                 Text {
                     objectName: "downloadPercent"
                     text: TextFormats.percent(panelBox.panel.polishFraction)
-                    font.pixelSize: RavuMacBrand.textSize.caption2
+                    font.pixelSize: RavuBrand.textSize.caption2
                     font.family: "monospace"
                     font.weight: Font.DemiBold
                     color: panelBox.brand.appleBlue
@@ -92,7 +92,7 @@ Rectangle {
             text: panelBox.panel.polishFailure
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.pixelSize: RavuMacBrand.textSize.caption2
+            font.pixelSize: RavuBrand.textSize.caption2
             color: panelBox.brand.appleOrange
         }
         ColumnLayout {
@@ -100,7 +100,7 @@ Rectangle {
             spacing: 5
             Text {
                 text: "Personal Dictionary (names, apps & tech terms)"
-                font.pixelSize: RavuMacBrand.textSize.caption
+                font.pixelSize: RavuBrand.textSize.caption
                 font.weight: Font.DemiBold
                 color: panelBox.brand.inkOpacity(0.68)
             }
@@ -111,7 +111,7 @@ Rectangle {
                 padding: 6
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
-                font.pixelSize: RavuMacBrand.textSize.caption
+                font.pixelSize: RavuBrand.textSize.caption
                 color: panelBox.brand.ink
                 text: panelBox.panel.customDictionary
                 // Only a user's edit differs from what the polisher holds.

@@ -7,7 +7,7 @@ import QtQuick.Layouts
 Rectangle {
     id: banner
     required property BrandPalette brand
-    required property var server
+    required property RavuServer server
     required property var request
 
     implicitHeight: row.implicitHeight + 32
@@ -26,14 +26,14 @@ Rectangle {
             spacing: 4
             RowLayout {
                 spacing: 6
-                SymbolIcon { name: "wave.3.right"; size: RavuMacBrand.textSize.headline + 2; color: banner.brand.ink }
+                SymbolIcon { name: "wave.3.right"; size: RavuBrand.textSize.headline + 2; color: banner.brand.ink }
                 Text {
                     objectName: "bannerDeviceText"
                     Layout.fillWidth: true
                     text: banner.request.deviceName + " wants to pair"
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.pixelSize: RavuMacBrand.textSize.headline
+                    font.pixelSize: RavuBrand.textSize.headline
                     font.weight: Font.Bold
                     color: banner.brand.ink
                 }
@@ -42,7 +42,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: "Confirm this 4-digit code matches your device:"
                 wrapMode: Text.Wrap
-                font.pixelSize: RavuMacBrand.textSize.caption
+                font.pixelSize: RavuBrand.textSize.caption
                 color: banner.brand.inkOpacity(0.64)
             }
         }

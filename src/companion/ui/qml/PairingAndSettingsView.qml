@@ -1,4 +1,5 @@
 import QtQuick
+import Ravu.Ui
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
@@ -6,12 +7,15 @@ import QtQuick.Layouts
 // tab. Its view state starts afresh each time the content is created.
 Rectangle {
     id: settingsView
-    required property var server
-    required property var settings
-    required property var shell
-    required property var appearance
-    required property var pairingLink
-    required property var dictationPanel
+    required property RavuServer server
+    required property ServerSettings settings
+    required property ShellActions shell
+    required property AppearanceSetting appearance
+    required property PairingLink pairingLink
+    required property DictationPanel dictationPanel
+    required property SpeechEngineStatus speechEngine
+    required property PowerModeChoice powerMode
+    required property TrackpadChoices trackpad
 
     readonly property var tabs: [
         { id: "connect", title: "Connect" },
@@ -19,21 +23,30 @@ Rectangle {
         { id: "controls", title: "Controls" },
         { id: "display", title: "Display & Power" }
     ]
-    property string selectedTab: "connect"
-    property string hoveredTab: ""
-    property bool copiedLink: false
-    property bool showTrackpadOverrides: false
-    property bool showAlternativeSpeechEngine: false
-
-    readonly property BrandPalette brand: RavuMacBrand.resolve(appearance.windowAppearance)
-    readonly property var request: server.pendingPairRequest
-    readonly property bool hasRequest: request !== undefined && request !== null
+    property alias selectedTab: context.selectedTab
+    property alias showTrackpadOverrides: context.showTrackpadOverrides
+    property alias showAlternativeSpeechEngine: context.showAlternativeSpeechEngine
+    readonly property BrandPalette brand: context.brand
+    readonly property bool hasRequest: server.pendingPairRequest !== undefined && server.pendingPairRequest !== null
 
     implicitWidth: 580
     implicitHeight: 620
     color: brand.obsidianBg
 
-    function pageFor(tab) {
+    WindowContext {
+        id: context
+        server: settingsView.server
+        settings: settingsView.settings
+        shell: settingsView.shell
+        appearance: settingsView.appearance
+        pairingLink: settingsView.pairingLink
+        dictationPanel: settingsView.dictationPanel
+        speechEngine: settingsView.speechEngine
+        powerMode: settingsView.powerMode
+        trackpad: settingsView.trackpad
+    }
+
+    function pageFor(tab: string): Component {
         switch (tab) {
         case "voice": return voicePage
         case "controls": return controlsPage
@@ -45,13 +58,20 @@ Rectangle {
     // Each copy shows its feedback for its own time; the first to end takes the title back.
     Connections {
         target: settingsView.pairingLink
-        function onCopied() { settingsView.copiedLink = true }
-        function onFeedbackEnded() { settingsView.copiedLink = false }
+        function onCopied() { context.copiedLink = true }
+        function onFeedbackEnded() { context.copiedLink = false }
     }
-    Component { id: connectPage; ConnectTab { view: settingsView } }
-    Component { id: voicePage; VoiceTab { view: settingsView } }
-    Component { id: controlsPage; ControlsTab { view: settingsView } }
-    Component { id: displayPage; DisplayTab { view: settingsView } }
+    // Qt 6.4's lint misses the file's ids inside a component; they are in scope at run time.
+    // qmllint disable unqualified
+    Component { id: connectPage; ConnectTab { view: context } }
+    Component { id: voicePage; VoiceTab { view: context } }
+    Component { id: controlsPage; ControlsTab { view: context } }
+    Component { id: displayPage; DisplayTab { view: context } }
+    Component {
+        id: pairBanner
+        PairBanner { brand: settingsView.brand; server: settingsView.server; request: settingsView.server.pendingPairRequest }
+    }
+    // qmllint enable unqualified
 
     ColumnLayout {
         anchors.fill: parent
@@ -66,15 +86,15 @@ Rectangle {
             Layout.rightMargin: 24
             active: settingsView.hasRequest
             visible: active
-            sourceComponent: PairBanner { brand: settingsView.brand; server: settingsView.server; request: settingsView.request }
+            sourceComponent: pairBanner
         }
         SettingsTabBar {
             brand: settingsView.brand
             tabs: settingsView.tabs
-            selectedTab: settingsView.selectedTab
-            hoveredTab: settingsView.hoveredTab
-            onTabChosen: tab => settingsView.selectedTab = tab
-            onHoverChanged: tab => settingsView.hoveredTab = tab
+            selectedTab: context.selectedTab
+            hoveredTab: context.hoveredTab
+            onTabChosen: tab => context.selectedTab = tab
+            onHoverChanged: tab => context.hoveredTab = tab
         }
         ScrollView {
             id: scroll
@@ -92,7 +112,7 @@ Rectangle {
                     Layout.leftMargin: 24
                     Layout.rightMargin: 24
                     Layout.bottomMargin: 24
-                    sourceComponent: settingsView.pageFor(settingsView.selectedTab)
+                    sourceComponent: settingsView.pageFor(context.selectedTab)
                 }
             }
         }

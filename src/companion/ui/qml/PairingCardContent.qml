@@ -6,8 +6,8 @@ import QtQuick.Layouts
 // the addresses and the pairing commands.
 RowLayout {
     id: card
-    required property var view
-    readonly property var server: view.server
+    required property WindowContext view
+    readonly property RavuServer server: view.server
     readonly property BrandPalette brand: view.brand
     readonly property bool usbLive: server.attachedUSBDeviceCount >= 1
 
@@ -42,7 +42,7 @@ RowLayout {
             SymbolIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "dot.radiowaves.left.and.right"
-                size: RavuMacBrand.textSize.subheadline + 2
+                size: RavuBrand.textSize.subheadline + 2
                 color: card.brand.ink
             }
             SectionTitle { brand: card.brand; text: "Discoverable Nearby" }
@@ -52,7 +52,7 @@ RowLayout {
             text: "Plug in your iPhone or iPad with a USB cable for instant zero-code pairing — or open <b>Ravu</b> nearby for 1-tap Wi-Fi pairing, QR, or Tailscale."
             textFormat: Text.StyledText
             wrapMode: Text.Wrap
-            font.pixelSize: RavuMacBrand.textSize.caption
+            font.pixelSize: RavuBrand.textSize.caption
             color: card.brand.inkOpacity(0.64)
         }
         Flow {
@@ -84,13 +84,13 @@ RowLayout {
             objectName: "addressLine"
             Layout.fillWidth: true
             visible: card.server.endpoints.length > 0
-            text: card.server.endpoints.join("  \u00b7  ")
+            text: TextFormats.addressLine(card.server.endpoints)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
             font.family: "monospace"
-            font.pixelSize: RavuMacBrand.textSize.caption2
+            font.pixelSize: RavuBrand.textSize.caption2
             color: card.brand.inkOpacity(0.45)
         }
         Row {

@@ -14,7 +14,7 @@ RowLayout {
     Layout.fillWidth: true
     Text {
         text: row.title
-        font.pixelSize: RavuMacBrand.textSize.caption
+        font.pixelSize: RavuBrand.textSize.caption
         font.weight: Font.Medium
         color: row.brand.ink
     }

@@ -5,7 +5,7 @@ import Ravu.Ui
 Text {
     required property BrandPalette brand
     textFormat: Text.PlainText
-    font.pixelSize: RavuMacBrand.textSize.subheadline
+    font.pixelSize: RavuBrand.textSize.subheadline
     font.weight: Font.DemiBold
     color: brand.ink
 }

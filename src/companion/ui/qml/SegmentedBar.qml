@@ -27,6 +27,8 @@ Rectangle {
         spacing: 3
         Repeater {
             model: bar.options.length
+            // Qt 6.4's lint misses the file's ids inside a delegate; they are in scope at run time.
+            // qmllint disable unqualified
             Rectangle {
                 id: segment
                 required property int index
@@ -51,7 +53,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     maximumLineCount: 1
                     elide: Text.ElideRight
-                    font.pixelSize: RavuMacBrand.textSize.caption
+                    font.pixelSize: RavuBrand.textSize.caption
                     font.weight: Font.DemiBold
                     color: segment.selected ? bar.brand.selectedFg : bar.brand.inkOpacity(0.72)
                 }
@@ -61,6 +63,7 @@ Rectangle {
                     onClicked: bar.chosen(segment.option.value)
                 }
             }
+            // qmllint enable unqualified
         }
     }
 }

@@ -28,6 +28,8 @@ Rectangle {
         spacing: 4
         Repeater {
             model: bar.tabs
+            // Qt 6.4's lint misses the file's ids inside a delegate; they are in scope at run time.
+            // qmllint disable unqualified
             Rectangle {
                 id: tabButton
                 required property var modelData
@@ -54,8 +56,8 @@ Rectangle {
                     maximumLineCount: 1
                     elide: Text.ElideRight
                     fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: Math.floor(RavuMacBrand.textSize.subheadline * 0.85)
-                    font.pixelSize: RavuMacBrand.textSize.subheadline
+                    minimumPixelSize: Math.floor(RavuBrand.textSize.subheadline * 0.85)
+                    font.pixelSize: RavuBrand.textSize.subheadline
                     font.weight: Font.DemiBold
                     color: tabButton.selected ? bar.brand.selectedFg
                          : tabButton.hovered ? bar.brand.inkOpacity(0.95) : bar.brand.inkOpacity(0.72)
@@ -68,6 +70,7 @@ Rectangle {
                     onExited: if (bar.hoveredTab === tabButton.modelData.id) bar.hoverChanged("")
                 }
             }
+            // qmllint enable unqualified
         }
     }
 }

@@ -13,6 +13,8 @@ Item {
 
     Repeater {
         model: shadow.color.a > 0 && shadow.blur > 0 ? shadow.layers : 0
+        // Qt 6.4's lint misses the file's ids inside a delegate; they are in scope at run time.
+        // qmllint disable unqualified
         Rectangle {
             required property int index
             readonly property real spread: shadow.blur * (index + 1) / shadow.layers - shadow.blur / 2
@@ -23,5 +25,6 @@ Item {
             radius: Math.max(0, shadow.cornerRadius + spread)
             color: Qt.rgba(shadow.color.r, shadow.color.g, shadow.color.b, shadow.color.a / shadow.layers)
         }
+        // qmllint enable unqualified
     }
 }

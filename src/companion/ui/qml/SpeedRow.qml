@@ -17,7 +17,7 @@ RowLayout {
     Text {
         Layout.preferredWidth: 102
         text: row.title
-        font.pixelSize: RavuMacBrand.textSize.subheadline
+        font.pixelSize: RavuBrand.textSize.subheadline
         color: row.brand.ink
     }
     BrandSlider {
@@ -34,7 +34,7 @@ RowLayout {
         Layout.preferredWidth: 36
         horizontalAlignment: Text.AlignRight
         text: TextFormats.speed(row.value)
-        font.pixelSize: RavuMacBrand.textSize.caption
+        font.pixelSize: RavuBrand.textSize.caption
         font.family: "monospace"
         color: row.brand.inkOpacity(0.75)
     }

@@ -31,7 +31,7 @@ Rectangle {
             text: badge.title
             textFormat: Text.PlainText
             maximumLineCount: 1
-            font.pixelSize: RavuMacBrand.textSize.caption2
+            font.pixelSize: RavuBrand.textSize.caption2
             font.weight: Font.DemiBold
             color: badge.active ? badge.brand.ink : badge.brand.inkOpacity(0.58)
         }

@@ -7,10 +7,10 @@ import QtQuick.Layouts
 // nothing else here touches that flag.
 DisclosureGroup {
     id: group
-    required property var view
+    required property WindowContext view
     required property var vertical
     required property var horizontal
-    readonly property var settings: view.settings
+    readonly property ServerSettings settings: view.settings
 
     objectName: "overrides"
     brand: view.brand
@@ -18,18 +18,19 @@ DisclosureGroup {
     contentTopPadding: 8
     onExpansionRequested: expanded => group.view.showTrackpadOverrides = expanded
     label: RowLayout {
+        Layout.fillWidth: true
         spacing: 6
         Text {
             text: "Customize Gestures & Overrides"
-            font.pixelSize: RavuMacBrand.textSize.caption
+            font.pixelSize: RavuBrand.textSize.caption
             font.weight: Font.DemiBold
             color: group.brand.inkOpacity(0.75)
         }
         Item { Layout.fillWidth: true }
         Text {
             objectName: "overridesStatus"
-            text: group.settings.matchMacTrackpadPrefs ? "Synced with Mac" : "Custom"
-            font.pixelSize: RavuMacBrand.textSize.caption2
+            text: group.view.trackpad.followsDesktop ? "Synced with Mac" : "Custom"
+            font.pixelSize: RavuBrand.textSize.caption2
             font.weight: Font.Medium
             color: group.brand.inkOpacity(0.48)
         }
@@ -44,10 +45,7 @@ DisclosureGroup {
             plain: true
             title: "Natural Scrolling"
             checked: group.settings.naturalScrolling
-            onToggled: value => {
-                group.settings.write("naturalScrolling", value)
-                group.settings.write("matchMacTrackpadPrefs", false)
-            }
+            onToggled: value => group.view.trackpad.setNaturalScrolling(value)
         }
         SwitchRow {
             objectName: "momentum"
@@ -76,6 +74,8 @@ DisclosureGroup {
         HairlineDivider { brand: group.brand }
         Repeater {
             model: [
+            // Qt 6.4's lint misses the file's ids inside a delegate; they are in scope at run time.
+            // qmllint disable unqualified
                 { key: "threeFingerVertSwipe", title: "3-Finger Up/Down", options: group.vertical },
                 { key: "threeFingerHorizSwipe", title: "3-Finger Left/Right", options: group.horizontal },
                 { key: "fourFingerVertSwipe", title: "4-Finger Up/Down", options: group.vertical },
@@ -90,6 +90,7 @@ DisclosureGroup {
                 selection: group.settings[modelData.key]
                 onPicked: value => group.settings.write(modelData.key, value)
             }
+            // qmllint enable unqualified
         }
     }
 }

@@ -1,20 +1,18 @@
 import QtQuick
 import Ravu.Ui
 import QtQuick.Layouts
-import "EngineStatus.js" as EngineStatus
 
 // The Voice tab: the speech engine and its status, smart polish with the local model, live
 // auto-typing, and the alternative engines. This system has no built-in speech analyzer, so
 // the first engine runs on Whisper and says so.
 ColumnLayout {
     id: tab
-    required property var view
-    readonly property var server: view.server
-    readonly property var settings: view.settings
-    readonly property var engine: server.dictation
-    readonly property var panel: view.dictationPanel
+    required property WindowContext view
+    readonly property ServerSettings settings: view.settings
+    readonly property DictationEngine engine: view.server.dictation
+    readonly property DictationPanel panel: view.dictationPanel
     readonly property BrandPalette brand: view.brand
-    readonly property string mode: settings.dictationMode
+    readonly property string mode: view.speechEngine.mode
     readonly property string engineTitle: mode === "macShortcut" ? "External Mac Hotkey" : "Whisper Offline"
     readonly property string engineDetail: mode === "macShortcut"
         ? "Presses your configured Mac hotkey to drive the dictation app you use on this desktop."
@@ -32,7 +30,7 @@ ColumnLayout {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 10
-                SymbolIcon { name: "waveform.circle.fill"; size: RavuMacBrand.textSize.title2 + 5; color: tab.brand.appleGreen }
+                SymbolIcon { name: "waveform.circle.fill"; size: RavuBrand.textSize.title2 + 5; color: tab.brand.appleGreen }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
@@ -40,19 +38,18 @@ ColumnLayout {
                     Text {
                         objectName: "engineStatus"
                         Layout.fillWidth: true
-                        text: EngineStatus.statusLabel(tab.engine, tab.mode)
+                        text: tab.view.speechEngine.statusLabel
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        font.pixelSize: RavuMacBrand.textSize.caption
+                        font.pixelSize: RavuBrand.textSize.caption
                         color: tab.brand.inkOpacity(0.6)
                     }
                 }
                 StatusBadge {
-                    readonly property bool ready: EngineStatus.isReady(tab.engine, tab.mode)
                     objectName: "readinessBadge"
                     brand: tab.brand
-                    title: ready ? "Ready" : "On Demand"
-                    active: ready
+                    title: tab.view.speechEngine.ready ? "Ready" : "On Demand"
+                    active: tab.view.speechEngine.ready
                     activeColor: tab.brand.appleGreen
                 }
             }
@@ -62,8 +59,20 @@ ColumnLayout {
                 brand: tab.brand
                 checked: tab.settings.smartPolishTranscripts
                 title: "Smart Polish (On-Device LLM · $0 Local)"
-                labelComponent: smartPolishLabel
+                explanation: "Fixes mid-thought restarts, homophones, pauses, fillers & spoken lists privately on your Mac's CPU."
+                labelSpacing: 3
                 onToggled: value => tab.settings.write("smartPolishTranscripts", value)
+                Text {
+                    objectName: "polishStatus"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 2
+                    text: tab.engine.smartPolishStatusLabel
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: RavuBrand.textSize.caption2
+                    font.weight: Font.Medium
+                    color: tab.panel.polishState === "ready" ? tab.brand.appleGreen : tab.brand.inkOpacity(0.58)
+                }
             }
             LocalModelPanel {
                 visible: tab.settings.smartPolishTranscripts && tab.panel.hasLocalModel
@@ -84,36 +93,5 @@ ColumnLayout {
     Card {
         brand: tab.brand
         AlternativeEngine { view: tab.view; engineTitle: tab.engineTitle; engineDetail: tab.engineDetail }
-    }
-
-    Component {
-        id: smartPolishLabel
-        ColumnLayout {
-            spacing: 3
-            Text {
-                text: "Smart Polish (On-Device LLM · $0 Local)"
-                font.pixelSize: RavuMacBrand.textSize.subheadline
-                font.weight: Font.Medium
-                color: tab.brand.ink
-            }
-            Text {
-                Layout.fillWidth: true
-                text: "Fixes mid-thought restarts, homophones, pauses, fillers & spoken lists privately on your Mac's CPU."
-                wrapMode: Text.Wrap
-                font.pixelSize: RavuMacBrand.textSize.caption
-                color: tab.brand.inkOpacity(0.58)
-            }
-            Text {
-                objectName: "polishStatus"
-                Layout.fillWidth: true
-                Layout.topMargin: 2
-                text: tab.engine.smartPolishStatusLabel
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.pixelSize: RavuMacBrand.textSize.caption2
-                font.weight: Font.Medium
-                color: tab.panel.polishState === "ready" ? tab.brand.appleGreen : tab.brand.inkOpacity(0.58)
-            }
-        }
     }
 }

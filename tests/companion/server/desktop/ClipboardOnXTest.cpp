@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "ServerTestFixture.h"
 #include "platform/clipboard/QtClipboard.h"
+#include "testing/companion/server/ServerTestFixture.h"
+
+// Xlib's macros (Status, None) break Qt's headers: it comes after them.
 #include "testing/X11ClipboardOwner.h"
 
 // The server's clipboard watch on a real X display of the test's own, on the real clock: what

@@ -51,9 +51,11 @@ echo $! >"$work/avahi.pid"
 for _ in $(seq 100); do avahi-daemon --check 2>/dev/null && break; sleep 0.1; done
 
 # Its own runtime folder too, so no other running companion takes this launch as a second one.
+# No X display and no session bus: with a display, D-Bus would start a session bus on it, and the
+# desktop portals the companion asks then would mount their file system in the runtime folder.
 mkdir -m 700 "$work/runtime"
-XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
-  XDG_RUNTIME_DIR="$work/runtime" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" QT_QPA_PLATFORM=offscreen \
+env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
+  XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen \
   "$companion" >"$work/companion.log" 2>&1 &
 companion_pid=$!
 

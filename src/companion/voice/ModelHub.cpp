@@ -1,7 +1,0 @@
-#include "companion/voice/ModelHub.h"
-
-namespace ravu {
-
-std::string_view modelHubBaseUrl() { return RAVU_MODEL_HUB_URL; }
-
-}  // namespace ravu

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "companion/voice/models/ModelDownloadProgress.h"
+
+namespace ravu {
+
+class AbortableTransfer;
+
+// What a model file must start with, and how messages name such a file.
+struct ModelFileFormat {
+    std::string magic;        // the first bytes of every valid file, e.g. "GGUF"
+    std::string description;  // e.g. "GGUF model"
+};
+
+struct ModelDownloadRequest {
+    static constexpr std::chrono::milliseconds kDefaultInactivityTimeout{60'000};
+
+    std::string sourceUrl;                   // https, or http to a loopback host
+    std::filesystem::path destination;       // its folder must exist
+    std::int64_t fallbackExpectedBytes = 0;  // the size when the server announces none
+    ModelFileFormat format;
+    // A transfer that receives no byte for this long fails (checked about once a second); a slow
+    // link that keeps sending still finishes, however long it takes.
+    std::chrono::milliseconds inactivityTimeout = kDefaultInactivityTimeout;
+};
+
+struct ModelDownloadError {
+    int code = 0;  // the HTTP status for refused requests, else libcurl's or the system's code
+    std::string message;
+    friend bool operator==(const ModelDownloadError&, const ModelDownloadError&) = default;
+};
+
+// Success (the file is in place), a failure to report, or a cancellation (nothing to report).
+struct ModelDownloadOutcome {
+    bool cancelled = false;
+    std::optional<ModelDownloadError> error;
+};
+
+// The path the body is written to until it has passed every check.
+std::filesystem::path partialDownloadPath(const std::filesystem::path& destination);
+
+// One download, run to its end on the calling thread. The body goes to "<destination>.part" and
+// replaces `destination` only when its size is the announced one (else the fallback size) and it
+// starts with the format's magic; on every other outcome the partial file is removed. TLS is
+// verified and redirects are followed only to https addresses.
+class ModelFileTransfer {
+public:
+    using ProgressSink = std::function<void(const ModelDownloadProgress&)>;
+
+    ModelFileTransfer(ModelDownloadRequest request, ProgressSink onProgress);
+    ~ModelFileTransfer();
+
+    ModelDownloadOutcome run();
+    void abort();  // from any thread
+
+private:
+    struct Body;
+    std::optional<ModelDownloadError> download(Body& body);
+
+    ModelDownloadRequest m_request;
+    ProgressSink m_onProgress;
+    std::unique_ptr<AbortableTransfer> m_transfer;
+};
+
+}  // namespace ravu
