@@ -60,12 +60,12 @@ void ScreenStreamer::updateZoomOrDisplay(ScreenStreamConfig config, UpdateComple
     });
 }
 
-// A capture that sends pictures only when the screen changes may send none for a long while: the
+// A capture that sends pictures only when the screen changes may send none for a long while: its
 // last picture then goes out again as the key frame, once a frame interval passed without one.
 void ScreenStreamer::requestKeyFrame() {
     m_encodeQueue.post([this] {
         m_forceNextKeyFrame.store(true);
-        if (m_isRunning.load()) m_repeater.wantFrame(m_frameInterval.load());
+        if (m_isRunning.load() && m_captureOnlyOnChange.load()) m_repeater.wantFrame(m_frameInterval.load());
     });
 }
 
@@ -117,6 +117,7 @@ void ScreenStreamer::runStart(const ScreenStreamConfig& config, std::uint64_t st
         std::lock_guard lock(m_mutex);
         m_stream = running;
     }
+    m_captureOnlyOnChange.store(running->deliversOnlyOnChange());
     m_isRunning.store(true);
     emitStatus(ScreenStreamStatus::State::streaming, chosen->count, chosen->index);
     qCInfo(lcScreenStream, "Started %s H.264 screen stream %ldx%ld @ %ldfps (zoom %fx)",

@@ -18,8 +18,8 @@ namespace ravu {
 
 // Captures one display and encodes it into H.264, handing every frame and every status to the
 // callbacks given at creation. A capture may deliver pictures only when the screen changes: no
-// picture is no stall, and where a frame is needed (a key frame asked for) the last picture is
-// encoded again. Frames come on the encoder's output thread, statuses on the
+// picture is no stall, and where a frame is needed from such a capture (a key frame asked for)
+// its last picture is encoded again. Frames come on the encoder's output thread, statuses on the
 // streamer's control thread (or the capture thread when the capture ends by itself); both
 // callbacks must be safe to call from there.
 //
@@ -119,6 +119,7 @@ private:
     std::atomic<std::uint64_t> m_stopRequests{0};
 
     std::atomic<std::chrono::microseconds> m_frameInterval{std::chrono::microseconds(33'333)};
+    std::atomic<bool> m_captureOnlyOnChange{false};  // of the running capture
 
     std::unique_ptr<platform::H264Encoder> m_encoder;  // encode thread only
     bool m_encoderIsHardware = false;                  // control thread: of the encoder made last

@@ -26,6 +26,7 @@ public:
     ~Running() override { m_stream->stop(); }
     std::optional<PlatformError> update(const CaptureSettings& settings) override { return m_stream->update(settings); }
     void stop() override { m_stream->stop(); }
+    bool deliversOnlyOnChange() const override { return m_stream->deliversOnlyOnChange(); }
 
 private:
     std::shared_ptr<PipeWireCaptureStream> m_stream;

@@ -59,6 +59,10 @@ public:
 
     // Ends the capture and waits for its thread: no handler runs once this returns.
     virtual void stop() = 0;
+
+    // A capture that delivers a picture only when the screen changed gives none on a still screen;
+    // whoever needs a frame then uses the last picture again.
+    virtual bool deliversOnlyOnChange() const { return false; }
 };
 
 class ScreenCaptureSystem {

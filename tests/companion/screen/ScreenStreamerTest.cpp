@@ -182,6 +182,7 @@ TEST_F(Streamer, FramesCountFromOneAndKeyFramesComeFirstAndOnRequest) {
 // A capture may send pictures only when the screen changes: on a still screen the key frame
 // asked for is the last picture again, and it decodes on its own.
 TEST_F(Streamer, AKeyFrameAskedForOnAStillScreenRepeatsTheLastPicture) {
+    m_capture.setDeliversOnlyOnChange(true);
     testing::startAndWait(streamer(), config(1280));
     nextFrame();
     nextFrame();
