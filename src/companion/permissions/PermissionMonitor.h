@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QTimer>
-#include <chrono>
 #include <string_view>
 
 namespace ravu {
@@ -13,8 +12,9 @@ class LoginItem;
 }  // namespace platform
 
 // Watches what the companion may do on this desktop (inject input, capture the screen) and
-// whether it starts at login. The flags change only through refresh(), which polling repeats.
-// On the first grant of input access the login item is registered once for good. Main thread.
+// whether it starts at login. The flags change only through refresh(), which runs again whenever
+// the platform reports a change (nothing is polled while it can report them). On the first grant
+// of input access the login item is registered once for good. Main thread.
 class PermissionMonitor final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityGrantedChanged)
@@ -22,22 +22,19 @@ class PermissionMonitor final : public QObject {
     Q_PROPERTY(bool launchAtLoginEnabled READ launchAtLoginEnabled NOTIFY launchAtLoginEnabledChanged)
 
 public:
-    static constexpr std::chrono::milliseconds kPollInterval{1500};
     // Set once the first grant registered the login item (or tried to).
     static constexpr std::string_view kAutoLoginConfiguredKey = "ravu.autoLoginConfigured.v1";
 
     PermissionMonitor(platform::AccessProbe& access, platform::LoginItem& loginItem, PreferencesStore& preferences,
-                      std::chrono::milliseconds pollInterval = kPollInterval, QObject* parent = nullptr);
+                      QObject* parent = nullptr);
 
     bool accessibilityGranted() const { return m_accessibilityGranted; }
     bool screenRecordingGranted() const { return m_screenRecordingGranted; }
     bool launchAtLoginEnabled() const { return m_launchAtLoginEnabled; }
 
-    ~PermissionMonitor() override;
-
     void refresh();
-    // Replaces any running poll: the next refresh comes one interval from now, and each later
-    // one an interval after the previous refresh ended.
+    // From now on, every change the platform reports is followed by a refresh (one for several
+    // reported together). Calling it again changes nothing.
     void startPolling();
     // Where the desktop asks the user (Wayland's consent dialog), the prompts ask again for what
     // is missing; X11 has nothing to grant and no settings pane to open: they only look again.
@@ -45,7 +42,7 @@ public:
     Q_INVOKABLE void promptScreenRecording();
     // A client proved it holds the pairing key: where the desktop asks, it is asked now unless
     // it was already (Wayland asks once per session, not at every start). Answers show in the
-    // flags as soon as the desktop gives them.
+    // flags once the desktop gives them (after startPolling()).
     void clientProven();
     // Decided by the flag as last refreshed, not by a fresh look; failures show in the refresh.
     Q_INVOKABLE void toggleLaunchAtLogin();
@@ -68,7 +65,7 @@ private:
     bool m_accessibilityGranted = false;
     bool m_screenRecordingGranted = false;
     bool m_launchAtLoginEnabled = false;
-    QTimer m_pollTimer;
+    QTimer m_refreshSoon;
 };
 
 }  // namespace ravu

@@ -32,12 +32,14 @@ ScreenStreamer::MediaClock ScreenStreamer::steadyClock() {
 }
 
 ScreenStreamer::ScreenStreamer(FrameCallback onFrame, StatusCallback onStatus, platform::ScreenCaptureSystem& capture,
-                               EncoderFactory createEncoder, MediaClock clock)
+                               EncoderFactory createEncoder, MediaClock clock,
+                               std::chrono::milliseconds stillRepeatInterval)
     : m_onFrame(std::move(onFrame)),
       m_onStatus(std::move(onStatus)),
       m_capture(capture),
       m_createEncoder(std::move(createEncoder)),
-      m_clock(std::move(clock)) {}
+      m_clock(std::move(clock)),
+      m_stillRepeatInterval(stillRepeatInterval) {}
 
 ScreenStreamer::~ScreenStreamer() {
     m_stopRequests.fetch_add(1);
@@ -60,13 +62,8 @@ void ScreenStreamer::updateZoomOrDisplay(ScreenStreamConfig config, UpdateComple
     });
 }
 
-// A capture that sends pictures only when the screen changes may send none for a long while: its
-// last picture then goes out again as the key frame, once a frame interval passed without one.
 void ScreenStreamer::requestKeyFrame() {
-    m_encodeQueue.post([this] {
-        m_forceNextKeyFrame.store(true);
-        if (m_isRunning.load() && m_captureOnlyOnChange.load()) m_repeater.wantFrame(m_frameInterval.load());
-    });
+    m_encodeQueue.post([this] { m_forceNextKeyFrame.store(true); });
 }
 
 void ScreenStreamer::stopInternal(bool sendStoppedStatus, Completion done) {
@@ -117,7 +114,6 @@ void ScreenStreamer::runStart(const ScreenStreamConfig& config, std::uint64_t st
         std::lock_guard lock(m_mutex);
         m_stream = running;
     }
-    m_captureOnlyOnChange.store(running->deliversOnlyOnChange());
     m_isRunning.store(true);
     emitStatus(ScreenStreamStatus::State::streaming, chosen->count, chosen->index);
     qCInfo(lcScreenStream, "Started %s H.264 screen stream %ldx%ld @ %ldfps (zoom %fx)",
@@ -176,7 +172,6 @@ std::shared_ptr<platform::CaptureStream> ScreenStreamer::startCapture(const Chos
 
 void ScreenStreamer::runStop(bool sendStoppedStatus) {
     m_isRunning.store(false);
-    m_repeater.forget();
     std::shared_ptr<platform::CaptureStream> stream;
     {
         std::lock_guard lock(m_mutex);
@@ -185,6 +180,7 @@ void ScreenStreamer::runStop(bool sendStoppedStatus) {
     if (stream) stream->stop();
     // Pictures still queued for encoding then find no encoder and are skipped.
     m_encodeQueue.runAndWait([this] {
+        forgetLastPicture();
         if (!m_encoder) return;
         m_encoder->invalidate();
         m_encoder.reset();
@@ -224,7 +220,6 @@ platform::CaptureSettings ScreenStreamer::makeStreamConfiguration(const Rect& di
     settings.width = static_cast<int>(width);
     settings.height = static_cast<int>(height);
     settings.maxFramesPerSecond = captureFrameRate(config.fps);
-    m_frameInterval.store(settings.frameInterval());
     const bool zoomed = followsCursor(config.followCursorZoom);
     settings.sourceRect =
         m_crop.sourceRect(display, config.followCursorZoom, zoomed ? m_capture.pointerLocation() : std::nullopt);
@@ -235,13 +230,12 @@ platform::CaptureSettings ScreenStreamer::makeStreamConfiguration(const Rect& di
 
 void ScreenStreamer::onCapturedPicture(platform::TimedPicture picture) {
     if (!m_isRunning.load()) return;
-    m_repeater.pictureArrived(picture);
     maybeUpdateFollowCursorCrop();
-    m_encodeQueue.post([this, picture = std::move(picture)] { encodePicture(picture); });
+    m_encodeQueue.post([this, picture = std::move(picture)] { takePicture(picture); });
 }
 
 void ScreenStreamer::onCaptureStopped(const platform::PlatformError& error) {
-    qCCritical(lcScreenStream, "SCStream stopped: %s", error.description.c_str());
+    qCCritical(lcScreenStream, "screen capture stopped: %s", error.description.c_str());
     m_isRunning.store(false);
     emitStatus(ScreenStreamStatus::State::failed, 1, 0, error.description);
 }
@@ -272,8 +266,30 @@ void ScreenStreamer::maybeUpdateFollowCursorCrop() {
     });
 }
 
-void ScreenStreamer::encodePicture(const platform::TimedPicture& picture) {
+void ScreenStreamer::takePicture(const platform::TimedPicture& picture) {
     if (!m_isRunning.load() || !m_encoder) return;
+    m_lastPicture = picture;
+    encodePicture(picture);
+}
+
+// Stamped now, so that the client shows it as a frame of its own.
+void ScreenStreamer::repeatLastPicture() {
+    if (!m_isRunning.load() || !m_encoder || !m_lastPicture) return;
+    platform::TimedPicture again = *m_lastPicture;
+    again.timestamp =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    encodePicture(again);
+}
+
+void ScreenStreamer::forgetLastPicture() {
+    m_encodeQueue.cancelTimer(m_repeatTimer);
+    m_lastPicture.reset();
+}
+
+void ScreenStreamer::encodePicture(const platform::TimedPicture& picture) {
+    m_encodeQueue.cancelTimer(m_repeatTimer);
+    m_repeatTimer = m_encodeQueue.postAfter(m_stillRepeatInterval, [this] { repeatLastPicture(); });
+    const bool forceKeyFrame = m_forceNextKeyFrame.exchange(false);
     std::int64_t width = 0;
     std::int64_t height = 0;
     {
@@ -281,10 +297,6 @@ void ScreenStreamer::encodePicture(const platform::TimedPicture& picture) {
         width = m_encodedWidth;
         height = m_encodedHeight;
     }
-    // A picture of an earlier start (a repeat that was under way) does not fit this encoder.
-    if (picture.picture->width() != width || picture.picture->height() != height) return;
-    const bool forceKeyFrame = m_forceNextKeyFrame.exchange(false);
-    if (forceKeyFrame) m_repeater.frameSent();
     m_encoder->encode(picture, forceKeyFrame, [this, width, height](platform::EncodedVideoFrame encoded) {
         handleEncodedFrame(std::move(encoded), width, height);
     });

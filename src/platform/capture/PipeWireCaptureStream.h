@@ -50,7 +50,6 @@ public:
 
     std::optional<PlatformError> update(const CaptureSettings& settings) override;
     void stop() override;
-    bool deliversOnlyOnChange() const override { return true; }
 
     // A copy of the newest picture, waiting up to `wait` for a first one.
     std::optional<StillPicture> stillPicture(std::chrono::milliseconds wait);

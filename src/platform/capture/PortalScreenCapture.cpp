@@ -26,7 +26,6 @@ public:
     ~Running() override { m_stream->stop(); }
     std::optional<PlatformError> update(const CaptureSettings& settings) override { return m_stream->update(settings); }
     void stop() override { m_stream->stop(); }
-    bool deliversOnlyOnChange() const override { return m_stream->deliversOnlyOnChange(); }
 
 private:
     std::shared_ptr<PipeWireCaptureStream> m_stream;

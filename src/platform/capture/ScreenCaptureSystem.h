@@ -49,7 +49,9 @@ using CapturedPictureHandler = std::function<void(TimedPicture)>;
 // The capture ended by itself (the display went away, the server was lost).
 using CaptureStoppedHandler = std::function<void(PlatformError)>;
 
-// A running capture. Pictures and the stop report come on the capture's own thread.
+// A running capture. Pictures and the stop report come on the capture's own thread. A picture
+// comes only when what it shows changed (the first always comes): a still screen delivers
+// nothing, and its consumer repeats what it has when it needs to.
 class CaptureStream {
 public:
     virtual ~CaptureStream() = default;
@@ -59,10 +61,6 @@ public:
 
     // Ends the capture and waits for its thread: no handler runs once this returns.
     virtual void stop() = 0;
-
-    // A capture that delivers a picture only when the screen changed gives none on a still screen;
-    // whoever needs a frame then uses the last picture again.
-    virtual bool deliversOnlyOnChange() const { return false; }
 };
 
 class ScreenCaptureSystem {

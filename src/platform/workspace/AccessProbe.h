@@ -16,21 +16,23 @@ struct HostAccess {
 // button to allow what is missing.
 enum class AccessRequest { forClient, byUser };
 
-// Checks the access afresh on every call; cheap enough to poll. Main thread.
+// Checks the access, and tells when it may have changed, so that nobody has to poll. Main thread.
 class AccessProbe {
 public:
     virtual ~AccessProbe() = default;
     virtual HostAccess probe() = 0;
+    // `changed` is called, from the event loop, whenever the answer may differ from the last
+    // probe's; it replaces an earlier callback.
+    virtual void watch(std::function<void()> changed) = 0;
     // Asks the desktop for access where it has a way to ask (a consent dialog); returns at once.
     virtual void requestAccess(AccessRequest) {}
-    // `handler` runs on the main thread whenever a probe would give a new answer; empty: none.
-    virtual void setChangeHandler(std::function<void()>) {}
 };
 
 struct HostDesktop;
 
 // X11: input injection needs the XTEST extension, capture a readable root window; there is
-// nothing to grant, so nothing to ask the user for either. Wayland: the portal session's answer.
+// nothing to grant, so nothing to ask the user for either, and what changes is the display coming
+// or going. Wayland: the portal session's answer to its dialog.
 std::unique_ptr<AccessProbe> makeAccessProbe(const HostDesktop& desktop);
 
 }  // namespace ravu::platform

@@ -16,9 +16,9 @@ void PortalAccessProbe::requestAccess(AccessRequest request) {
                                                   : RemoteDesktopPortal::Ask::unlessStarted);
 }
 
-void PortalAccessProbe::setChangeHandler(std::function<void()> handler) {
+void PortalAccessProbe::watch(std::function<void()> changed) {
     QObject::disconnect(m_connection);
-    if (handler) m_connection = QObject::connect(&m_portal, &RemoteDesktopPortal::grantChanged, &m_portal, handler);
+    if (changed) m_connection = QObject::connect(&m_portal, &RemoteDesktopPortal::grantChanged, &m_portal, changed);
 }
 
 }  // namespace ravu::platform

@@ -15,7 +15,7 @@ public:
 
     HostAccess probe() override;
     void requestAccess(AccessRequest request) override;
-    void setChangeHandler(std::function<void()> handler) override;
+    void watch(std::function<void()> changed) override;
 
 private:
     RemoteDesktopPortal& m_portal;

@@ -136,12 +136,14 @@ TEST(ServerGreeting, ClientsAreToldWhenDeviceControlComesOrGoes) {
     EXPECT_FALSE(refused->payload.accessibilityGranted);
     EXPECT_TRUE(greeted.staysQuiet());
 
-    f.access.change({.inputInjection = true, .screenCapture = true});
+    f.access.set({.inputInjection = true, .screenCapture = true});
+    f.permissions.refresh();
     auto granted = greeted.nextOf<msg::Welcome>();
     ASSERT_TRUE(granted);
     EXPECT_TRUE(granted->payload.accessibilityGranted);
 
-    f.access.change({});  // the user stopped the sharing
+    f.access.set({});  // the user stopped the sharing
+    f.permissions.refresh();
     auto revoked = greeted.nextOf<msg::Welcome>();
     ASSERT_TRUE(revoked);
     EXPECT_FALSE(revoked->payload.accessibilityGranted);

@@ -24,10 +24,6 @@ public:
     }
 
     void stop() override { m_owner.streamStopped(this); }
-    bool deliversOnlyOnChange() const override {
-        std::lock_guard lock(m_owner.m_mutex);
-        return m_owner.m_onlyOnChange;
-    }
 
 private:
     SyntheticScreenCapture& m_owner;
@@ -36,11 +32,6 @@ private:
 SyntheticScreenCapture::SyntheticScreenCapture() : m_displays{{0, 0, 1920, 1080}} {}
 
 SyntheticScreenCapture::~SyntheticScreenCapture() = default;
-
-void SyntheticScreenCapture::setDeliversOnlyOnChange(bool onlyOnChange) {
-    std::lock_guard lock(m_mutex);
-    m_onlyOnChange = onlyOnChange;
-}
 
 void SyntheticScreenCapture::setCaptureAccess(bool granted) {
     std::lock_guard lock(m_mutex);

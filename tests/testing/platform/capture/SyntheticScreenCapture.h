@@ -21,8 +21,6 @@ public:
     ~SyntheticScreenCapture() override;
 
     void setCaptureAccess(bool granted);
-    // Captures started from now on say they deliver pictures only when the screen changes.
-    void setDeliversOnlyOnChange(bool onlyOnChange);
     void setDisplays(std::vector<Rect> displays);
     void failDisplays(std::optional<PlatformError> error);
     void setPointer(std::optional<Point> location);
@@ -71,7 +69,6 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     bool m_access = true;
-    bool m_onlyOnChange = false;
     std::vector<Rect> m_displays;
     std::optional<PlatformError> m_displaysError;
     std::optional<Point> m_pointer;

@@ -8,31 +8,28 @@
 
 namespace ravu::platform {
 
-// Answers what the test set, and counts the checks. Records every request for access; change()
-// sets a new answer and tells the watcher, as a desktop that asked its user does.
+// Answers what the test set, tells the watcher of each change, and counts the checks and the
+// requests for access.
 class FixedAccessProbe final : public AccessProbe {
 public:
     HostAccess probe() override {
         ++m_probes;
         return m_access;
     }
+    void watch(std::function<void()> changed) override { m_changed = std::move(changed); }
     void requestAccess(AccessRequest request) override { m_requests.push_back(request); }
-    void setChangeHandler(std::function<void()> handler) override { m_onChange = std::move(handler); }
-
-    void set(HostAccess access) { m_access = access; }
-    void change(HostAccess access) {
+    void set(HostAccess access) {
         m_access = access;
-        if (m_onChange) m_onChange();
+        if (m_changed) m_changed();
     }
     int probes() const { return m_probes; }
     const std::vector<AccessRequest>& requests() const { return m_requests; }
-    bool watched() const { return static_cast<bool>(m_onChange); }
 
 private:
     HostAccess m_access;
     int m_probes = 0;
     std::vector<AccessRequest> m_requests;
-    std::function<void()> m_onChange;
+    std::function<void()> m_changed;
 };
 
 }  // namespace ravu::platform
