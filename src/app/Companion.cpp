@@ -40,9 +40,10 @@ void shutDownLocalModel(DictationEngine& dictation, std::function<void()> done) 
 
 }  // namespace
 
-Companion::Companion(const std::filesystem::path& preferencesFile)
+Companion::Companion(const std::filesystem::path& preferencesFile, platform::HostDesktop desktop)
     : m_preferences(preferencesFile),
       m_telemetry(startTelemetry(m_preferences)),
+      m_host(m_preferences, std::move(desktop)),
       m_dictation(makeDictationEngine(m_preferences, *m_host.workspace, *m_host.access)),
       m_permissions(*m_host.access, *m_host.loginItem, m_preferences),
       m_server(*m_dictation, started(m_permissions),

@@ -20,7 +20,7 @@ namespace ravu {
 // Quit or by SIGINT/SIGTERM. Main thread; needs the QApplication.
 class Companion {
 public:
-    explicit Companion(const std::filesystem::path& preferencesFile);
+    Companion(const std::filesystem::path& preferencesFile, platform::HostDesktop desktop);
     ~Companion();
 
     // A later launch of the application asked for the window.

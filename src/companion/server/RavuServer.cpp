@@ -54,6 +54,8 @@ RavuServer::RavuServer(DictationEngine& dictation, PermissionMonitor& permission
     m_keepAwake = std::make_unique<KeepAwake>(
         KeepAwake::Backends{m_services.sleepInhibitor, m_services.powerSource, m_services.injector.clock}, this);
     m_screenRelay = makeScreenRelay();
+    connect(&m_permissions, &PermissionMonitor::accessibilityGrantedChanged, this,
+            [this] { tellInputPermissionChanged(); });
 }
 
 RavuServer::~RavuServer() {

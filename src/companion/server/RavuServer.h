@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "companion/input/InputInjector.h"
@@ -229,6 +230,10 @@ private:
     // What the status line says while no client is connected.
     QString idleStatus() const;
 
+    // The input permission as clients see it (RavuServerPermissions.cpp).
+    void tellInputRefused(const Uuid& sessionID, const RavuControlMessage& message);
+    void tellInputPermissionChanged();
+
     // Settings and keep-awake (RavuServerSettings.cpp).
     void runSettingsChain();
     void updateSleepAssertion();
@@ -242,6 +247,8 @@ private:
     quint16 m_tcpPort;
     quint16 m_udpPort;
     std::vector<ConnectedClientInfo> m_connectedClients;
+    // Greeted sessions told, since the input permission last changed, that input is not allowed.
+    std::unordered_set<Uuid> m_toldInputRefused;
     int m_attachedUSBDeviceCount = 0;
     QString m_statusMessage;
     bool m_keepMacAwake = true;

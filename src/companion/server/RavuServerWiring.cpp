@@ -1,3 +1,4 @@
+#include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/ClipboardWatch.h"
 #include "companion/server/LeftButtonHold.h"
 #include "companion/server/PairingCoordinator.h"
@@ -19,7 +20,9 @@ std::unique_ptr<SessionTable> RavuServer::makeSessionTable() {
                 m_leftButton->run(sessionID, [&] { dispatch(message, sessionID, channel); });
             },
             [this](const Bytes& body, const Uuid& sessionID) { m_pairing->handlePairingFrame(body, sessionID); },
-            [this](const Uuid& sessionID, bool awaitedPairing) { sessionEnded(sessionID, awaitedPairing); }});
+            [this](const Uuid& sessionID, bool awaitedPairing) { sessionEnded(sessionID, awaitedPairing); },
+            // Where the desktop asks its user for access (Wayland), the first proven client asks.
+            [this](const Uuid&) { m_permissions.clientProven(); }});
 }
 
 std::unique_ptr<PairingCoordinator> RavuServer::makePairingCoordinator() {

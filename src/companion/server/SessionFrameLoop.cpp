@@ -100,7 +100,10 @@ void SessionTable::handleControlBody(const Bytes& body, const Uuid& sessionID, c
     }
     // A frame that opened but was seen before is an observer's replay: dropped unread.
     if (!m_links.replays.acceptFresh(body)) return;
-    if (const auto found = m_sessions.find(sessionID); found != m_sessions.end()) found->second.proven = true;
+    if (const auto found = m_sessions.find(sessionID); found != m_sessions.end() && !found->second.proven) {
+        found->second.proven = true;
+        if (m_hooks.proved) m_hooks.proved(sessionID);
+    }
     m_hooks.controlMessage(*message, sessionID, channel);
 }
 

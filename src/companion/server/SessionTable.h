@@ -53,6 +53,8 @@ public:
         std::function<void(const Bytes&, const Uuid&)> pairingFrame;
         // Once per session, after it left the table; `awaitedPairing` when its request was waiting.
         std::function<void(const Uuid&, bool awaitedPairing)> ended;
+        // Once per session, with its first control frame that opened, before that is handed on.
+        std::function<void(const Uuid&)> proved = {};
     };
 
     SessionTable(Limits limits, Links links, Hooks hooks);

@@ -6,6 +6,9 @@
 #include <QMimeData>
 #include <algorithm>
 
+#include "platform/HostDesktop.h"
+#include "platform/Logging.h"
+
 namespace ravu::platform {
 
 QtClipboard::QtClipboard() {
@@ -60,6 +63,13 @@ ClipboardContentKind QtClipboard::contentKind() const {
     return hasContent ? ClipboardContentKind::text : ClipboardContentKind::empty;
 }
 
-std::unique_ptr<Clipboard> makeClipboard() { return std::make_unique<QtClipboard>(); }
+std::unique_ptr<Clipboard> makeClipboard(const HostDesktop& desktop) {
+    if (desktop.backend == DesktopBackend::portal) {
+        qCInfo(lcNetwork,
+               "clipboard status: Wayland lets a program read the clipboard only while it has the focus; "
+               "clients are told what can be read");
+    }
+    return std::make_unique<QtClipboard>();
+}
 
 }  // namespace ravu::platform
