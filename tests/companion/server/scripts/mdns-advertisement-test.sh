@@ -2,7 +2,10 @@
 # Starts a system D-Bus and avahi-daemon in a network and mount namespace of their own (only the
 # loopback interface), runs the companion there with a private data folder, and checks that
 # avahi-browse resolves "_ravu._tcp" with the host ID of its identity.json in the TXT record.
-# Usage: mdns-advertisement-test.sh PATH-TO-ravu-companion. Exit 77 (skipped) when not root.
+# With --restarts, it then restarts avahi-daemon, and then the system bus and the daemon, and
+# resolves the service again after each, from the same companion.
+# Usage: mdns-advertisement-test.sh PATH-TO-ravu-companion [--restarts]. Exit 77 (skipped) when
+# not root.
 set -euo pipefail
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -14,6 +17,7 @@ for tool in unshare dbus-daemon avahi-daemon avahi-browse ip; do
 done
 
 companion="$1"
+restarts="${2:-}"
 if [ "${RAVU_MDNS_INSIDE:-}" != 1 ]; then
   exec env RAVU_MDNS_INSIDE=1 unshare --net --mount --fork bash "$0" "$@"
 fi
@@ -36,7 +40,11 @@ chown messagebus: /run/dbus 2>/dev/null || true
 ip link set lo up
 ip link set lo multicast on
 
-dbus-daemon --system --fork
+start_bus() {
+  rm -f /run/dbus/pid /run/dbus/system_bus_socket
+  dbus-daemon --system --fork
+}
+start_bus
 cat >"$work/avahi-daemon.conf" <<CONF
 [server]
 host-name=ravu-mdns-test
@@ -46,9 +54,18 @@ enable-dbus=yes
 [publish]
 publish-workstation=no
 CONF
-avahi-daemon --file="$work/avahi-daemon.conf" --no-chroot --no-rlimits >"$work/avahi.log" 2>&1 &
-echo $! >"$work/avahi.pid"
-for _ in $(seq 100); do avahi-daemon --check 2>/dev/null && break; sleep 0.1; done
+start_avahi() {
+  avahi-daemon --file="$work/avahi-daemon.conf" --no-chroot --no-rlimits >>"$work/avahi.log" 2>&1 &
+  echo $! >"$work/avahi.pid"
+  for _ in $(seq 100); do avahi-daemon --check 2>/dev/null && break; sleep 0.1; done
+}
+# Ends the process and waits until it has gone.
+end_process() {
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+  echo "process $1 did not end"; exit 1
+}
+start_avahi
 
 # Its own runtime folder too, so no other running companion takes this launch as a second one.
 # No X display and no session bus: with a display, D-Bus would start a session bus on it, and the
@@ -59,17 +76,35 @@ env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_DATA_HOME="$work/data" XDG_CONFIG
   "$companion" >"$work/companion.log" 2>&1 &
 companion_pid=$!
 
-found=""
-for _ in $(seq 50); do
-  found="$(avahi-browse -rpt _ravu._tcp 2>/dev/null | grep '^=' || true)"
-  [ -n "$found" ] && break
-  sleep 0.2
-done
-host_id="$(sed -n 's/.*"hostID":"\([^"]*\)".*/\1/p' "$work/data/Ravu/identity.json")"
-if [ -z "$found" ]; then
-  echo "no _ravu._tcp service was resolved"; cat "$work/companion.log" "$work/avahi.log"; exit 1
-fi
-echo "$found"
-echo "$found" | grep -q ";47820;" || { echo "not on port 47820"; exit 1; }
-echo "$found" | grep -q "\"hostID=$host_id\"" || { echo "TXT hostID is not $host_id"; exit 1; }
-echo "resolved _ravu._tcp with hostID=$host_id"
+# Resolves the service, or fails the test saying what was seen.
+resolve() {
+  found=""
+  local deadline=$((SECONDS + 40))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    found="$(avahi-browse -rpt _ravu._tcp 2>/dev/null | grep '^=' || true)"
+    [ -n "$found" ] && break
+    sleep 0.2
+  done
+  host_id="$(sed -n 's/.*"hostID":"\([^"]*\)".*/\1/p' "$work/data/Ravu/identity.json")"
+  if [ -z "$found" ]; then
+    echo "no _ravu._tcp service was resolved $1"; cat "$work/companion.log" "$work/avahi.log"; exit 1
+  fi
+  echo "$found"
+  echo "$found" | grep -q ";47820;" || { echo "not on port 47820"; exit 1; }
+  echo "$found" | grep -q "\"hostID=$host_id\"" || { echo "TXT hostID is not $host_id"; exit 1; }
+  echo "resolved _ravu._tcp with hostID=$host_id $1"
+}
+
+resolve "at start"
+[ "$restarts" = "--restarts" ] || exit 0
+
+end_process "$(cat "$work/avahi.pid")"
+start_avahi
+resolve "after avahi-daemon restarted"
+
+end_process "$(cat /run/dbus/pid)"
+end_process "$(cat "$work/avahi.pid")"
+start_bus
+start_avahi
+resolve "after the system bus and avahi-daemon restarted"
+grep -q "mDNS daemon connection lost" "$work/companion.log" || { echo "the loss was not logged"; exit 1; }
