@@ -3,19 +3,28 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "companion/network/USBMuxBridgeImpl.h"
 #include "platform/Logging.h"
+#include "platform/files/PathWatch.h"
 
 namespace ravu {
 
 // Rounds: connect, Listen, read events until the connection fails, forget, pause, again.
 void USBMuxBridge::Impl::listenerLoop(std::uint64_t generation) {
-    while (isCurrentLoop(generation)) {
+    bool socketJustChanged = false;
+    for (;;) {
+        const std::uint64_t interruptions = m_workers.interruptions();
+        if (!isCurrentLoop(generation)) return;
+        // Watched before the try, so that a socket made in between is not missed.
+        platform::PathWatch socketWatch(m_socketPath);
         const std::optional<int> fd = USBMuxProtocol::openUnixSocket(m_socketPath, m_timings.replyTimeout);
         if (!fd) {
-            m_workers.sleepFor(m_timings.reconnectAfterFailure);
+            socketJustChanged = waitForDaemon(socketWatch, interruptions, socketJustChanged);
             continue;
         }
+        socketJustChanged = false;
         if (!adoptListener(*fd, generation)) {
             ::close(*fd);
             return;
@@ -33,6 +42,23 @@ void USBMuxBridge::Impl::listenerLoop(std::uint64_t generation) {
         if (report) report(0);
         m_workers.sleepFor(m_timings.reconnectAfterLoss);
     }
+}
+
+// No daemon answers: nothing is tried again until its socket's path changes (a socket left by a
+// daemon that is gone refuses, and a new daemon makes its own). Right after a change the daemon
+// may not listen on the socket it made yet, so that try is repeated soon. True when the path
+// changed.
+bool USBMuxBridge::Impl::waitForDaemon(platform::PathWatch& socketWatch, std::uint64_t interruptions,
+                                       bool socketJustChanged) {
+    std::error_code error;
+    if (socketWatch.descriptor() < 0 || (socketJustChanged && std::filesystem::exists(m_socketPath, error))) {
+        m_workers.sleepFor(m_timings.reconnectAfterFailure);
+        return false;
+    }
+    while (m_workers.waitReadable(socketWatch.descriptor(), interruptions, m_timings.lookAgainForDaemon)) {
+        if (socketWatch.takeChanges()) return true;
+    }
+    return false;
 }
 
 bool USBMuxBridge::Impl::isCurrentLoop(std::uint64_t generation) {
