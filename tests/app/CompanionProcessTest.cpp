@@ -33,6 +33,23 @@ TEST(Companion, WithoutATrayHostOpensItsWindowAndEndsCleanlyOnSigterm) {
     EXPECT_LT(std::chrono::steady_clock::now() - sent, 3s);
 }
 
+// The display goes away under a running companion (the X server crashed, the session ended): it
+// ends with status 1, as a program on a lost display does, and leaves the sanitizer build
+// nothing to report.
+TEST(Companion, EndsWithoutALeakReportWhenItsDisplayGoesAway) {
+    testing::PrivateXServer display;
+    ASSERT_TRUE(display.started());
+    testing::X11Desktop desktop(display.name());
+    ASSERT_TRUE(desktop.connected());
+    const CompanionHome home;
+    CompanionProcess companion(home, display.name());
+    ASSERT_TRUE(waitUntil([&] { return showsSettingsWindow(desktop) || !companion.running(); }, kStartLimit));
+    ASSERT_TRUE(companion.running());
+
+    display.stop();
+    EXPECT_TRUE(companion.exitsWith(1, 20s));
+}
+
 // With a tray, setup already done and input access granted, the first launch shows only its
 // tray item; a second launch hands "reopen" over, exits, and the first shows its window.
 TEST(Companion, ASecondLaunchExitsAndTheFirstShowsItsWindow) {

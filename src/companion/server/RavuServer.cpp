@@ -5,6 +5,7 @@
 #include "companion/input/TrackpadDefaults.h"
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/ClipboardWatch.h"
+#include "companion/server/CoalescedFileWriter.h"
 #include "companion/server/KeepAwake.h"
 #include "companion/server/LeftButtonHold.h"
 #include "companion/server/PairingCoordinator.h"
@@ -34,17 +35,20 @@ RavuServer::RavuServer(DictationEngine& dictation, PermissionMonitor& permission
     m_usbBridge = std::make_unique<USBMuxBridge>(RavuConstants::usbListenPort, m_options.usbDaemonSocketPath,
                                                  m_options.usbTimings);
     connectUSBBridge();
+    connectSaveReports();
 
+    m_files.removeStaleTemporaryFiles();
     m_settings = m_files.loadSettings();
     if (m_settings.matchMacTrackpadPrefs) {
         TrackpadDefaults::applySystemDefaults(m_settings, m_services.injector.systemPreferences);
     }
     m_shortcutDeck = m_files.loadShortcutDeck();
     m_keepMacAwake = m_services.preferences.boolValue(kKeepMacAwakeKey).value_or(true);
+    makeFileWriters();
 
     m_sessions = makeSessionTable();
     m_pairing = makePairingCoordinator();  // loads or creates the identity, builds the pairing URI
-    if (!m_pairing->hasUsableIdentity()) m_statusMessage = m_pairing->identityFailureText();
+    if (!m_pairing->notice().isEmpty()) setStatusMessage(m_pairing->notice());
     connectPairingCoordinator();
     m_injector = std::make_unique<InputInjector>(m_settings, m_services.injector);
     m_leftButton = std::make_unique<LeftButtonHold>(*m_injector);
@@ -59,6 +63,9 @@ RavuServer::RavuServer(DictationEngine& dictation, PermissionMonitor& permission
 }
 
 RavuServer::~RavuServer() {
+    // While everything their results are told to still lives.
+    m_settingsSaves->flush();
+    m_deckSaves->flush();
     // Callbacks still on their way from other threads find nobody from here on.
     m_mainThread->detach();
     m_usbBridge.reset();
@@ -73,7 +80,7 @@ void RavuServer::start() {
     const bool udpListening = startUDPListener();
     m_usbBridge->start();
     setIsRunning(tcpListening && udpListening);
-    if (m_isRunning) setStatusMessage(QString::fromUtf8(kReadyStatus));
+    if (m_isRunning) setStatusMessage(idleStatus());
     m_services.telemetry.track("mac_server_started", "companion",
                                {{"accessibility_granted", m_permissions.accessibilityGranted()},
                                 {"screen_recording_granted", m_permissions.screenRecordingGranted()}});
@@ -100,6 +107,8 @@ void RavuServer::stop() {
     m_keepAwake->stop();
     m_screenRelay->stop();
     m_injector->releaseAll();
+    m_settingsSaves->flush();
+    m_deckSaves->flush();
 }
 
 void RavuServer::approvePendingPairRequest() { m_pairing->approve(); }
@@ -123,6 +132,7 @@ QVariant RavuServer::pendingPairRequestValue() const {
 QString RavuServer::pairingURI() const { return m_pairing->pairingURI(); }
 void RavuServer::setPairingURI(const QString& uri) { m_pairing->setPairingURI(uri); }
 QStringList RavuServer::endpoints() const { return m_pairing->endpoints(); }
+QString RavuServer::pairingNotice() const { return m_pairing->notice(); }
 
 bool RavuServer::hasTailscaleEndpoint() const {
     const QStringList shown = endpoints();
@@ -157,9 +167,16 @@ void RavuServer::setUdpPort(quint16 port) {
 }
 
 void RavuServer::setStatusMessage(const QString& text) {
+    m_statusIsSaveFailure = false;
     if (text == m_statusMessage) return;
     m_statusMessage = text;
     Q_EMIT statusMessageChanged();
+}
+
+QString RavuServer::idleStatus() const {
+    if (const auto& request = m_pairing->pendingRequest()) return request->statusText();
+    const QString notice = m_pairing->notice();
+    return notice.isEmpty() ? QString::fromUtf8(kReadyStatus) : notice;
 }
 
 void RavuServer::setAttachedUSBDeviceCount(int count) {

@@ -15,7 +15,6 @@
 #include "platform/discovery/ServiceAdvertiser.h"
 
 namespace ravu {
-
 bool RavuServer::startTCPListener() {
     auto listener = std::make_unique<QTcpServer>();
     // The dual-stack address: IPv4 and IPv6 clients alike.
