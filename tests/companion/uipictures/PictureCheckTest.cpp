@@ -12,6 +12,8 @@
 
 #include "companion/ui/SettingsWindow.h"
 #include "core/support/AtomicFile.h"
+#include "companion/voice/polish/LlamaPolishPrompt.h"
+#include "testing/TinyChatModel.h"
 #include "testing/companion/ui/ViewFixture.h"
 
 // The popover and the window drawn on a real X display against a real server, in light and dark,
@@ -275,6 +277,34 @@ TEST(ConnectNoticePictures, TheReplacedKeyNoticeIsDrawnAboveThePairingCard) {
         EXPECT_TRUE(picture.rect().contains(box));
         EXPECT_GT(distinctColours(picture.copy(box)), 2) << "nothing drawn there";
     }
+}
+
+// A polish model whose context cannot hold the prompt: the reason under the model row.
+TEST(VoicePolishFailurePicture, TheReasonShowsUnderTheModelRow) {
+    testing::ViewFixture fixture;
+    const auto model = testing::tinyChatModel(LlamaPolishPrompt::staticPrefix(), {.merges = 300});
+    ASSERT_FALSE(model.empty());
+    const auto file = fixture.polisher().modelFilePath();
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::copy_file(model, file);
+    fixture.polisher().downloadAndLoadSelectedModel();
+    ASSERT_TRUE(spinUntil([&] { return fixture.polisher().state().kind == LocalPolishState::Kind::failed; },
+                          std::chrono::seconds(60)));
+
+    QmlScene scene("PairingAndSettingsView { width: 580; height: 1100 }", fixture.properties());
+    ASSERT_TRUE(scene.root());
+    scene.root()->setProperty("selectedTab", QStringLiteral("voice"));
+    scene.settle(250);
+    const QImage picture = scene.grab();
+    ASSERT_TRUE(picture.save(picturePath(QStringLiteral("tab-voice-light-polish-too-small"))));
+    QQuickItem* reason = scene.find("polishFailure");
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->property("text").toString(),
+              QStringLiteral("This model's context is too small for the polish prompt"));
+    const QRect box = reason->mapRectToScene(QRectF(0, 0, reason->width(), reason->height())).toAlignedRect();
+    EXPECT_TRUE(picture.rect().contains(box));
+    EXPECT_GT(distinctColours(picture.copy(box)), 2) << "nothing drawn there";
 }
 
 // What a phone's camera would read: the QR code in the drawn window, decoded by zbarimg. Spawned
