@@ -202,7 +202,7 @@ private:
 
 std::unique_ptr<ServiceAdvertisement> AvahiServiceAdvertiser::advertise(const ServiceDescription& service,
                                                                         AdvertisementStatusHandler onStatus) {
-    return std::make_unique<AvahiAdvertisement>(service, std::move(onStateChanged));
+    return std::make_unique<AvahiAdvertisement>(service, std::move(onStatus));
 }
 
 std::unique_ptr<ServiceAdvertiser> makeServiceAdvertiser() { return std::make_unique<AvahiServiceAdvertiser>(); }

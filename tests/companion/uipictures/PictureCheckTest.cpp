@@ -11,8 +11,8 @@
 #include <QScreen>
 
 #include "companion/ui/SettingsWindow.h"
-#include "core/support/AtomicFile.h"
 #include "companion/voice/polish/LlamaPolishPrompt.h"
+#include "core/support/AtomicFile.h"
 #include "testing/TinyChatModel.h"
 #include "testing/companion/ui/ViewFixture.h"
 
