@@ -9,8 +9,9 @@
 //   injector). The preview the utterance starts is over before the timed part.
 // - ".../whisperFull": whisper_full alone on the same conditioned samples, same parameters.
 // Times are real time; CPU time is the whole process's, the CPU-seconds of one utterance. The
-// counter loaded_MB is the resident memory the loaded model added (weights, caches, buffers);
-// threads is whisper.cpp's thread count (the processors this process may use, at most 8).
+// counter loaded_MB is the resident memory the loaded model added (weights, caches, buffers).
+// Each case runs with the product's thread count (the processors this process may use, at most
+// 8) and with one thread.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -61,22 +62,19 @@ double residentMegabytes() {
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
-WhisperRecognitionSettings settingsFor(bool fitted) { return {.fitAudioContext = fitted}; }
+WhisperRecognitionSettings settingsFor(bool fitted, int threads) {
+    return {.threads = threads, .fitAudioContext = fitted};
+}
 
 std::vector<float> conditioned(const Bytes& pcm) {
     return RavuAudioUtilities::trimSilence(RavuAudioUtilities::pcm16ToFloatSamples(pcm), kRate, 0.0018f, 300);
 }
 
-void setCounters(benchmark::State& state, double loaded) {
-    state.counters["loaded_MB"] = loaded;
-    const WhisperAbortFlags none;
-    state.counters["threads"] = whisperDecodingParameters({}, {}, &none).n_threads;
-}
-
-void ours(benchmark::State& state, std::string shape, bool fitted) {
+void ours(benchmark::State& state, std::string shape, bool fitted, int threads) {
     const auto& model = generatedModel(shape);
     const double before = residentMegabytes();
-    bench::VoiceBench bench([fitted] { return std::make_unique<WhisperCppLoader>(settingsFor(fitted)); });
+    bench::VoiceBench bench(
+        [fitted, threads] { return std::make_unique<WhisperCppLoader>(settingsFor(fitted, threads)); });
     if (!bench.loadModel(model)) {
         state.SkipWithError(bench.speech.engine().loadState().label().c_str());
         return;
@@ -96,14 +94,14 @@ void ours(benchmark::State& state, std::string shape, bool fitted) {
     if (heard.find(kSentence) == std::string::npos) {
         state.SkipWithError(("the words did not come out: " + bench.lastTranscript).c_str());
     }
-    setCounters(state, loaded);
+    state.counters["loaded_MB"] = loaded;
 }
 
 struct ContextDeleter {
     void operator()(whisper_context* context) const { whisper_free(context); }
 };
 
-void whisperFull(benchmark::State& state, std::string shape, bool fitted) {
+void whisperFull(benchmark::State& state, std::string shape, bool fitted, int threads) {
     const auto& model = generatedModel(shape);
     const std::vector<float> samples = conditioned(bench::speechLikePcm(kUtteranceSeconds, kRate));
     const double before = residentMegabytes();
@@ -117,24 +115,32 @@ void whisperFull(benchmark::State& state, std::string shape, bool fitted) {
     }
     const double loaded = residentMegabytes() - before;
     const WhisperAbortFlags none;
-    whisper_full_params parameters = whisperDecodingParameters(settingsFor(fitted), {}, &none);
+    whisper_full_params parameters = whisperDecodingParameters(settingsFor(fitted, threads), {}, &none);
     if (fitted) parameters.audio_ctx = fittedAudioContext(samples.size(), whisper_model_n_audio_ctx(context.get()));
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             whisper_full(context.get(), parameters, samples.data(), static_cast<int>(samples.size())));
     }
-    setCounters(state, loaded);
+    state.counters["loaded_MB"] = loaded;
 }
 
+// The product's thread count and one thread: ggml's threads wait for each other by spinning,
+// so on a machine busy with other work the first measures the scheduler as much as the model.
 void registerShape(const std::string& shape, int iterations) {
-    for (const bool fitted : {true, false}) {
-        const std::string name = "utterance3.3s/" + shape + (fitted ? "/fittedContext" : "/wholeWindow");
-        for (const auto& [role, run] : {std::pair{"/ours", &ours}, std::pair{"/whisperFull", &whisperFull}}) {
-            benchmark::RegisterBenchmark((name + role).c_str(), run, shape, fitted)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->MeasureProcessCPUTime()
-                ->Iterations(iterations);
+    const WhisperAbortFlags none;
+    const int productThreads = whisperDecodingParameters({}, {}, &none).n_threads;
+    const std::vector<int> threadCounts = productThreads > 1 ? std::vector{productThreads, 1} : std::vector{1};
+    for (const int threads : threadCounts) {
+        for (const bool fitted : {true, false}) {
+            const std::string name = "utterance3.3s/" + shape + "/" + std::to_string(threads) + "threads" +
+                                     (fitted ? "/fittedContext" : "/wholeWindow");
+            for (const auto& [role, run] : {std::pair{"/ours", &ours}, std::pair{"/whisperFull", &whisperFull}}) {
+                benchmark::RegisterBenchmark((name + role).c_str(), run, shape, fitted, threads)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime()
+                    ->MeasureProcessCPUTime()
+                    ->Iterations(iterations);
+            }
         }
     }
 }

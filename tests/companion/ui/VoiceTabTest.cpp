@@ -250,13 +250,8 @@ TEST(VoiceTab, TheLocalModelRowFollowsTheDownload) {
 // A model whose context cannot hold the polish prompt fails its load, and the tab says why.
 TEST(VoiceTab, AModelTooSmallForThePromptShowsWhy) {
     testing::ViewFixture fixture;
-    const auto model = testing::tinyChatModel(LlamaPolishPrompt::staticPrefix(), {.merges = 300});
-    ASSERT_FALSE(model.empty());
-    const auto file = fixture.polisher().modelFilePath();
-    std::filesystem::create_directories(file.parent_path());
-    std::filesystem::copy_file(model, file);
     WindowScene window(fixture, "voice");
-    fixture.polisher().downloadAndLoadSelectedModel();
+    ASSERT_TRUE(fixture.loadLocalModel({.merges = 300}));
     ASSERT_TRUE(spinUntil([&] { return window.shows("polishFailure"); }, 60s));
     EXPECT_EQ(window.text("polishFailure"), QStringLiteral("This model's context is too small for the polish prompt"));
     EXPECT_EQ(window.text("downloadButton"), QStringLiteral("Retry"));

@@ -11,9 +11,7 @@
 #include <QScreen>
 
 #include "companion/ui/SettingsWindow.h"
-#include "companion/voice/polish/LlamaPolishPrompt.h"
 #include "core/support/AtomicFile.h"
-#include "testing/TinyChatModel.h"
 #include "testing/companion/ui/ViewFixture.h"
 
 // The popover and the window drawn on a real X display against a real server, in light and dark,
@@ -282,12 +280,7 @@ TEST(ConnectNoticePictures, TheReplacedKeyNoticeIsDrawnAboveThePairingCard) {
 // A polish model whose context cannot hold the prompt: the reason under the model row.
 TEST(VoicePolishFailurePicture, TheReasonShowsUnderTheModelRow) {
     testing::ViewFixture fixture;
-    const auto model = testing::tinyChatModel(LlamaPolishPrompt::staticPrefix(), {.merges = 300});
-    ASSERT_FALSE(model.empty());
-    const auto file = fixture.polisher().modelFilePath();
-    std::filesystem::create_directories(file.parent_path());
-    std::filesystem::copy_file(model, file);
-    fixture.polisher().downloadAndLoadSelectedModel();
+    ASSERT_TRUE(fixture.loadLocalModel({.merges = 300}));
     ASSERT_TRUE(spinUntil([&] { return fixture.polisher().state().kind == LocalPolishState::Kind::failed; },
                           std::chrono::seconds(60)));
 
