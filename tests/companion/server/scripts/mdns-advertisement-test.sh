@@ -24,8 +24,17 @@ fi
 
 work="$(mktemp -d)"
 companion_pid=""
+# A child of this script that has ended stays a zombie until waited for: that counts as gone.
+alive() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" != Z ]; }
+# Ends the process and waits until it has gone, killing it after 10 s; false when it had to.
+end_process() {
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 100); do alive "$1" || return 0; sleep 0.1; done
+  kill -9 "$1" 2>/dev/null
+  return 1
+}
 cleanup() {
-  [ -n "$companion_pid" ] && kill "$companion_pid" 2>/dev/null && wait "$companion_pid" 2>/dev/null
+  [ -n "$companion_pid" ] && { end_process "$companion_pid" || echo "the companion did not end on SIGTERM"; }
   [ -f "$work/avahi.pid" ] && kill "$(cat "$work/avahi.pid")" 2>/dev/null
   [ -f /run/dbus/pid ] && kill "$(cat /run/dbus/pid)" 2>/dev/null
   rm -rf "$work"
@@ -58,12 +67,6 @@ start_avahi() {
   avahi-daemon --file="$work/avahi-daemon.conf" --no-chroot --no-rlimits >>"$work/avahi.log" 2>&1 &
   echo $! >"$work/avahi.pid"
   for _ in $(seq 100); do avahi-daemon --check 2>/dev/null && break; sleep 0.1; done
-}
-# Ends the process and waits until it has gone.
-end_process() {
-  kill "$1" 2>/dev/null || return 0
-  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
-  echo "process $1 did not end"; exit 1
 }
 start_avahi
 
@@ -98,12 +101,12 @@ resolve() {
 resolve "at start"
 [ "$restarts" = "--restarts" ] || exit 0
 
-end_process "$(cat "$work/avahi.pid")"
+end_process "$(cat "$work/avahi.pid")" || { echo "avahi-daemon did not end"; exit 1; }
 start_avahi
 resolve "after avahi-daemon restarted"
 
-end_process "$(cat /run/dbus/pid)"
-end_process "$(cat "$work/avahi.pid")"
+end_process "$(cat /run/dbus/pid)" || { echo "the system bus did not end"; exit 1; }
+end_process "$(cat "$work/avahi.pid")" || { echo "avahi-daemon did not end"; exit 1; }
 start_bus
 start_avahi
 resolve "after the system bus and avahi-daemon restarted"
