@@ -10,8 +10,8 @@ namespace ravu {
 // inside the event loop, right after warning "The X11 connection broke ...". That exit skips
 // what a quit does (the saves that wait, the advertisement's withdrawal, the keys held) and runs
 // the static destructors under threads that still run, with every object of the program alive.
-// This hears the warning first and hands the end to `lost`, on the main thread; `lost` does not
-// return. Every message still reaches the handler that was installed before.
+// This hears the warning first and hands the end to `lost`, once, on the main thread; `lost` does
+// not return. Every message still reaches the handler that was installed before.
 //
 // One at a time: it installs the process's message handler while it lives.
 class DisplayLossWatch {

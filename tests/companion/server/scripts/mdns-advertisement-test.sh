@@ -17,21 +17,32 @@ for tool in unshare dbus-daemon avahi-daemon avahi-browse ip; do
 done
 
 companion="$1"
-fixtures="$(cd "$(dirname "$0")/../../../fixtures" && pwd)"
 restarts="${2:-}"
+fixtures="$(cd "$(dirname "$0")/../../../fixtures" && pwd)"
 if [ "${RAVU_MDNS_INSIDE:-}" != 1 ]; then
   exec env RAVU_MDNS_INSIDE=1 unshare --net --mount --fork bash "$0" "$@"
 fi
 
 work="$(mktemp -d)"
-pids=()
+bus_pid=""
+avahi_pid=""
+companion_pid=""
+# A child of this script that has ended stays a zombie until waited for: that counts as gone.
+alive() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" != Z ]; }
+# Ends the process and waits until it has gone, killing it after 10 s; false when it had to.
+end_process() {
+  [ -n "$1" ] || return 0
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 100); do alive "$1" || return 0; sleep 0.1; done
+  kill -9 "$1" 2>/dev/null
+  return 1
+}
 # Whatever the run leaves (a file system some service mounted in a folder of ours, a file that
 # cannot go) is no failure of the test: mounts end with this mount namespace.
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for file in "$work/system-bus.pid" "$work/avahi.pid"; do
-    [ -f "$file" ] && kill "$(cat "$file")" 2>/dev/null || true
-  done
+  end_process "$companion_pid" || echo "the companion did not end on SIGTERM"
+  end_process "$avahi_pid" || true
+  end_process "$bus_pid" || true
   wait 2>/dev/null || true
   grep -F " $work/" /proc/self/mountinfo | cut -d' ' -f5 | sort -r | xargs -r -n1 umount -l 2>/dev/null || true
   rm -rf "$work" 2>/dev/null || echo "note: could not remove all of $work"
@@ -51,7 +62,7 @@ start_bus() {
   rm -f /run/dbus/system_bus_socket "$work/system-bus"
   dbus-daemon --config-file="$fixtures/dbus/private-bus.conf" --address="$DBUS_SYSTEM_BUS_ADDRESS" --nofork \
     --print-address=3 3>"$work/system-bus" 2>>"$work/system-bus.log" &
-  echo $! >"$work/system-bus.pid"
+  bus_pid=$!
   for _ in $(seq 100); do [ -s "$work/system-bus" ] && break; sleep 0.1; done
   [ -s "$work/system-bus" ] || { echo "the system bus did not start"; exit 1; }
 }
@@ -68,14 +79,8 @@ CONF
 # Root stays root: the bus takes connections from its own user only.
 start_avahi() {
   avahi-daemon --file="$work/avahi-daemon.conf" --no-chroot --no-drop-root --no-rlimits >>"$work/avahi.log" 2>&1 &
-  echo $! >"$work/avahi.pid"
+  avahi_pid=$!
   for _ in $(seq 100); do avahi-daemon --check 2>/dev/null && break; sleep 0.1; done
-}
-# Ends the process and waits until it has gone.
-end_process() {
-  kill "$1" 2>/dev/null || return 0
-  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
-  echo "process $1 did not end"; exit 1
 }
 start_avahi
 
@@ -87,7 +92,7 @@ mkdir -m 700 "$work/runtime"
 env -u DISPLAY DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" HOME="$work/home" \
   XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
   XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen "$companion" >"$work/companion.log" 2>&1 &
-pids+=($!)
+companion_pid=$!
 
 # Resolves the service, or fails the test saying what was seen.
 resolve() {
@@ -111,12 +116,12 @@ resolve() {
 resolve "at start"
 [ "$restarts" = "--restarts" ] || exit 0
 
-end_process "$(cat "$work/avahi.pid")"
+end_process "$avahi_pid" || { echo "avahi-daemon did not end"; exit 1; }
 start_avahi
 resolve "after avahi-daemon restarted"
 
-end_process "$(cat "$work/system-bus.pid")"
-end_process "$(cat "$work/avahi.pid")"
+end_process "$bus_pid" || { echo "the system bus did not end"; exit 1; }
+end_process "$avahi_pid" || { echo "avahi-daemon did not end"; exit 1; }
 start_bus
 start_avahi
 resolve "after the system bus and avahi-daemon restarted"
