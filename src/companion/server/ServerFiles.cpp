@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "companion/server/ReplayWindowFile.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/XdgFolders.h"
 #include "platform/Logging.h"
@@ -51,7 +52,7 @@ void ServerFiles::moveAside(const char* fileName) const {
 
 void ServerFiles::removeStaleTemporaryFiles() const {
     const auto olderThan = std::filesystem::file_time_type::clock::now() - kTemporaryFileGrace;
-    for (const char* name : {kIdentityFile, kSettingsFile, kShortcutsFile}) {
+    for (const char* name : {kIdentityFile, kSettingsFile, kShortcutsFile, ReplayWindowFile::kFileName}) {
         ravu::removeStaleTemporaryFiles(m_folder / name, olderThan);
     }
 }

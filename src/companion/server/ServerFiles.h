@@ -31,8 +31,8 @@ public:
     const std::filesystem::path& folder() const { return m_folder; }
     std::filesystem::path pathOf(const char* fileName) const { return m_folder / fileName; }
 
-    // Removes what writes killed before their end left of the three files (see
-    // removeStaleTemporaryFiles). Called once at start, before loading.
+    // Removes what writes killed before their end left of the three files and of the replay
+    // window's (see removeStaleTemporaryFiles). Called once at start, before loading.
     void removeStaleTemporaryFiles() const;
 
     struct IdentityLoad {

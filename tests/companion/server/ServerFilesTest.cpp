@@ -141,11 +141,11 @@ TEST(ServerFiles, TheTextOnDiskIsKnownOnlyWhenItWasUsed) {
     EXPECT_FALSE(damaged.settingsTextOnDisk());
 }
 
-TEST(ServerFiles, StaleTemporaryFilesOfTheThreeFilesAreRemoved) {
+TEST(ServerFiles, StaleTemporaryFilesOfTheServerFilesAreRemoved) {
     FilesFixture f;
     const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
     for (const char* name : {".identity.json.aaaaaa", ".settings.json.bbbbbb", ".shortcuts.json.cccccc",
-                             ".defaults.json.dddddd", ".settings.json.young0"}) {
+                             ".replay-window.bin.eeeeee", ".defaults.json.dddddd", ".settings.json.young0"}) {
         write(f.folder / name, "{");
         if (std::string_view(name) != ".settings.json.young0") fs::last_write_time(f.folder / name, old);
     }
