@@ -71,6 +71,11 @@ struct WhisperScript {
         }
         changed.notify_all();
     }
+    // Waits until the recognitions released so far have taken their answers.
+    void awaitAnswersTaken() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return answers.empty(); });
+    }
     void awaitRecognitionsBegun(std::size_t count) {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return calls.size() >= count; });
@@ -116,6 +121,7 @@ public:
         if (m_script->answers.empty()) return std::vector<std::string>{"hello world"};
         auto answer = m_script->answers.front();
         m_script->answers.pop_front();
+        m_script->changed.notify_all();
         return answer;
     }
 
