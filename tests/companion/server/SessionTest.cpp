@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 #include "companion/input/KeyCodeMap.h"
 #include "core/protocol/RavuPairingHandshake.h"
@@ -334,6 +335,28 @@ TEST(ServerSessions, TheAdvertisementCarriesTheHostIDAndThePort) {
     const auto identity =
         decodeJsonText<PersistedHostIdentity>(*readWholeFile(f.options.supportFolder / "identity.json"));
     EXPECT_EQ(service.txt, (std::map<std::string, std::string>{{"hostID", identity.hostID.toString()}}));
+}
+
+// The views read where the advertisement stands; states from the advertiser's own thread, and
+// late ones from an advertisement that a restart replaced, are sorted out on the main thread.
+TEST(ServerSessions, TheAdvertisementStateFollowsTheAdvertiserAndIgnoresAReplacedOne) {
+    using State = platform::AdvertisementState;
+    ServerFixture f;
+    RavuServer& server = f.started();
+    const auto stateIs = [&](const char* state) { return server.advertisementState() == QLatin1String(state); };
+    EXPECT_TRUE(stateIs("starting")) << "nothing heard yet";
+    std::thread([&] { f.advertiser.entries()[0].onStatus({State::advertised, {}}); }).join();
+    EXPECT_TRUE(spinUntil([&] { return stateIs("advertised"); }));
+    f.advertiser.entries()[0].onStatus({State::daemonNotRunning, {}});
+    EXPECT_TRUE(spinUntil([&] { return stateIs("daemonNotRunning"); }));
+
+    server.start();
+    f.advertiser.entries()[0].onStatus({State::failed, "late"});  // the replaced one, late
+    f.advertiser.entries()[1].onStatus({State::advertised, {}});
+    EXPECT_TRUE(spinUntil([&] { return stateIs("advertised"); }));
+    testing::spinFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(stateIs("advertised"));
+    EXPECT_TRUE(server.advertisementProblem().isEmpty());
 }
 
 }  // namespace

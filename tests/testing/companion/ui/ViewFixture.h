@@ -7,6 +7,8 @@
 #include "companion/ui/AppearanceSetting.h"
 #include "companion/ui/DesktopColorScheme.h"
 #include "companion/ui/DictationPanel.h"
+#include "companion/ui/DiscoveryStatus.h"
+#include "companion/ui/PairingCodeReveal.h"
 #include "companion/ui/PairingLink.h"
 #include "companion/ui/PowerModeChoice.h"
 #include "companion/ui/ServerSettings.h"
@@ -60,7 +62,9 @@ private:
 // The objects the views are given, around a real server on loopback ports of its own. Its
 // dictation engine has the real local polisher, whose model hub is the engine's loopback hub.
 struct ViewFixture : ServerFixture {
-    ViewFixture() {
+    // `prepare` sees the fixture before the server is made (to lay out its files).
+    explicit ViewFixture(const std::function<void(ViewFixture&)>& prepare = {}) {
+        if (prepare) prepare(*this);
         access.set(platform::HostAccess{.inputInjection = true, .screenCapture = true});
         permissions.refresh();
         voice.makeLocalModel = [this] {
@@ -80,20 +84,23 @@ struct ViewFixture : ServerFixture {
         speechEngine.emplace(*server);
         powerMode.emplace(*server);
         trackpad.emplace(*server);
+        discovery.emplace(*server);
     }
 
     // What the popover is given.
-    QVariantMap popoverProperties() {
+    QVariantMap popoverProperties(bool hasTray = true) {
         return {{"server", QVariant::fromValue<QObject*>(&*server)},
-                {"shell", QVariant::fromValue<QObject*>(&shell)},
+                {"shell", QVariant::fromValue<QObject*>(hasTray ? &shell : &traylessShell)},
                 {"appearance", QVariant::fromValue<QObject*>(&appearance)},
                 {"speechEngine", QVariant::fromValue<QObject*>(&*speechEngine)}};
     }
     // What the window is given.
-    QVariantMap properties() {
-        QVariantMap all = popoverProperties();
+    QVariantMap properties(bool hasTray = true) {
+        QVariantMap all = popoverProperties(hasTray);
         all.insert("settings", QVariant::fromValue<QObject*>(&*settings));
         all.insert("pairingLink", QVariant::fromValue<QObject*>(&*pairingLink));
+        all.insert("pairingCode", QVariant::fromValue<QObject*>(&pairingCode));
+        all.insert("discovery", QVariant::fromValue<QObject*>(&*discovery));
         all.insert("dictationPanel", QVariant::fromValue<QObject*>(&*dictationPanel));
         all.insert("powerMode", QVariant::fromValue<QObject*>(&*powerMode));
         all.insert("trackpad", QVariant::fromValue<QObject*>(&*trackpad));
@@ -132,13 +139,20 @@ struct ViewFixture : ServerFixture {
     std::optional<ui::SpeechEngineStatus> speechEngine;
     std::optional<ui::PowerModeChoice> powerMode;
     std::optional<ui::TrackpadChoices> trackpad;
+    std::optional<ui::DiscoveryStatus> discovery;
+    ui::PairingCodeReveal pairingCode{shellClock};
     int openRequests = 0;
     int powerSettingsOpened = 0;
-    ui::ShellActions shell{{.openSetupWindow = [this] { ++openRequests; },
-                            .copyDiagnostics = {},
-                            .quit = {},
-                            .supportID = [] { return QStringLiteral("RAVU-AB12-CD34"); },
-                            .openPowerSettings = [this] { ++powerSettingsOpened; }}};
+    int popoverCloses = 0;
+    int quits = 0;
+    ui::ShellActions::Hooks hooks{.openSetupWindow = [this] { ++openRequests; },
+                                  .closePopover = [this] { ++popoverCloses; },
+                                  .copyDiagnostics = {},
+                                  .quit = [this] { ++quits; },
+                                  .supportID = [] { return QStringLiteral("RAVU-AB12-CD34"); },
+                                  .openPowerSettings = [this] { ++powerSettingsOpened; }};
+    ui::ShellActions shell{hooks, true};
+    ui::ShellActions traylessShell{hooks, false};
 };
 
 // The number of settings snapshots that reached `client` (its other messages are passed over).
