@@ -269,6 +269,32 @@ TEST(ConnectNoticePictures, WhatIsWrongWithThePairingKeyIsDrawnAboveThePairingCa
     }
 }
 
+// The disk fills up while a phone is connected: its settings change is applied, and the header's
+// status line says that it could not be saved.
+TEST(ConnectNoticePictures, ASettingsSaveThatFailsIsToldInTheHeader) {
+    testing::TemporaryFolder disk;
+    testing::PrivateMounts mounts;
+    if (!mounts.available()) GTEST_SKIP() << mounts.whyNot();
+    ASSERT_TRUE(mounts.mountSmallTmpfs(disk.path()));
+    testing::ViewFixture fixture([&](testing::ViewFixture& f) { f.options.supportFolder = disk / "Ravu"; });
+    auto& phone = fixture.connect();
+    phone.greet("Ada's iPhone");
+    ASSERT_TRUE(testing::PrivateMounts::fill(disk.path()));
+    ControlSettings changed = fixture.server->settings();
+    changed.pointerSpeed = 2.5;
+    phone.send(msg::UpdateSettings{changed});
+    const QString failed = QStringLiteral("Settings could not be saved: No space left on device");
+    ASSERT_TRUE(spinUntil([&] { return fixture.server->statusMessage() == failed; }));
+    EXPECT_EQ(fixture.server->settings().pointerSpeed, 2.5);
+
+    QmlScene scene("PairingAndSettingsView { width: 580; height: 1100 }", fixture.properties());
+    ASSERT_TRUE(scene.root());
+    scene.settle(250);
+    const QImage picture = scene.grab();
+    ASSERT_TRUE(picture.save(picturePath(QStringLiteral("tab-connect-light-settings-unsaved"))));
+    EXPECT_GT(distinctColours(picture.copy(0, 0, picture.width(), 90)), 2);
+}
+
 // A polish model whose context cannot hold the prompt: the reason under the model row.
 TEST(VoicePolishFailurePicture, TheReasonShowsUnderTheModelRow) {
     testing::ViewFixture fixture;
