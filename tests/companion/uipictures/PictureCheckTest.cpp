@@ -292,6 +292,7 @@ TEST(ConnectNoticePictures, WhatIsWrongWithThePairingKeyIsDrawnAboveThePairingCa
             SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
             testing::ViewFixture fixture(c.prepare);
             fixture.appearance.setAppearanceModeRaw(dark ? "dark" : "light");
+            fixture.pairingCode.show();  // asked for: drawn unless there is none
             QmlScene scene("PairingAndSettingsView { width: 580; height: 1100 }", fixture.properties());
             ASSERT_TRUE(scene.root());
             scene.settle(250);
