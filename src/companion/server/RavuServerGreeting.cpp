@@ -60,7 +60,7 @@ void RavuServer::endEarlierSessionsOf(const Uuid& clientID, const Uuid& sessionI
         if (client.clientID == clientID && client.id != sessionID) earlier.push_back(client.id);
     }
     if (earlier.empty()) return;
-    for (const Uuid& id : earlier) m_sessions->end(id);
+    for (const Uuid& id : earlier) m_sessions->end(id, SessionTable::EndReason::replaced);
     if (!m_sessions->hasProvenSession(sessionID)) m_leftButton->releaseDatagramDrag();
 }
 
