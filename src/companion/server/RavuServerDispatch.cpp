@@ -92,7 +92,7 @@ void RavuServer::handleShortcutDeck(const ShortcutDeckSnapshot& deck, const Uuid
     if (m_shortcutDeck && m_shortcutDeck->revision >= deck.revision) return;
     m_shortcutDeck = deck;
     Q_EMIT shortcutDeckChanged();
-    m_files.saveShortcutDeck(deck);
+    saveShortcutDeck(deck);
     m_sessions->broadcastExcluding(sessionID, msg::ShortcutDeckSnapshot{deck});
     qCInfo(lcNetwork, "Synced %ld shortcuts (rev %lld) across connected devices", static_cast<long>(deck.tiles.size()),
            static_cast<long long>(deck.revision));
@@ -114,14 +114,8 @@ void RavuServer::sessionEnded(const Uuid& sessionID, bool awaitedPairing) {
 
     if (m_connectedClients.empty()) {
         m_clipboard->stop();
-        if (m_isRunning) setStatusMessage(idleStatus());
+        if (m_isRunning) setStatusMessage(restingStatus());
     }
-}
-
-// A pairing request that waits keeps its text: the user still has its code to compare.
-QString RavuServer::idleStatus() const {
-    const auto& request = m_pairing->pendingRequest();
-    return request ? request->statusText() : QString::fromUtf8(kReadyStatus);
 }
 
 }  // namespace ravu

@@ -11,9 +11,27 @@
 #include "companion/server/SessionTable.h"
 #include "companion/server/UdpInputListener.h"
 #include "platform/Logging.h"
+#include "platform/MainThreadRelay.h"
 #include "platform/discovery/ServiceAdvertiser.h"
 
 namespace ravu {
+namespace {
+
+RavuServer::Advertisement advertisementIn(platform::AdvertisementState state) {
+    switch (state) {
+        case platform::AdvertisementState::waitingForDaemon:
+            return RavuServer::Advertisement::waitingForDaemon;
+        case platform::AdvertisementState::publishing:
+            return RavuServer::Advertisement::publishing;
+        case platform::AdvertisementState::published:
+            return RavuServer::Advertisement::published;
+        case platform::AdvertisementState::failed:
+            break;
+    }
+    return RavuServer::Advertisement::failed;
+}
+
+}  // namespace
 
 bool RavuServer::startTCPListener() {
     auto listener = std::make_unique<QTcpServer>();
@@ -45,11 +63,29 @@ void RavuServer::advertiseService() {
     service.type = std::string(RavuConstants::bonjourServiceType);
     service.port = m_tcpPort;
     service.txt = {{"hostID", m_pairing->identity().hostID.toString()}};
-    m_advertisement = m_services.advertiser.advertise(service);
+    const std::uint64_t generation = ++m_advertisementGeneration;
+    m_advertisement = m_services.advertiser.advertise(
+        service, [relay = m_mainThread, this, generation](platform::AdvertisementState state) {
+            relay->post([this, generation, state] {
+                if (generation == m_advertisementGeneration) setAdvertisement(advertisementIn(state));
+            });
+        });
 }
 
+void RavuServer::setAdvertisement(Advertisement state) {
+    if (state == m_advertisementState) return;
+    m_advertisementState = state;
+    Q_EMIT advertisementChanged();
+}
+
+// While every unproven session is still receiving its first frame, new connections wait in the
+// listener's queue (and the system's backlog behind it) until one of them is done.
 void RavuServer::acceptTCPConnections() {
     while (m_tcpListener && m_tcpListener->hasPendingConnections()) {
+        if (!m_sessions->makeRoomForUnproven()) {
+            m_tcpListener->pauseAccepting();
+            return;
+        }
         std::unique_ptr<QTcpSocket> socket(m_tcpListener->nextPendingConnection());
         const std::string peer = socket->peerAddress().toString().toStdString();
         if (!applyTcpKeepAlive(static_cast<int>(socket->socketDescriptor()), m_options.tcpKeepAlive)) {
@@ -61,7 +97,7 @@ void RavuServer::acceptTCPConnections() {
 
 bool RavuServer::startUDPListener() {
     auto listener = std::make_unique<UdpInputListener>(
-        UdpInputListener::Context{m_pairing->cipher(), m_replayGuard,
+        UdpInputListener::Context{*m_pairing->cipher(), m_replayGuard,
                                   [this](const RavuDatagram& datagram) {
                                       m_leftButton->run(std::nullopt, [&] { m_injector->handleDatagram(datagram); });
                                   },
@@ -85,6 +121,8 @@ void RavuServer::acceptUSBChannel(std::shared_ptr<USBFileDescriptorChannel> chan
         return;
     }
     const auto deviceID = channel->usbDeviceID().value_or(-1);
+    // A tunnel cannot be held back: it opens even when no unproven session could give way.
+    m_sessions->makeRoomForUnproven();
     m_sessions->open(channel, "usb:" + std::to_string(deviceID));
     m_pairing->offerUsbAutoPair(*channel);
 }

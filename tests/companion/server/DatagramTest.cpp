@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <random>
+#include <thread>
+#include <vector>
+
 #include "testing/companion/server/DatagramClient.h"
 #include "testing/companion/server/ServerTestFixture.h"
 
@@ -58,6 +63,61 @@ TEST(ServerDatagrams, AReplayedDatagramIsDropped) {
     ASSERT_TRUE(spinUntil([&] { return moves(f) == 2; }));
     testing::spinFor(50ms);
     EXPECT_EQ(moves(f), 2u);
+}
+
+// Sends datagrams without the key as fast as it can until it is destroyed: of every length up to
+// 4,000 bytes, and half of them as long as a sealed datagram, so that some are opened.
+class Flood {
+public:
+    Flood(std::uint16_t port, int senders) {
+        for (int sender = 0; sender < senders; ++sender) {
+            m_senders.emplace_back([this, port, sender] { send(port, static_cast<unsigned>(sender)); });
+        }
+    }
+    ~Flood() {
+        m_running = false;
+        for (auto& sender : m_senders) sender.join();
+    }
+
+private:
+    void send(std::uint16_t port, unsigned seed) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        std::mt19937 random(seed);
+        Bytes junk(4000);
+        for (auto& byte : junk) byte = static_cast<std::uint8_t>(random());
+        for (std::uint32_t i = 0; m_running; ++i) {
+            junk[i % junk.size()] = static_cast<std::uint8_t>(i);
+            const std::size_t length = i % 2 == 0 ? 37 : 1 + random() % junk.size();
+            ::send(fd, junk.data(), length, MSG_DONTWAIT);
+        }
+        ::close(fd);
+    }
+
+    std::atomic<bool> m_running{true};
+    std::vector<std::thread> m_senders;
+};
+
+// The main thread stays free while datagrams without the key pour in faster than anyone could
+// open them: a greeting is answered and pings still get their pongs.
+TEST(ServerDatagrams, AFloodWithoutTheKeyLeavesGreetingsAndPingsAnswered) {
+    ServerFixture f;
+    RavuServer& server = f.started();
+    const Flood flood(server.udpPort(), 2);
+    auto& client = f.connect();
+    client.send(msg::Hello{{Uuid::random(), "Phone", ClientPlatform::iPhone, 1, std::nullopt}});
+    EXPECT_TRUE(client.nextOf<msg::Welcome>(10s));
+    DatagramClient pinger(server.udpPort(), f.secret());
+    bool answered = false;
+    for (std::uint64_t ping = 0; ping < 200 && !answered; ++ping) {
+        pinger.send(RavuDatagram::ping(ping));
+        answered = pinger.reply(nullptr, 50ms).has_value();
+    }
+    EXPECT_TRUE(answered) << "some pings get past the flood into the socket";
 }
 
 TEST(ServerDatagrams, APingInsideAControlMessageIsNotAnswered) {
