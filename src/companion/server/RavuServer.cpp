@@ -63,6 +63,8 @@ RavuServer::RavuServer(DictationEngine& dictation, PermissionMonitor& permission
     m_keepAwake = std::make_unique<KeepAwake>(
         KeepAwake::Backends{m_services.sleepInhibitor, m_services.powerSource, m_services.injector.clock}, this);
     m_screenRelay = makeScreenRelay();
+    connect(&m_permissions, &PermissionMonitor::accessibilityGrantedChanged, this,
+            [this] { tellInputPermissionChanged(); });
 }
 
 RavuServer::~RavuServer() {
@@ -83,7 +85,7 @@ void RavuServer::start() {
     const bool udpListening = startUDPListener();
     m_usbBridge->start();
     setIsRunning(tcpListening && udpListening);
-    if (m_isRunning) setStatusMessage(restingStatus());
+    if (m_isRunning) setStatusMessage(idleStatus());
     m_services.telemetry.track("mac_server_started", "companion",
                                {{"accessibility_granted", m_permissions.accessibilityGranted()},
                                 {"screen_recording_granted", m_permissions.screenRecordingGranted()}});
@@ -98,8 +100,7 @@ void RavuServer::stop() {
     // First, so that the sessions ending below leave the status text alone.
     setIsRunning(false);
     m_advertisement.reset();
-    ++m_advertisementGeneration;
-    setAdvertisement(Advertisement::off);
+    ++m_advertisementGeneration;  // what the old advertisement still reports is out of date
     m_tcpListener.reset();
     m_udpListener.reset();
     m_started = false;
@@ -178,8 +179,7 @@ void RavuServer::setStatusMessage(const QString& text) {
     Q_EMIT statusMessageChanged();
 }
 
-// A pairing request that waits keeps its text: the user still has its code to compare.
-QString RavuServer::restingStatus() const {
+QString RavuServer::idleStatus() const {
     if (const auto& request = m_pairing->pendingRequest()) return request->statusText();
     const QString notice = m_pairing->notice();
     return notice.isEmpty() ? QString::fromUtf8(kReadyStatus) : notice;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "companion/input/InputInjector.h"
@@ -115,16 +116,14 @@ class RavuServer final : public QObject {
     // The number of tiles of the stored shortcut deck (0 without one).
     Q_PROPERTY(int syncedShortcutCount READ syncedShortcutCount NOTIFY shortcutDeckChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
-    Q_PROPERTY(ravu::RavuServer::Advertisement advertisement READ advertisement NOTIFY advertisementChanged)
+    // The DNS-SD advertisement: "starting", "advertised", "daemonNotRunning" or "failed", with a
+    // short reason for "failed".
+    Q_PROPERTY(QString advertisementState READ advertisementState NOTIFY advertisementChanged)
+    Q_PROPERTY(QString advertisementProblem READ advertisementProblem NOTIFY advertisementChanged)
     Q_PROPERTY(bool keepMacAwake READ keepMacAwake WRITE setKeepMacAwake NOTIFY keepMacAwakeChanged)
     Q_PROPERTY(ravu::ControlSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
 
 public:
-    // Where the DNS-SD advertisement of the control port stands: off while the server does not
-    // listen; it goes back to waitingForDaemon while the mDNS daemon is away.
-    enum class Advertisement { off, waitingForDaemon, publishing, published, failed };
-    Q_ENUM(Advertisement)
-
     static constexpr const char* kKeepMacAwakeKey = "ravu.keepMacAwake.v1";
     static constexpr const char* kReadyStatus = "Ready for iPhone, iPad, Vision Pro, or Watch";
     // The settings and the deck are written at most this often; the latest record always lands.
@@ -160,7 +159,8 @@ public:
     const std::optional<ShortcutDeckSnapshot>& shortcutDeck() const { return m_shortcutDeck; }
     int syncedShortcutCount() const;
     QString statusMessage() const { return m_statusMessage; }
-    Advertisement advertisement() const { return m_advertisementState; }
+    QString advertisementState() const { return m_advertisementState; }
+    QString advertisementProblem() const { return m_advertisementProblem; }
     bool keepMacAwake() const { return m_keepMacAwake; }
     void setKeepMacAwake(bool keepAwake);
     const ControlSettings& settings() const { return m_settings; }
@@ -207,11 +207,10 @@ private:
     void setTcpPort(quint16 port);
     void setUdpPort(quint16 port);
     void setStatusMessage(const QString& text);
-    // What the status line says with no client to report: a waiting pairing request, what is
-    // wrong with the key, or ready.
-    QString restingStatus() const;
+    // What the status line says while no client is connected: a waiting pairing request (the user
+    // still has its code to compare), else what is wrong with the key, else ready.
+    QString idleStatus() const;
     void setAttachedUSBDeviceCount(int count);
-    void setAdvertisement(Advertisement state);
     void setConnectedClients(std::vector<ConnectedClientInfo> clients);
 
     // The collaborators and how they reach the server (RavuServerWiring.cpp).
@@ -229,6 +228,7 @@ private:
     bool startTCPListener();
     bool startUDPListener();
     void advertiseService();
+    void setAdvertisementStatus(const QString& state, const QString& problem);
     void acceptTCPConnections();
     void acceptUSBChannel(std::shared_ptr<USBFileDescriptorChannel> channel);
 
@@ -243,6 +243,9 @@ private:
     void handleUpdateSettings(const ControlSettings& settings);
     void handleDatagramMessage(const Bytes& bytes);
     void sessionEnded(const Uuid& sessionID, bool awaitedPairing);
+    // The input permission as clients see it (RavuServerPermissions.cpp).
+    void tellInputRefused(const Uuid& sessionID, const RavuControlMessage& message);
+    void tellInputPermissionChanged();
 
     // Settings, keep-awake and saves (RavuServerSettings.cpp).
     void runSettingsChain();
@@ -261,6 +264,8 @@ private:
     quint16 m_tcpPort;
     quint16 m_udpPort;
     std::vector<ConnectedClientInfo> m_connectedClients;
+    // Greeted sessions told, since the input permission last changed, that input is not allowed.
+    std::unordered_set<Uuid> m_toldInputRefused;
     int m_attachedUSBDeviceCount = 0;
     QString m_statusMessage;
     bool m_statusIsSaveFailure = false;
@@ -290,8 +295,9 @@ private:
 
     std::unique_ptr<QTcpServer> m_tcpListener;
     std::unique_ptr<platform::ServiceAdvertisement> m_advertisement;
-    std::uint64_t m_advertisementGeneration = 0;  // states of an advertisement since replaced are dropped
-    Advertisement m_advertisementState = Advertisement::off;
+    QString m_advertisementState = QStringLiteral("starting");
+    QString m_advertisementProblem;
+    std::uint64_t m_advertisementGeneration = 0;
     std::unique_ptr<UdpInputListener> m_udpListener;
     std::unique_ptr<USBMuxBridge> m_usbBridge;
     bool m_started = false;                         // between start() and stop(): only then is anything served or held

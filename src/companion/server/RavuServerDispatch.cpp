@@ -42,6 +42,7 @@ void RavuServer::dispatchInput(const RavuControlMessage& message, const std::str
 void RavuServer::dispatch(const RavuControlMessage& message, const Uuid& sessionID,
                           const std::shared_ptr<RavuTransportChannel>& channel) {
     if (m_voice->handle(message, sessionID, channel)) return;
+    tellInputRefused(sessionID, message);
     const std::string owner = sessionID.toString();
     if (const auto* hello = std::get_if<msg::Hello>(&message)) {
         handleHello(hello->payload, sessionID, *channel);
@@ -102,6 +103,7 @@ void RavuServer::handleShortcutDeck(const ShortcutDeckSnapshot& deck, const Uuid
 void RavuServer::sessionEnded(const Uuid& sessionID, bool awaitedPairing) {
     if (awaitedPairing) m_pairing->requesterLeft();
     if (m_screenRelay->subscriberID() == sessionID) m_screenRelay->stop();
+    m_toldInputRefused.erase(sessionID);
 
     std::vector<ConnectedClientInfo> clients = m_connectedClients;
     std::erase_if(clients, [&](const ConnectedClientInfo& client) { return client.id == sessionID; });
@@ -114,7 +116,7 @@ void RavuServer::sessionEnded(const Uuid& sessionID, bool awaitedPairing) {
 
     if (m_connectedClients.empty()) {
         m_clipboard->stop();
-        if (m_isRunning) setStatusMessage(restingStatus());
+        if (m_isRunning) setStatusMessage(idleStatus());
     }
 }
 

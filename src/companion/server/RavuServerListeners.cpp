@@ -11,28 +11,10 @@
 #include "companion/server/SessionTable.h"
 #include "companion/server/UdpInputListener.h"
 #include "platform/Logging.h"
-#include "platform/MainThreadRelay.h"
+#include "platform/QueuedCall.h"
 #include "platform/discovery/ServiceAdvertiser.h"
 
 namespace ravu {
-namespace {
-
-RavuServer::Advertisement advertisementIn(platform::AdvertisementState state) {
-    switch (state) {
-        case platform::AdvertisementState::waitingForDaemon:
-            return RavuServer::Advertisement::waitingForDaemon;
-        case platform::AdvertisementState::publishing:
-            return RavuServer::Advertisement::publishing;
-        case platform::AdvertisementState::published:
-            return RavuServer::Advertisement::published;
-        case platform::AdvertisementState::failed:
-            break;
-    }
-    return RavuServer::Advertisement::failed;
-}
-
-}  // namespace
-
 bool RavuServer::startTCPListener() {
     auto listener = std::make_unique<QTcpServer>();
     // The dual-stack address: IPv4 and IPv6 clients alike.
@@ -63,18 +45,26 @@ void RavuServer::advertiseService() {
     service.type = std::string(RavuConstants::bonjourServiceType);
     service.port = m_tcpPort;
     service.txt = {{"hostID", m_pairing->identity().hostID.toString()}};
+    setAdvertisementStatus(QStringLiteral("starting"), {});
+    m_advertisement.reset();
+    // Reports come from the advertiser's thread; one of a replaced advertisement may still arrive
+    // after the new one's start, so each carries the advertisement it belongs to.
     const std::uint64_t generation = ++m_advertisementGeneration;
-    m_advertisement = m_services.advertiser.advertise(
-        service, [relay = m_mainThread, this, generation](platform::AdvertisementState state) {
-            relay->post([this, generation, state] {
-                if (generation == m_advertisementGeneration) setAdvertisement(advertisementIn(state));
+    m_advertisement =
+        m_services.advertiser.advertise(service, [this, generation](const platform::AdvertisementStatus& status) {
+            static constexpr const char* kStates[] = {"starting", "advertised", "daemonNotRunning", "failed"};
+            const QString state = QString::fromLatin1(kStates[static_cast<int>(status.state)]);
+            const QString problem = QString::fromStdString(status.reason);
+            postQueued(this, [this, generation, state, problem] {
+                if (generation == m_advertisementGeneration) setAdvertisementStatus(state, problem);
             });
         });
 }
 
-void RavuServer::setAdvertisement(Advertisement state) {
-    if (state == m_advertisementState) return;
+void RavuServer::setAdvertisementStatus(const QString& state, const QString& problem) {
+    if (state == m_advertisementState && problem == m_advertisementProblem) return;
     m_advertisementState = state;
+    m_advertisementProblem = problem;
     Q_EMIT advertisementChanged();
 }
 

@@ -1,5 +1,6 @@
 #include <QTcpServer>
 
+#include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/ClipboardWatch.h"
 #include "companion/server/CoalescedFileWriter.h"
 #include "companion/server/LeftButtonHold.h"
@@ -25,6 +26,8 @@ std::unique_ptr<SessionTable> RavuServer::makeSessionTable() {
             },
             [this](const Bytes& body, const Uuid& sessionID) { m_pairing->handlePairingFrame(body, sessionID); },
             [this](const Uuid& sessionID, bool awaitedPairing) { sessionEnded(sessionID, awaitedPairing); },
+            // Where the desktop asks its user for access (Wayland), the first proven client asks.
+            [this](const Uuid&) { m_permissions.clientProven(); },
             [this] {
                 if (!m_tcpListener) return;
                 m_tcpListener->resumeAccepting();
