@@ -1,7 +1,11 @@
+#include <QTcpServer>
+
 #include "companion/server/ClipboardWatch.h"
 #include "companion/server/PairingCoordinator.h"
 #include "companion/server/RavuServer.h"
+#include "companion/server/ReplayWindowStore.h"
 #include "companion/server/SessionTable.h"
+#include "companion/server/UdpInputListener.h"
 #include "companion/voice/streams/VoiceDispatch.h"
 #include "platform/MainThreadRelay.h"
 
@@ -16,7 +20,12 @@ std::unique_ptr<SessionTable> RavuServer::makeSessionTable() {
             [this](const RavuControlMessage& message, const Uuid& sessionID,
                    const std::shared_ptr<RavuTransportChannel>& channel) { dispatch(message, sessionID, channel); },
             [this](const Bytes& body, const Uuid& sessionID) { m_pairing->handlePairingFrame(body, sessionID); },
-            [this](const Uuid& sessionID, bool awaitedPairing) { sessionEnded(sessionID, awaitedPairing); }});
+            [this](const Uuid& sessionID, bool awaitedPairing) { sessionEnded(sessionID, awaitedPairing); },
+            [this] {
+                if (!m_tcpListener) return;
+                m_tcpListener->resumeAccepting();
+                acceptTCPConnections();
+            }});
 }
 
 std::unique_ptr<PairingCoordinator> RavuServer::makePairingCoordinator() {
@@ -34,6 +43,11 @@ void RavuServer::connectPairingCoordinator() {
     connect(pairing, &PairingCoordinator::endpointsChanged, this, &RavuServer::endpointsChanged);
     connect(pairing, &PairingCoordinator::statusReported, this, &RavuServer::setStatusMessage);
     connect(pairing, &PairingCoordinator::bringCompanionToFront, this, &RavuServer::bringCompanionToFront);
+    // The window first: no datagram may open under the new key before it is empty.
+    connect(pairing, &PairingCoordinator::secretReplaced, this, [this] {
+        if (m_replayWindow) m_replayWindow->forget(*m_pairing->identity().secretData());
+        if (m_udpListener) m_udpListener->setKey(*m_pairing->cipher());
+    });
 }
 
 std::unique_ptr<VoiceDispatch> RavuServer::makeVoiceDispatch() {
