@@ -7,6 +7,7 @@
 #include "companion/voice/engine/DictationEngineFactory.h"
 #include "companion/voice/polish/LocalLLMPolisher.h"
 #include "platform/Logging.h"
+#include "platform/session/InstalledProgram.h"
 #include "telemetry/RavuTelemetryDefaults.h"
 
 namespace ravu {
@@ -22,6 +23,8 @@ std::unique_ptr<RavuTelemetry> startTelemetry(PreferencesStore& preferences) {
 
 // The server starts with the flags already read, and the monitor keeps them fresh from then on.
 PermissionMonitor& started(PermissionMonitor& permissions) {
+    permissions.setRunsInstalled(
+        platform::isInstalledExecutable(QCoreApplication::applicationFilePath().toStdString()));
     permissions.refresh();
     permissions.startPolling();
     return permissions;
@@ -38,9 +41,10 @@ void shutDownLocalModel(DictationEngine& dictation, std::function<void()> done) 
 
 }  // namespace
 
-Companion::Companion(const std::filesystem::path& preferencesFile)
+Companion::Companion(const std::filesystem::path& preferencesFile, platform::HostDesktop desktop)
     : m_preferences(preferencesFile),
       m_telemetry(startTelemetry(m_preferences)),
+      m_host(m_preferences, std::move(desktop)),
       m_dictation(makeDictationEngine(m_preferences, *m_host.workspace, *m_host.access)),
       m_permissions(*m_host.access, *m_host.loginItem, m_preferences),
       m_server(*m_dictation, started(m_permissions),
@@ -55,7 +59,8 @@ Companion::Companion(const std::filesystem::path& preferencesFile)
         m_server.stop();
         QCoreApplication::quit();
     });
-    m_shell.start();
+    // The shell makes its first window only once Qt Quick's renderer is chosen.
+    m_renderer.decide([this] { m_shell.start(); });
 }
 
 Companion::~Companion() = default;

@@ -4,6 +4,7 @@
 
 #include "app/DisplayLossWatch.h"
 #include "app/HostBackends.h"
+#include "app/QuickRendererChoice.h"
 #include "app/TerminationSignals.h"
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/RavuServer.h"
@@ -20,7 +21,7 @@ namespace ravu {
 // Quit, by SIGINT/SIGTERM, or by the loss of its display. Main thread; needs the QApplication.
 class Companion {
 public:
-    explicit Companion(const std::filesystem::path& preferencesFile);
+    Companion(const std::filesystem::path& preferencesFile, platform::HostDesktop desktop);
     ~Companion();
 
     // A later launch of the application asked for the window.
@@ -43,6 +44,7 @@ private:
     RavuServer m_server;
     ui::SystemShellClock m_clock;
     ui::ApplicationShell m_shell;
+    QuickRendererChoice m_renderer;
     TerminationSignals m_terminationSignals;
     DisplayLossWatch m_displayLoss{[this] { endOnLostDisplay(); }};
 };

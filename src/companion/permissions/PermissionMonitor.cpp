@@ -25,6 +25,8 @@ void PermissionMonitor::refresh() {
 }
 
 void PermissionMonitor::applyFirstGrantRule() {
+    // Left unrecorded, so the installed program still turns it on at its first grant.
+    if (!m_runsInstalled) return;
     if (m_preferences.boolValue(kAutoLoginConfiguredKey).value_or(false)) return;
     // Recorded before registering, so the rule never runs twice, whatever the outcome; a failed
     // save only means the rule may run again at the next launch.
@@ -39,9 +41,17 @@ void PermissionMonitor::startPolling() {
     m_loginItem.watch([this] { m_refreshSoon.start(); });
 }
 
-void PermissionMonitor::promptAccessibility() { refresh(); }
+void PermissionMonitor::promptAccessibility() {
+    m_access.requestAccess(platform::AccessRequest::byUser);
+    refresh();
+}
 
-void PermissionMonitor::promptScreenRecording() { refresh(); }
+void PermissionMonitor::promptScreenRecording() {
+    m_access.requestAccess(platform::AccessRequest::byUser);
+    refresh();
+}
+
+void PermissionMonitor::clientProven() { m_access.requestAccess(platform::AccessRequest::forClient); }
 
 void PermissionMonitor::toggleLaunchAtLogin() {
     if (m_launchAtLoginEnabled) {

@@ -103,6 +103,7 @@ void SessionTable::handleControlBody(const Bytes& body, const Uuid& sessionID, c
     if (!m_links.replays.acceptFresh(body)) return;
     if (const auto found = m_sessions.find(sessionID); found != m_sessions.end() && !found->second.proven) {
         found->second.proven = true;
+        if (m_hooks.proved) m_hooks.proved(sessionID);
         offerRoom();
     }
     m_hooks.controlMessage(*message, sessionID, channel);

@@ -38,7 +38,11 @@ public:
     virtual void clear() = 0;
 };
 
-// The clipboard of the running QGuiApplication.
-std::unique_ptr<Clipboard> makeClipboard();
+struct HostDesktop;
+
+// The clipboard of the running QGuiApplication. On Wayland a client reads the clipboard only
+// while one of its windows has the focus, so what it reports is what Qt can read then; the log
+// says so.
+std::unique_ptr<Clipboard> makeClipboard(const HostDesktop& desktop);
 
 }  // namespace ravu::platform

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/HostDesktop.h"
+#include "platform/Logging.h"
 #include "platform/QueuedCall.h"
 #include "platform/clipboard/ClipboardTargets.h"
 #include "platform/clipboard/X11ClipboardTargets.h"
@@ -70,6 +72,13 @@ void QtClipboard::askContentKind(ContentKindAnswer answer) {
     answer(contentKindOfTargets(formats, kImageTargets, kOfferTargets));
 }
 
-std::unique_ptr<Clipboard> makeClipboard() { return std::make_unique<QtClipboard>(); }
+std::unique_ptr<Clipboard> makeClipboard(const HostDesktop& desktop) {
+    if (desktop.backend == DesktopBackend::portal) {
+        qCInfo(lcNetwork,
+               "clipboard status: Wayland lets a program read the clipboard only while it has the focus; "
+               "clients are told what can be read");
+    }
+    return std::make_unique<QtClipboard>();
+}
 
 }  // namespace ravu::platform

@@ -315,7 +315,7 @@ TEST_F(Streamer, FailedStartsReportWhyWithTheirTexts) {
         {"no access",
          [](auto& capture, auto&) { capture.setCaptureAccess(false); },
          {State::permissionRequired, 1, 0,
-          "Enable Screen Recording in Ravu Companion on your Mac to view your desktop."}},
+          "Allow screen sharing for Ravu Companion on your computer to view your desktop."}},
         {"no display",
          [](auto& capture, auto&) { capture.setDisplays({}); },
          {State::failed, 0, 0, "No active displays found."}},

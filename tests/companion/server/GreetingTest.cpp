@@ -113,3 +113,60 @@ TEST(ServerGreeting, TheModelNameFollowsTheDictationMode) {
 
 }  // namespace
 }  // namespace ravu
+
+namespace ravu {
+namespace {
+
+using platform::AccessRequest;
+using testing::ServerFixture;
+
+// Where the desktop asks its user for access (Wayland's dialog), the first frame that proves a
+// client holds the key is what asks; a later frame of the same session asks nothing more.
+TEST(ServerGreeting, AProvenClientMakesTheDesktopAskOnce) {
+    ServerFixture f;
+    f.started();
+    auto& client = f.connect();
+    EXPECT_TRUE(f.access.requests().empty());
+    client.greet();
+    client.send(msg::KeyEvent{{"a", true, {}, false}});
+    auto& other = f.connect();
+    other.greet();
+    ASSERT_TRUE(testing::spinUntil([&] { return f.access.requests().size() == 2; }));
+    EXPECT_EQ(f.access.requests(), (std::vector<AccessRequest>{AccessRequest::forClient, AccessRequest::forClient}));
+}
+
+// Greeted clients hear of a new answer at once; input sent while it is missing is answered with
+// the permission once, until it changes again. A client that never greeted hears nothing.
+TEST(ServerGreeting, ClientsAreToldWhenDeviceControlComesOrGoes) {
+    ServerFixture f;
+    f.started();
+    auto& greeted = f.connect();
+    greeted.greet();
+    auto& silent = f.connect();
+    silent.send(msg::KeyEvent{{"b", true, {}, false}});
+
+    greeted.send(msg::KeyEvent{{"a", true, {}, false}});
+    greeted.send(msg::TypeText{"hello"});
+    auto refused = greeted.nextOf<msg::Welcome>();
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->payload.accessibilityGranted);
+    EXPECT_TRUE(greeted.staysQuiet());
+
+    f.access.set({.inputInjection = true, .screenCapture = true});
+    f.permissions.refresh();
+    auto granted = greeted.nextOf<msg::Welcome>();
+    ASSERT_TRUE(granted);
+    EXPECT_TRUE(granted->payload.accessibilityGranted);
+
+    f.access.set({});  // the user stopped the sharing
+    f.permissions.refresh();
+    auto revoked = greeted.nextOf<msg::Welcome>();
+    ASSERT_TRUE(revoked);
+    EXPECT_FALSE(revoked->payload.accessibilityGranted);
+    greeted.send(msg::KeyEvent{{"a", false, {}, false}});
+    ASSERT_TRUE(greeted.nextOf<msg::Welcome>());
+    EXPECT_TRUE(silent.staysQuiet());
+}
+
+}  // namespace
+}  // namespace ravu
