@@ -27,6 +27,7 @@
 #include "core/support/AtomicFile.h"
 #include "testing/LoopbackHttpServer.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/TmpfsDisk.h"
 #include "testing/platform/languagemodel/ScriptedSystemLanguageModel.h"
 #include "testing/platform/speech/ScriptedSystemSpeechAnalyzer.h"
 
@@ -275,6 +276,7 @@ public:
 
     LoopbackHttpServer hub;  // the model hub: answers 404 but for what a test serves
     TemporaryFolder models;
+    TmpfsDisk modelsDisk{models.path(), TmpfsDisk::kRoomyBytes};  // room for any download
     TemporaryFolder scratch;
     std::shared_ptr<WhisperScript> whisper = std::make_shared<WhisperScript>();
     std::shared_ptr<SpeechAnalyzerScript> analyzer = [] {

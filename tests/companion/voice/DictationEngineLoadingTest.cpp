@@ -2,7 +2,7 @@
 
 #include "companion/voice/EngineFixture.h"
 #include "companion/voice/models/ModelFileTransfer.h"
-#include "testing/SmallDisk.h"
+#include "testing/TmpfsDisk.h"
 
 namespace ravu::testing {
 namespace {
@@ -180,7 +180,7 @@ TEST_F(DictationEngineLoading, DownloadFailuresFailTheLoadAndLeaveNoFile) {
 }
 
 TEST_F(DictationEngineLoading, ADownloadThatCannotFitTheDiskIsRefusedBeforeItStarts) {
-    const SmallDisk disk(models.path(), 1 << 20);
+    const TmpfsDisk disk(models.path(), 1 << 20);
     if (!disk.mounted()) GTEST_SKIP() << "needs root for a small disk of its own";
     std::filesystem::remove(models / "ggml-base.en.bin");
     engine().setSelectedModel(WhisperModelOption::baseEn);

@@ -14,6 +14,7 @@
 #include "testing/EventLoopWait.h"
 #include "testing/LoopbackHttpServer.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/TmpfsDisk.h"
 #include "testing/platform/workspace/FixedAccessProbe.h"
 #include "testing/platform/workspace/RecordingWorkspace.h"
 
@@ -26,6 +27,7 @@ struct PolisherFixture {
     static constexpr auto kClockStep = std::chrono::milliseconds(25);
 
     TemporaryFolder folder;
+    TmpfsDisk supportDisk{supportFolder(), TmpfsDisk::kRoomyBytes};  // room for any download
     PreferencesStore preferences{folder / "defaults.json"};
     platform::RecordingWorkspace workspace;
     platform::FixedAccessProbe access;
