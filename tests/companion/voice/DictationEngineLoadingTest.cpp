@@ -2,7 +2,7 @@
 
 #include "companion/voice/EngineFixture.h"
 #include "companion/voice/models/ModelFileTransfer.h"
-#include "testing/TmpfsDisk.h"
+#include "testing/SmallDisk.h"
 
 namespace ravu::testing {
 namespace {
@@ -180,8 +180,9 @@ TEST_F(DictationEngineLoading, DownloadFailuresFailTheLoadAndLeaveNoFile) {
 }
 
 TEST_F(DictationEngineLoading, ADownloadThatCannotFitTheDiskIsRefusedBeforeItStarts) {
-    const TmpfsDisk disk(models.path(), 1 << 20);
+    const SmallDisk disk(models.path(), 1 << 20);
     if (!disk.mounted()) GTEST_SKIP() << "needs root for a small disk of its own";
+    freeSpace = freeDiskBytes;
     std::filesystem::remove(models / "ggml-base.en.bin");
     engine().setSelectedModel(WhisperModelOption::baseEn);
     ASSERT_TRUE(waitUntil([&] { return engine().loadState().kind == Kind::failed; }));

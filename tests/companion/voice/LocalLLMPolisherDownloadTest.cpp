@@ -3,7 +3,7 @@
 #include "PolisherFixture.h"
 #include "companion/voice/models/ModelFileTransfer.h"
 #include "core/support/AtomicFile.h"
-#include "testing/TmpfsDisk.h"
+#include "testing/SmallDisk.h"
 
 namespace ravu {
 namespace {
@@ -141,8 +141,9 @@ TEST(LocalLLMPolisherDownload, ADownloadThatCannotFitTheDiskIsRefusedBeforeItSta
     PolisherFixture f;
     const auto models = f.modelPath(Model::qwen25_1_5B).parent_path();
     std::filesystem::create_directories(models);
-    const testing::TmpfsDisk disk(models, 4 << 20);
+    const testing::SmallDisk disk(models, 4 << 20);
     if (!disk.mounted()) GTEST_SKIP() << "needs root for a small disk of its own";
+    f.freeSpace = freeDiskBytes;
     auto& polisher = f.make();
     polisher.downloadAndLoadSelectedModel();
     EXPECT_EQ(polisher.state(),
