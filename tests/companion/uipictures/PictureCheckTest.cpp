@@ -207,6 +207,29 @@ TEST_P(VoiceStatePictures, TheHotKeyEngineAndADownloadInProgress) {
 INSTANTIATE_TEST_SUITE_P(LightAndDark, VoiceStatePictures, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Dark" : "Light"); });
 
+// A polish model whose context cannot hold the prompt: the reason under the model row.
+TEST(VoicePolishFailurePicture, TheReasonShowsUnderTheModelRow) {
+    testing::ViewFixture fixture;
+    ASSERT_TRUE(fixture.loadLocalModel({.merges = 300}));
+    ASSERT_TRUE(spinUntil([&] { return fixture.polisher().state().kind == LocalPolishState::Kind::failed; },
+                          std::chrono::seconds(60)));
+
+    QmlScene scene("PairingAndSettingsView { width: 580; height: 1100 }", fixture.properties());
+    ASSERT_TRUE(scene.root());
+    scene.root()->setProperty("selectedTab", QStringLiteral("voice"));
+    scene.settle(250);
+    const QImage picture = scene.grab();
+    ASSERT_TRUE(picture.save(picturePath(QStringLiteral("tab-voice-light-polish-too-small"))));
+    QQuickItem* reason = scene.find("polishFailure");
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->property("text").toString(),
+              QStringLiteral("This model's context is too small for the polish prompt"));
+    const QRect box = reason->mapRectToScene(QRectF(0, 0, reason->width(), reason->height())).toAlignedRect();
+    EXPECT_TRUE(picture.rect().contains(box));
+    EXPECT_GT(distinctColours(picture.copy(box)), 2) << "nothing drawn there";
+}
+
 // What a phone's camera would read: the QR code in the drawn window, decoded by zbarimg. Spawned
 // directly rather than through QProcess, whose fork ThreadSanitizer cannot follow.
 std::string decodedCodes(const QString& picture) {

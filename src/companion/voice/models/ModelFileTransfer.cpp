@@ -1,5 +1,6 @@
 #include "companion/voice/models/ModelFileTransfer.h"
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,7 +34,26 @@ ModelDownloadError systemError(int error, const std::string& what) {
     return {error, what + ": " + std::generic_category().message(error)};
 }
 
+// "1.9 GB", "420.5 MB": decimal units, as file managers show sizes.
+std::string shownSize(std::int64_t bytes) {
+    const bool gigabytes = bytes >= 1'000'000'000;
+    const double value = static_cast<double>(bytes) / (gigabytes ? 1e9 : 1e6);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, gigabytes ? "GB" : "MB");
+    return text;
+}
+
 }  // namespace
+
+std::optional<ModelDownloadError> freeSpaceProblem(const std::filesystem::path& folder, std::int64_t expectedBytes) {
+    struct statvfs disk {};
+    if (::statvfs(folder.c_str(), &disk) != 0) return std::nullopt;  // the download itself will tell
+    const auto free = static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize);
+    const std::int64_t needed = std::max<std::int64_t>(expectedBytes, 0) + kFreeSpaceMarginBytes;
+    if (free >= needed) return std::nullopt;
+    return ModelDownloadError{ENOSPC, "Not enough free disk space for the download: it needs " + shownSize(needed) +
+                                          ", and " + shownSize(free) + " are free in " + folder.string() + "."};
+}
 
 // Worker-thread state of one running transfer.
 struct ModelFileTransfer::Body {

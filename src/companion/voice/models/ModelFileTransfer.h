@@ -47,6 +47,13 @@ struct ModelDownloadOutcome {
 // The path the body is written to until it has passed every check.
 std::filesystem::path partialDownloadPath(const std::filesystem::path& destination);
 
+// Room left on a disk beside a finished model, so that a download never fills it.
+inline constexpr std::int64_t kFreeSpaceMarginBytes = 256 * 1024 * 1024;
+
+// Why a file of `expectedBytes` should not be downloaded into `folder` (an existing one): its
+// disk has less free space than that plus the margin. The message names the size needed.
+std::optional<ModelDownloadError> freeSpaceProblem(const std::filesystem::path& folder, std::int64_t expectedBytes);
+
 // One download, run to its end on the calling thread. The body goes to "<destination>.part" and
 // replaces `destination` only when its size is the announced one (else the fallback size) and it
 // starts with the format's magic; on every other outcome the partial file is removed. TLS is
