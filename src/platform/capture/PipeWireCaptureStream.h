@@ -26,11 +26,11 @@ namespace ravu::platform {
 // Captures one PipeWire screen stream of a portal session: BGRx or BGRA pictures in shared
 // memory (memfd or plain memory; a desktop that offers only GPU buffers, DMA-BUF, is refused with
 // a report), the source rectangle converted to NV12 at the wanted size on the connection's
-// thread. The capture ends with a report when the desktop's node goes. The desktop sends a picture only when the screen changed: the newest one is held, not
-// given back, so that a picture can be taken of it later (a screenshot, a cursor that moved); a
-// picture that comes sooner than the frame interval after the last one waits for the interval's
-// end. Where the cursor comes as metadata rather than in the picture, it is drawn in, and its
-// position is reported to `pointer`.
+// thread. The capture ends with a report when the desktop's node goes. The desktop sends a picture only when the screen
+// changed: the newest one is held, not given back, so that a picture can be taken of it later (a screenshot, a cursor
+// that moved); a picture that comes sooner than the frame interval after the last one waits for the interval's end.
+// Where the cursor comes as metadata rather than in the picture, it is drawn in, and its position is reported to
+// `pointer`.
 class PipeWireCaptureStream final : public CaptureStream {
 public:
     struct Target {
