@@ -26,6 +26,7 @@ public:
     std::optional<std::int64_t> usbDeviceID() const override { return std::nullopt; }
     void send(Bytes, SendCompletion) override {}
     void receiveExact(std::size_t, ReceiveCompletion) override {}
+    bool hasReceivedBytes() const override { return false; }
     void cancel() override {}
 };
 

@@ -124,7 +124,7 @@ void ScreenStreamer::runStart(const ScreenStreamConfig& config, std::uint64_t st
 std::optional<ScreenStreamer::ChosenDisplay> ScreenStreamer::chooseDisplay(const ScreenStreamConfig& config) {
     auto displays = m_capture.displays();
     if (!displays) {
-        qCWarning(lcScreenStream, "Could not list the displays: %s", displays.error().description.c_str());
+        // The capture system logs its own failures, once per change: clients may ask again and again.
         emitStatus(ScreenStreamStatus::State::failed, 1, 0, displays.error().description);
         return std::nullopt;
     }

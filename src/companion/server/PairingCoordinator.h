@@ -88,6 +88,9 @@ Q_SIGNALS:
     void endpointsChanged();
     // A text for the status line.
     void statusReported(const QString& text);
+    // resetSecret() made a new key, before it ended the sessions: everything sealed under the
+    // old one is history.
+    void secretReplaced();
     // A request waits: the setup window should come to the front. Always queued.
     void bringCompanionToFront();
 

@@ -7,6 +7,7 @@
 #include "companion/server/ClipboardWatch.h"
 #include "companion/server/KeepAwake.h"
 #include "companion/server/PairingCoordinator.h"
+#include "companion/server/ReplayWindowStore.h"
 #include "companion/server/SessionTable.h"
 #include "companion/server/UdpInputListener.h"
 #include "companion/voice/engine/DictationEngine.h"
@@ -44,6 +45,10 @@ RavuServer::RavuServer(DictationEngine& dictation, PermissionMonitor& permission
     m_sessions = makeSessionTable();
     m_pairing = makePairingCoordinator();  // loads or creates the identity, builds the pairing URI
     if (!m_pairing->hasUsableIdentity()) m_statusMessage = m_pairing->identityFailureText();
+    if (m_pairing->hasUsableIdentity()) {
+        m_replayWindow = std::make_unique<ReplayWindowStore>(
+            m_replayGuard, m_files.folder(), *m_pairing->identity().secretData(), m_services.injector.clock);
+    }
     connectPairingCoordinator();
     m_injector = std::make_unique<InputInjector>(m_settings, m_services.injector);
     m_voice = makeVoiceDispatch();
@@ -97,6 +102,7 @@ void RavuServer::stop() {
     m_keepAwake->stop();
     m_screenRelay->stop();
     m_injector->releaseAll();
+    if (m_replayWindow) m_replayWindow->saveNow();
 }
 
 void RavuServer::approvePendingPairRequest() { m_pairing->approve(); }

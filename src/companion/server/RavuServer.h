@@ -38,6 +38,7 @@ class PairingCoordinator;
 class PermissionMonitor;
 class PreferencesStore;
 class RavuTelemetry;
+class ReplayWindowStore;
 class SessionTable;
 class UdpInputListener;
 class VoiceDispatch;
@@ -241,6 +242,8 @@ private:
 
     ServerFiles m_files;
     NonceReplayGuard m_replayGuard;  // shared by the control frames and the input datagrams
+    // Kept across runs; declared before the listeners, whose reader thread feeds the guard.
+    std::unique_ptr<ReplayWindowStore> m_replayWindow;
     // Declared before the coordinator, which ends sessions; its key is the coordinator's.
     std::unique_ptr<SessionTable> m_sessions;
     std::unique_ptr<PairingCoordinator> m_pairing;

@@ -45,8 +45,14 @@ void RavuServer::advertiseService() {
     m_advertisement = m_services.advertiser.advertise(service);
 }
 
+// While every unproven session is still receiving its first frame, new connections wait in the
+// listener's queue (and the system's backlog behind it) until one of them is done.
 void RavuServer::acceptTCPConnections() {
     while (m_tcpListener && m_tcpListener->hasPendingConnections()) {
+        if (!m_sessions->makeRoomForUnproven()) {
+            m_tcpListener->pauseAccepting();
+            return;
+        }
         std::unique_ptr<QTcpSocket> socket(m_tcpListener->nextPendingConnection());
         const std::string peer = socket->peerAddress().toString().toStdString();
         m_sessions->open(TCPSocketChannel::create(std::move(socket)), peer);
@@ -55,7 +61,7 @@ void RavuServer::acceptTCPConnections() {
 
 bool RavuServer::startUDPListener() {
     auto listener = std::make_unique<UdpInputListener>(UdpInputListener::Context{
-        m_pairing->cipher(), m_replayGuard,
+        *m_pairing->cipher(), m_replayGuard,
         [this](const RavuDatagram& datagram) { m_injector->handleDatagram(datagram); }, m_services.injector.events});
     QString description;
     if (!listener->bind(m_options.udpPort, description)) {
@@ -76,6 +82,8 @@ void RavuServer::acceptUSBChannel(std::shared_ptr<USBFileDescriptorChannel> chan
         return;
     }
     const auto deviceID = channel->usbDeviceID().value_or(-1);
+    // A tunnel cannot be held back: it opens even when no unproven session could give way.
+    m_sessions->makeRoomForUnproven();
     m_sessions->open(channel, "usb:" + std::to_string(deviceID));
     m_pairing->offerUsbAutoPair(*channel);
 }

@@ -1,8 +1,12 @@
+#include <QTcpServer>
+
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/ClipboardWatch.h"
 #include "companion/server/PairingCoordinator.h"
 #include "companion/server/RavuServer.h"
+#include "companion/server/ReplayWindowStore.h"
 #include "companion/server/SessionTable.h"
+#include "companion/server/UdpInputListener.h"
 #include "companion/voice/streams/VoiceDispatch.h"
 #include "platform/MainThreadRelay.h"
 
@@ -18,6 +22,11 @@ std::unique_ptr<SessionTable> RavuServer::makeSessionTable() {
                    const std::shared_ptr<RavuTransportChannel>& channel) { dispatch(message, sessionID, channel); },
             [this](const Bytes& body, const Uuid& sessionID) { m_pairing->handlePairingFrame(body, sessionID); },
             [this](const Uuid& sessionID, bool awaitedPairing) { sessionEnded(sessionID, awaitedPairing); },
+            [this] {
+                if (!m_tcpListener) return;
+                m_tcpListener->resumeAccepting();
+                acceptTCPConnections();
+            },
             // Where the desktop asks its user for access (Wayland), the first proven client asks.
             [this](const Uuid&) { m_permissions.clientProven(); }});
 }
@@ -37,6 +46,11 @@ void RavuServer::connectPairingCoordinator() {
     connect(pairing, &PairingCoordinator::endpointsChanged, this, &RavuServer::endpointsChanged);
     connect(pairing, &PairingCoordinator::statusReported, this, &RavuServer::setStatusMessage);
     connect(pairing, &PairingCoordinator::bringCompanionToFront, this, &RavuServer::bringCompanionToFront);
+    // The window first: no datagram may open under the new key before it is empty.
+    connect(pairing, &PairingCoordinator::secretReplaced, this, [this] {
+        if (m_replayWindow) m_replayWindow->forget(*m_pairing->identity().secretData());
+        if (m_udpListener) m_udpListener->setKey(*m_pairing->cipher());
+    });
 }
 
 std::unique_ptr<VoiceDispatch> RavuServer::makeVoiceDispatch() {

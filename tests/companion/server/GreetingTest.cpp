@@ -44,6 +44,22 @@ TEST(ServerGreeting, AnswersWelcomeDeckAndClipboardInThatOrderAndListsTheClient)
     EXPECT_EQ(testing::recordedEventNames(f.telemetry).back(), "mac_client_connected");
 }
 
+// A pretty name that an older tool wrote in Latin-1 reaches every client as the same name in
+// UTF-8: the welcome and the pairing URI can be encoded again, so nobody waits for them in vain.
+TEST(ServerGreeting, APrettyHostNameInLatin1IsReadAsTheSameNameInUtf8) {
+    ServerFixture f;
+    ASSERT_FALSE(writeFileAtomically(f.options.machineInfoFile, "PRETTY_HOSTNAME=\"Jos\xe9 PC\"\n"));
+    RavuServer& server = f.started();
+    EXPECT_EQ(RavuPairingPayload::fromURIString(server.pairingURI().toStdString()).hostName, "Jos\u00e9 PC");
+    ASSERT_EQ(f.advertiser.entries().size(), 1u);
+    EXPECT_EQ(f.advertiser.entries()[0].service.name, "Jos\u00e9 PC");
+    auto& client = f.connect();
+    client.send(msg::Hello{{Uuid::random(), "Phone", ClientPlatform::iPhone, 1, std::nullopt}});
+    const auto welcome = client.nextOf<msg::Welcome>();
+    ASSERT_TRUE(welcome);
+    EXPECT_EQ(welcome->payload.hostName, "Jos\u00e9 PC");
+}
+
 TEST(ServerGreeting, ARepeatedHelloKeepsOneRecordAndAnswersAgain) {
     ServerFixture f;
     RavuServer& server = f.started();

@@ -68,7 +68,8 @@ struct PairingFixture {
                         [this](const Uuid& id, bool awaitedPairing) {
                             ended.push_back(id);
                             if (awaitedPairing) pairing->requesterLeft();
-                        }}};
+                        },
+                        [] {}}};
     std::vector<Uuid> ended;
     std::vector<std::string> statuses;
     int broughtToFront = 0;

@@ -231,10 +231,13 @@ TEST(VoicePolishFailurePicture, TheReasonShowsUnderTheModelRow) {
 }
 
 // What a phone's camera would read: the QR code in the drawn window, decoded by zbarimg. Spawned
-// directly rather than through QProcess, whose fork ThreadSanitizer cannot follow.
+// directly rather than through QProcess, whose fork ThreadSanitizer cannot follow. Only QR codes
+// are looked for: some random secrets draw a code in which zbarimg also finds a line barcode. And
+// no D-Bus message: zbarimg would announce what it read (the secret) on the machine's system bus.
 std::string decodedCodes(const QString& picture) {
     const std::string path = picture.toStdString();
-    const char* argv[] = {"zbarimg", "--quiet", "--raw", path.c_str(), nullptr};
+    const char* argv[] = {"zbarimg",   "--quiet",         "--raw",      "--nodbus",
+                          "-Sdisable", "-Sqrcode.enable", path.c_str(), nullptr};
     int output[2];
     if (::pipe2(output, O_CLOEXEC) != 0) return "no pipe";
     posix_spawn_file_actions_t actions;

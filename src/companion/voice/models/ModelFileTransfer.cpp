@@ -58,7 +58,11 @@ std::optional<ModelDownloadError> freeSpaceProblem(const std::filesystem::path& 
 // Worker-thread state of one running transfer.
 struct ModelFileTransfer::Body {
     Body(ModelFileTransfer& owner, CURL* easy, File file)
-        : owner(owner), easy(easy), file(std::move(file)), throttle(owner.m_request.fallbackExpectedBytes) {}
+        : owner(owner),
+          easy(easy),
+          file(std::move(file)),
+          throttle(owner.m_request.fallbackExpectedBytes),
+          lastActivity(owner.m_request.clock()) {}
 
     ModelFileTransfer& owner;
     CURL* easy;
@@ -68,7 +72,7 @@ struct ModelFileTransfer::Body {
     std::string head;  // the first bytes, until the magic could be compared
     std::optional<long> refusedStatus;
     curl_off_t lastReceived = 0;
-    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point lastActivity;
     bool stalled = false;
     bool notAModel = false;
     int writeError = 0;
@@ -192,7 +196,7 @@ std::optional<ModelDownloadError> ModelFileTransfer::Body::check(CURLcode result
 // Called at least once a second while the transfer waits, so a silent server is noticed in time.
 int ModelFileTransfer::Body::watchActivity(void* opaque, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
     auto& body = *static_cast<Body*>(opaque);
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = body.owner.m_request.clock();
     if (received != body.lastReceived) {
         body.lastReceived = received;
         body.lastActivity = now;

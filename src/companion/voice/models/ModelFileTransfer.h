@@ -21,6 +21,7 @@ struct ModelFileFormat {
 };
 
 struct ModelDownloadRequest {
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
     static constexpr std::chrono::milliseconds kDefaultInactivityTimeout{60'000};
 
     std::string sourceUrl;                   // https, or http to a loopback host
@@ -30,6 +31,7 @@ struct ModelDownloadRequest {
     // A transfer that receives no byte for this long fails (checked about once a second); a slow
     // link that keeps sending still finishes, however long it takes.
     std::chrono::milliseconds inactivityTimeout = kDefaultInactivityTimeout;
+    Clock clock = std::chrono::steady_clock::now;  // measures that silence, on the transfer's thread
 };
 
 struct ModelDownloadError {
