@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/HostDesktop.h"
+#include "platform/Logging.h"
 #include "platform/QueuedCall.h"
 #include "platform/clipboard/ClipboardTargets.h"
 #include "platform/clipboard/X11ClipboardTargets.h"
-
-#include "platform/HostDesktop.h"
-#include "platform/Logging.h"
 
 namespace ravu::platform {
 
