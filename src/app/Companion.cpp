@@ -6,6 +6,7 @@
 #include "companion/ui/TrayIcon.h"
 #include "companion/voice/engine/DictationEngineFactory.h"
 #include "companion/voice/polish/LocalLLMPolisher.h"
+#include "platform/Logging.h"
 #include "telemetry/RavuTelemetryDefaults.h"
 
 namespace ravu {
@@ -62,13 +63,21 @@ Companion::~Companion() = default;
 
 int Companion::run() {
     const int status = QApplication::exec();
-    if (!m_shell.terminate()) {
-        // The model's runtime is still working and cannot be destroyed safely. Hand the telemetry
-        // its queued work (the flush just started included), then end without destructors.
-        m_telemetry.reset();
-        std::_Exit(status);
-    }
+    // The model's runtime may still be working, and cannot be destroyed safely then.
+    if (!m_shell.terminate()) endWithoutDestructors(status);
     return status;
+}
+
+// Qt is about to exit(1) from inside the event loop; nothing may be drawn or waited for now.
+void Companion::endOnLostDisplay() {
+    qCWarning(lcApp) << "the display is gone; the companion saves what waits and ends";
+    m_server.stop();
+    endWithoutDestructors(1);
+}
+
+void Companion::endWithoutDestructors(int status) {
+    m_telemetry.reset();
+    std::_Exit(status);
 }
 
 }  // namespace ravu

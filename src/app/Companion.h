@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/DisplayLossWatch.h"
 #include "app/HostBackends.h"
 #include "app/TerminationSignals.h"
 #include "companion/permissions/PermissionMonitor.h"
@@ -16,7 +17,7 @@ namespace ravu {
 
 // The running companion: telemetry, the desktop's facilities, the engines, the server and the
 // interface, made and started in the order the product starts them, and ended by the interface's
-// Quit or by SIGINT/SIGTERM. Main thread; needs the QApplication.
+// Quit, by SIGINT/SIGTERM, or by the loss of its display. Main thread; needs the QApplication.
 class Companion {
 public:
     Companion(const std::filesystem::path& preferencesFile, platform::HostDesktop desktop);
@@ -29,6 +30,11 @@ public:
     int run();
 
 private:
+    // The server's end as a quit does it, then the process's without destructors.
+    [[noreturn]] void endOnLostDisplay();
+    // Hands the telemetry its queued work, then ends without destructors.
+    [[noreturn]] void endWithoutDestructors(int status);
+
     PreferencesStore m_preferences;
     std::unique_ptr<RavuTelemetry> m_telemetry;
     HostBackends m_host;
@@ -38,6 +44,7 @@ private:
     ui::SystemShellClock m_clock;
     ui::ApplicationShell m_shell;
     TerminationSignals m_terminationSignals;
+    DisplayLossWatch m_displayLoss{[this] { endOnLostDisplay(); }};
 };
 
 }  // namespace ravu

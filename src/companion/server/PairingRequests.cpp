@@ -51,6 +51,12 @@ void PairingCoordinator::requesterLeft() { setPendingRequest(std::nullopt); }
 void PairingCoordinator::approve() {
     const std::optional<Uuid> sessionID = m_links.sessions.awaitingPairing();
     if (!m_pendingRequest || !sessionID) return;
+    if (!ensureIdentitySaved()) {
+        // The request keeps waiting: it can be approved once the key is on disk.
+        qCWarning(lcNetwork, "Pairing approval refused: the pairing key is not saved");
+        Q_EMIT statusReported(m_notice);
+        return;
+    }
     const PairRequest request = m_pendingRequest->request;
     m_links.sessions.stopAwaitingPairing();
     setPendingRequest(std::nullopt);
@@ -91,6 +97,8 @@ void PairingCoordinator::sendApproval(const Uuid& sessionID, const Channel& chan
 
 void PairingCoordinator::reportApproved(const PairRequest& request) {
     const QString shownName = peerDisplayNameText(request.deviceName);
+    m_identityReplaced = false;
+    updateNotice();
     Q_EMIT statusReported(QStringLiteral("Paired ") + shownName);
     m_links.telemetry.track("mac_pair_approved", "pairing",
                             {{"client_platform", std::string(rawValue(request.platform))}});

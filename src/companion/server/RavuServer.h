@@ -20,17 +20,20 @@
 #include "companion/server/ConnectedClientInfo.h"
 #include "companion/server/NonceReplayGuard.h"
 #include "companion/server/PendingPairRequestInfo.h"
+#include "companion/server/SaveReports.h"
 #include "companion/server/ScreenRelay.h"
 #include "companion/server/ServerFiles.h"
 #include "core/protocol/ControlSettings.h"
 #include "core/protocol/RavuControlMessage.h"
 #include "core/protocol/ShortcutDeck.h"
+#include "core/support/SerialQueue.h"
 
 class QTcpServer;
 
 namespace ravu {
 
 class ClipboardWatch;
+class CoalescedFileWriter;
 class DictationEngine;
 class KeepAwake;
 class MainThreadRelay;
@@ -101,17 +104,27 @@ class RavuServer final : public QObject {
     // A PendingPairRequestInfo, or null when nothing waits.
     Q_PROPERTY(QVariant pendingPairRequest READ pendingPairRequestValue NOTIFY pendingPairRequestChanged)
     Q_PROPERTY(QString pairingURI READ pairingURI WRITE setPairingURI NOTIFY pairingURIChanged)
+    // Why nothing can pair, or that the devices paired before must pair again; empty when all is well.
+    Q_PROPERTY(QString pairingNotice READ pairingNotice NOTIFY pairingNoticeChanged)
     Q_PROPERTY(QStringList endpoints READ endpoints NOTIFY endpointsChanged)
     Q_PROPERTY(bool hasTailscaleEndpoint READ hasTailscaleEndpoint NOTIFY endpointsChanged)
     // The number of tiles of the stored shortcut deck (0 without one).
     Q_PROPERTY(int syncedShortcutCount READ syncedShortcutCount NOTIFY shortcutDeckChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
+    Q_PROPERTY(ravu::RavuServer::Advertisement advertisement READ advertisement NOTIFY advertisementChanged)
     Q_PROPERTY(bool keepMacAwake READ keepMacAwake WRITE setKeepMacAwake NOTIFY keepMacAwakeChanged)
     Q_PROPERTY(ravu::ControlSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
 
 public:
+    // Where the DNS-SD advertisement of the control port stands: off while the server does not
+    // listen; it goes back to waitingForDaemon while the mDNS daemon is away.
+    enum class Advertisement { off, waitingForDaemon, publishing, published, failed };
+    Q_ENUM(Advertisement)
+
     static constexpr const char* kKeepMacAwakeKey = "ravu.keepMacAwake.v1";
     static constexpr const char* kReadyStatus = "Ready for iPhone, iPad, Vision Pro, or Watch";
+    // The settings and the deck are written at most this often; the latest record always lands.
+    static constexpr std::chrono::milliseconds kSaveInterval{300};
 
     // Loads or creates the identity, loads the settings and the deck, builds the injector.
     // Opens no socket and starts nothing.
@@ -136,12 +149,14 @@ public:
     QVariant pendingPairRequestValue() const;
     QString pairingURI() const;
     void setPairingURI(const QString& uri);
+    QString pairingNotice() const;
     QStringList endpoints() const;
     // True when an endpoint starts with "100." (the overlay network's range lies there).
     bool hasTailscaleEndpoint() const;
     const std::optional<ShortcutDeckSnapshot>& shortcutDeck() const { return m_shortcutDeck; }
     int syncedShortcutCount() const;
     QString statusMessage() const { return m_statusMessage; }
+    Advertisement advertisement() const { return m_advertisementState; }
     bool keepMacAwake() const { return m_keepMacAwake; }
     void setKeepMacAwake(bool keepAwake);
     const ControlSettings& settings() const { return m_settings; }
@@ -152,7 +167,8 @@ public:
 
     // Stops first, so it is safe to call again.
     Q_INVOKABLE void start();
-    // Closes every listener, session and tunnel and releases every held key.
+    // Closes every listener, session and tunnel, releases every held key and writes the settings
+    // and the deck that wait.
     Q_INVOKABLE void stop();
     Q_INVOKABLE void approvePendingPairRequest();
     Q_INVOKABLE void rejectPendingPairRequest();
@@ -172,8 +188,10 @@ Q_SIGNALS:
     void attachedUSBDeviceCountChanged();
     void pendingPairRequestChanged();
     void pairingURIChanged();
+    void pairingNoticeChanged();
     void endpointsChanged();
     void statusMessageChanged();
+    void advertisementChanged();
     void keepMacAwakeChanged();
     void settingsChanged();
     void shortcutDeckChanged();
@@ -185,7 +203,10 @@ private:
     void setTcpPort(quint16 port);
     void setUdpPort(quint16 port);
     void setStatusMessage(const QString& text);
+    // What the status line says with nothing to report: ready, or what is wrong with the key.
+    QString restingStatus() const;
     void setAttachedUSBDeviceCount(int count);
+    void setAdvertisement(Advertisement state);
     void setConnectedClients(std::vector<ConnectedClientInfo> clients);
 
     // The collaborators and how they reach the server (RavuServerWiring.cpp).
@@ -196,6 +217,8 @@ private:
     std::unique_ptr<ScreenRelay> makeScreenRelay();
     void connectPairingCoordinator();
     void connectUSBBridge();
+    void makeFileWriters();
+    void connectSaveReports();
 
     // Listeners (RavuServerListeners.cpp).
     bool startTCPListener();
@@ -219,9 +242,13 @@ private:
     void tellInputRefused(const Uuid& sessionID, const RavuControlMessage& message);
     void tellInputPermissionChanged();
 
-    // Settings and keep-awake (RavuServerSettings.cpp).
+    // Settings, keep-awake and saves (RavuServerSettings.cpp).
     void runSettingsChain();
     void updateSleepAssertion();
+    void saveSettings();
+    void saveShortcutDeck(const ShortcutDeckSnapshot& deck);
+    void showSaveFailure(const QString& text);
+    void clearSaveFailure(const QString& text);
 
     DictationEngine& m_dictation;
     PermissionMonitor& m_permissions;
@@ -236,11 +263,18 @@ private:
     std::unordered_set<Uuid> m_toldInputRefused;
     int m_attachedUSBDeviceCount = 0;
     QString m_statusMessage;
+    bool m_statusIsSaveFailure = false;
+    QString m_statusUnderSaveFailure;  // put back once the save succeeds
     bool m_keepMacAwake = true;
     ControlSettings m_settings;
     std::optional<ShortcutDeckSnapshot> m_shortcutDeck;
 
     ServerFiles m_files;
+    SaveReports m_saveReports;
+    SerialQueue m_disk{"ravu-saves"};
+    // Write on m_disk; flushed at stop() and when destroyed.
+    std::unique_ptr<CoalescedFileWriter> m_settingsSaves;
+    std::unique_ptr<CoalescedFileWriter> m_deckSaves;
     NonceReplayGuard m_replayGuard;  // shared by the control frames and the input datagrams
     // Kept across runs; declared before the listeners, whose reader thread feeds the guard.
     std::unique_ptr<ReplayWindowStore> m_replayWindow;
@@ -255,6 +289,8 @@ private:
 
     std::unique_ptr<QTcpServer> m_tcpListener;
     std::unique_ptr<platform::ServiceAdvertisement> m_advertisement;
+    std::uint64_t m_advertisementGeneration = 0;  // states of an advertisement since replaced are dropped
+    Advertisement m_advertisementState = Advertisement::off;
     std::unique_ptr<UdpInputListener> m_udpListener;
     std::unique_ptr<USBMuxBridge> m_usbBridge;
     bool m_started = false;                         // between start() and stop(): only then is anything served or held

@@ -92,7 +92,7 @@ void RavuServer::handleShortcutDeck(const ShortcutDeckSnapshot& deck, const Uuid
     if (m_shortcutDeck && m_shortcutDeck->revision >= deck.revision) return;
     m_shortcutDeck = deck;
     Q_EMIT shortcutDeckChanged();
-    m_files.saveShortcutDeck(deck);
+    saveShortcutDeck(deck);
     m_sessions->broadcastExcluding(sessionID, msg::ShortcutDeckSnapshot{deck});
     qCInfo(lcNetwork, "Synced %ld shortcuts (rev %lld) across connected devices", static_cast<long>(deck.tiles.size()),
            static_cast<long long>(deck.revision));
@@ -114,7 +114,7 @@ void RavuServer::sessionEnded(const Uuid& sessionID, bool awaitedPairing) {
 
     if (m_connectedClients.empty()) {
         m_clipboard->stop();
-        if (m_isRunning) setStatusMessage(QString::fromUtf8(kReadyStatus));
+        if (m_isRunning) setStatusMessage(restingStatus());
     }
 }
 

@@ -8,9 +8,27 @@
 #include "companion/server/SessionTable.h"
 #include "companion/server/UdpInputListener.h"
 #include "platform/Logging.h"
+#include "platform/MainThreadRelay.h"
 #include "platform/discovery/ServiceAdvertiser.h"
 
 namespace ravu {
+namespace {
+
+RavuServer::Advertisement advertisementIn(platform::AdvertisementState state) {
+    switch (state) {
+        case platform::AdvertisementState::waitingForDaemon:
+            return RavuServer::Advertisement::waitingForDaemon;
+        case platform::AdvertisementState::publishing:
+            return RavuServer::Advertisement::publishing;
+        case platform::AdvertisementState::published:
+            return RavuServer::Advertisement::published;
+        case platform::AdvertisementState::failed:
+            break;
+    }
+    return RavuServer::Advertisement::failed;
+}
+
+}  // namespace
 
 bool RavuServer::startTCPListener() {
     auto listener = std::make_unique<QTcpServer>();
@@ -42,7 +60,19 @@ void RavuServer::advertiseService() {
     service.type = std::string(RavuConstants::bonjourServiceType);
     service.port = m_tcpPort;
     service.txt = {{"hostID", m_pairing->identity().hostID.toString()}};
-    m_advertisement = m_services.advertiser.advertise(service);
+    const std::uint64_t generation = ++m_advertisementGeneration;
+    m_advertisement = m_services.advertiser.advertise(
+        service, [relay = m_mainThread, this, generation](platform::AdvertisementState state) {
+            relay->post([this, generation, state] {
+                if (generation == m_advertisementGeneration) setAdvertisement(advertisementIn(state));
+            });
+        });
+}
+
+void RavuServer::setAdvertisement(Advertisement state) {
+    if (state == m_advertisementState) return;
+    m_advertisementState = state;
+    Q_EMIT advertisementChanged();
 }
 
 // While every unproven session is still receiving its first frame, new connections wait in the

@@ -2,6 +2,7 @@
 
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/ClipboardWatch.h"
+#include "companion/server/CoalescedFileWriter.h"
 #include "companion/server/PairingCoordinator.h"
 #include "companion/server/RavuServer.h"
 #include "companion/server/ReplayWindowStore.h"
@@ -32,10 +33,28 @@ std::unique_ptr<SessionTable> RavuServer::makeSessionTable() {
 }
 
 std::unique_ptr<PairingCoordinator> RavuServer::makePairingCoordinator() {
-    return std::make_unique<PairingCoordinator>(
-        PairingCoordinator::Links{m_files, *m_sessions, m_services.telemetry, m_options.machineInfoFile, [this] {
-                                      return PairingCoordinator::Ports{m_tcpPort, m_udpPort};
-                                  }});
+    return std::make_unique<PairingCoordinator>(PairingCoordinator::Links{
+        m_files, m_saveReports, *m_sessions, m_services.telemetry, m_options.machineInfoFile, [this] {
+            return PairingCoordinator::Ports{m_tcpPort, m_udpPort};
+        }});
+}
+
+void RavuServer::makeFileWriters() {
+    const auto writer = [this](const char* fileName, SaveReports::Subject subject) {
+        return std::make_unique<CoalescedFileWriter>(
+            m_disk, m_services.injector.clock, kSaveInterval, m_files.writerOf(fileName),
+            [this, subject, path = m_files.pathOf(fileName)](std::error_code result) {
+                m_saveReports.note(subject, path, result);
+            });
+    };
+    m_settingsSaves = writer(ServerFiles::kSettingsFile, SaveReports::Subject::settings);
+    if (const auto& onDisk = m_files.settingsTextOnDisk()) m_settingsSaves->assumeOnDisk(*onDisk);
+    m_deckSaves = writer(ServerFiles::kShortcutsFile, SaveReports::Subject::shortcuts);
+}
+
+void RavuServer::connectSaveReports() {
+    connect(&m_saveReports, &SaveReports::failed, this, &RavuServer::showSaveFailure);
+    connect(&m_saveReports, &SaveReports::recovered, this, &RavuServer::clearSaveFailure);
 }
 
 // The server's own properties follow the coordinator's.
@@ -43,6 +62,7 @@ void RavuServer::connectPairingCoordinator() {
     PairingCoordinator* pairing = m_pairing.get();
     connect(pairing, &PairingCoordinator::pendingRequestChanged, this, &RavuServer::pendingPairRequestChanged);
     connect(pairing, &PairingCoordinator::pairingURIChanged, this, &RavuServer::pairingURIChanged);
+    connect(pairing, &PairingCoordinator::noticeChanged, this, &RavuServer::pairingNoticeChanged);
     connect(pairing, &PairingCoordinator::endpointsChanged, this, &RavuServer::endpointsChanged);
     connect(pairing, &PairingCoordinator::statusReported, this, &RavuServer::setStatusMessage);
     connect(pairing, &PairingCoordinator::bringCompanionToFront, this, &RavuServer::bringCompanionToFront);

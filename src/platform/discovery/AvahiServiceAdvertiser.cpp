@@ -6,6 +6,10 @@
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
 #include <avahi-common/thread-watch.h>
+#include <avahi-common/timeval.h>
+#include <sys/time.h>
+
+#include <algorithm>
 
 #include "platform/Logging.h"
 
@@ -23,37 +27,80 @@ StringList makeTxt(const std::map<std::string, std::string>& entries) {
     return StringList(list);
 }
 
+// A client that could not be made (no system bus) is made again after this, doubling up to
+// the longest wait.
+constexpr unsigned kFirstRetryMs = 1000;
+constexpr unsigned kLongestRetryMs = 30000;
+
 // Thread: the callbacks and everything they call run on the poll thread; the constructor and
 // destructor run on the owner's thread while the poll thread is not running.
 class AvahiAdvertisement final : public ServiceAdvertisement {
 public:
-    explicit AvahiAdvertisement(ServiceDescription service) : m_service(std::move(service)), m_name(m_service.name) {
+    AvahiAdvertisement(ServiceDescription service, AdvertisementStateHandler onStateChanged)
+        : m_service(std::move(service)), m_name(m_service.name), m_onStateChanged(std::move(onStateChanged)) {
         m_poll = avahi_threaded_poll_new();
         if (m_poll == nullptr) {
             qCWarning(lcNetwork, "mDNS advertisement unavailable: no poll thread");
+            report(AdvertisementState::failed);
             return;
         }
-        int error = 0;
-        m_client =
-            avahi_client_new(avahi_threaded_poll_get(m_poll), AVAHI_CLIENT_NO_FAIL, &clientChanged, this, &error);
-        if (m_client == nullptr) {
-            qCWarning(lcNetwork, "mDNS advertisement unavailable: %s", avahi_strerror(error));
-            return;
-        }
-        if (avahi_threaded_poll_start(m_poll) < 0)
+        const AvahiPoll* api = avahi_threaded_poll_get(m_poll);
+        m_reconnect = api->timeout_new(api, nullptr, &reconnectDue, this);
+        connectClient();
+        if (avahi_threaded_poll_start(m_poll) < 0) {
             qCWarning(lcNetwork, "mDNS advertisement unavailable: no poll thread");
+            report(AdvertisementState::failed);
+        }
     }
 
     ~AvahiAdvertisement() override {
         if (m_poll != nullptr) avahi_threaded_poll_stop(m_poll);
-        if (m_client != nullptr) avahi_client_free(m_client);  // withdraws the entry group with it
-        if (m_poll != nullptr) avahi_threaded_poll_free(m_poll);
+        if (m_client != nullptr) avahi_client_free(m_client);     // withdraws the entry group with it
+        if (m_poll != nullptr) avahi_threaded_poll_free(m_poll);  // and its timeout
     }
 
     AvahiAdvertisement(const AvahiAdvertisement&) = delete;
     AvahiAdvertisement& operator=(const AvahiAdvertisement&) = delete;
 
 private:
+    void report(AdvertisementState state) {
+        if (m_onStateChanged) m_onStateChanged(state);
+    }
+
+    // A client that waits for the daemon when there is none (yet); it fails only without a bus.
+    void connectClient() {
+        int error = 0;
+        m_client =
+            avahi_client_new(avahi_threaded_poll_get(m_poll), AVAHI_CLIENT_NO_FAIL, &clientChanged, this, &error);
+        if (m_client != nullptr) {
+            m_retryMs = kFirstRetryMs;
+            return;
+        }
+        qCWarning(lcNetwork, "mDNS advertisement unavailable for now: %s; trying again in %u s", avahi_strerror(error),
+                  m_retryMs / 1000);
+        report(AdvertisementState::waitingForDaemon);
+        reconnectAfter(m_retryMs);
+        m_retryMs = std::min(m_retryMs * 2, kLongestRetryMs);
+    }
+
+    void reconnectAfter(unsigned milliseconds) {
+        timeval due{};
+        avahi_elapse_time(&due, milliseconds, 0);
+        const AvahiPoll* api = avahi_threaded_poll_get(m_poll);
+        api->timeout_update(m_reconnect, &due);
+    }
+
+    // Runs outside the client's own callbacks, so the client can be freed here.
+    static void reconnectDue(AvahiTimeout* timeout, void* context) {
+        auto* self = static_cast<AvahiAdvertisement*>(context);
+        const AvahiPoll* api = avahi_threaded_poll_get(self->m_poll);
+        api->timeout_update(timeout, nullptr);
+        if (self->m_client != nullptr) avahi_client_free(self->m_client);
+        self->m_client = nullptr;
+        self->m_group = nullptr;  // freed with its client
+        self->connectClient();
+    }
+
     static void clientChanged(AvahiClient* client, AvahiClientState state, void* context) {
         auto* self = static_cast<AvahiAdvertisement*>(context);
         switch (state) {
@@ -63,12 +110,24 @@ private:
             case AVAHI_CLIENT_S_COLLISION:
             case AVAHI_CLIENT_S_REGISTERING:
                 if (self->m_group != nullptr) avahi_entry_group_reset(self->m_group);
+                self->report(AdvertisementState::publishing);
                 break;
             case AVAHI_CLIENT_CONNECTING:
                 qCInfo(lcNetwork, "mDNS daemon not running; the service is published once it starts");
+                self->report(AdvertisementState::waitingForDaemon);
                 break;
             case AVAHI_CLIENT_FAILURE:
+                if (avahi_client_errno(client) == AVAHI_ERR_DISCONNECTED) {
+                    // The daemon or the bus went away: a new client waits for them.
+                    qCWarning(lcNetwork,
+                              "mDNS daemon connection lost; the service is published again once it is "
+                              "back");
+                    self->report(AdvertisementState::waitingForDaemon);
+                    self->reconnectAfter(0);
+                    break;
+                }
                 qCWarning(lcNetwork, "mDNS advertisement failed: %s", avahi_strerror(avahi_client_errno(client)));
+                self->report(AdvertisementState::failed);
                 break;
         }
     }
@@ -79,6 +138,7 @@ private:
             case AVAHI_ENTRY_GROUP_ESTABLISHED:
                 qCInfo(lcNetwork, "Advertising \"%s\" as %s on port %u", self->m_name.c_str(),
                        self->m_service.type.c_str(), unsigned{self->m_service.port});
+                self->report(AdvertisementState::published);
                 break;
             case AVAHI_ENTRY_GROUP_COLLISION:
                 self->takeAlternativeName();
@@ -87,6 +147,7 @@ private:
             case AVAHI_ENTRY_GROUP_FAILURE:
                 qCWarning(lcNetwork, "mDNS registration failed: %s",
                           avahi_strerror(avahi_client_errno(avahi_entry_group_get_client(group))));
+                self->report(AdvertisementState::failed);
                 break;
             case AVAHI_ENTRY_GROUP_UNCOMMITED:
             case AVAHI_ENTRY_GROUP_REGISTERING:
@@ -106,6 +167,7 @@ private:
             m_group = avahi_entry_group_new(client, &groupChanged, this);
             if (m_group == nullptr) {
                 qCWarning(lcNetwork, "mDNS registration failed: %s", avahi_strerror(avahi_client_errno(client)));
+                report(AdvertisementState::failed);
                 return;
             }
         } else {
@@ -122,22 +184,29 @@ private:
             }
             if (result < 0 || (result = avahi_entry_group_commit(m_group)) < 0) {
                 qCWarning(lcNetwork, "mDNS registration failed: %s", avahi_strerror(result));
+                report(AdvertisementState::failed);
+                return;
             }
+            report(AdvertisementState::publishing);
             return;
         }
     }
 
     const ServiceDescription m_service;
     std::string m_name;
+    const AdvertisementStateHandler m_onStateChanged;
     AvahiThreadedPoll* m_poll = nullptr;
+    AvahiTimeout* m_reconnect = nullptr;  // disabled unless a new client is due
+    unsigned m_retryMs = kFirstRetryMs;
     AvahiClient* m_client = nullptr;
     AvahiEntryGroup* m_group = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<ServiceAdvertisement> AvahiServiceAdvertiser::advertise(const ServiceDescription& service) {
-    return std::make_unique<AvahiAdvertisement>(service);
+std::unique_ptr<ServiceAdvertisement> AvahiServiceAdvertiser::advertise(const ServiceDescription& service,
+                                                                        AdvertisementStateHandler onStateChanged) {
+    return std::make_unique<AvahiAdvertisement>(service, std::move(onStateChanged));
 }
 
 std::unique_ptr<ServiceAdvertiser> makeServiceAdvertiser() { return std::make_unique<AvahiServiceAdvertiser>(); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 #include "companion/input/KeyCodeMap.h"
 #include "core/protocol/RavuPairingHandshake.h"
@@ -334,6 +335,28 @@ TEST(ServerSessions, TheAdvertisementCarriesTheHostIDAndThePort) {
     const auto identity =
         decodeJsonText<PersistedHostIdentity>(*readWholeFile(f.options.supportFolder / "identity.json"));
     EXPECT_EQ(service.txt, (std::map<std::string, std::string>{{"hostID", identity.hostID.toString()}}));
+}
+
+// The views read where the advertisement stands; states from the advertiser's own thread, and
+// late ones from an advertisement that a restart replaced, are sorted out on the main thread.
+TEST(ServerSessions, TheAdvertisementStateFollowsTheAdvertiserAndIsOffWhenStopped) {
+    using State = platform::AdvertisementState;
+    ServerFixture f;
+    RavuServer& server = f.started();
+    EXPECT_EQ(server.advertisement(), RavuServer::Advertisement::off) << "nothing heard yet";
+    std::thread([&] { f.advertiser.entries()[0].report(State::published); }).join();
+    EXPECT_TRUE(spinUntil([&] { return server.advertisement() == RavuServer::Advertisement::published; }));
+    f.advertiser.entries()[0].report(State::waitingForDaemon);
+    EXPECT_TRUE(spinUntil([&] { return server.advertisement() == RavuServer::Advertisement::waitingForDaemon; }));
+
+    server.start();
+    f.advertiser.entries()[0].report(State::failed);  // the replaced one, late
+    f.advertiser.entries()[1].report(State::publishing);
+    EXPECT_TRUE(spinUntil([&] { return server.advertisement() == RavuServer::Advertisement::publishing; }));
+    testing::spinFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(server.advertisement(), RavuServer::Advertisement::publishing);
+    server.stop();
+    EXPECT_EQ(server.advertisement(), RavuServer::Advertisement::off);
 }
 
 }  // namespace

@@ -7,16 +7,19 @@
 
 namespace ravu::platform {
 
-// Keeps every advertised service and whether its token still lives.
+// Keeps every advertised service and whether its token still lives; a test tells the
+// advertisement's states through its handler.
 class RecordingServiceAdvertiser final : public ServiceAdvertiser {
 public:
     struct Entry {
         ServiceDescription service;
+        AdvertisementStateHandler report;
         std::shared_ptr<bool> live = std::make_shared<bool>(true);
     };
 
-    std::unique_ptr<ServiceAdvertisement> advertise(const ServiceDescription& service) override {
-        m_entries.push_back({service});
+    std::unique_ptr<ServiceAdvertisement> advertise(const ServiceDescription& service,
+                                                    AdvertisementStateHandler onStateChanged) override {
+        m_entries.push_back({service, std::move(onStateChanged)});
         return std::make_unique<Token>(m_entries.back().live);
     }
 
