@@ -4,6 +4,7 @@
 
 #include "app/DisplayLossWatch.h"
 #include "app/HostBackends.h"
+#include "app/QuickRendererChoice.h"
 #include "app/TerminationSignals.h"
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/RavuServer.h"
@@ -43,6 +44,7 @@ private:
     RavuServer m_server;
     ui::SystemShellClock m_clock;
     ui::ApplicationShell m_shell;
+    QuickRendererChoice m_renderer;
     TerminationSignals m_terminationSignals;
     DisplayLossWatch m_displayLoss{[this] { endOnLostDisplay(); }};
 };

@@ -37,8 +37,7 @@ void PairingCoordinator::handlePairingFrame(const Bytes& body, const Uuid& sessi
     const std::string code =
         RavuPairingHandshake::verificationCode(*base64Decode(request->clientPublicKeyBase64), m_identity.hostID);
     setPendingRequest(PendingPairRequestInfo{request->requestID, *request, code});
-    Q_EMIT statusReported(peerDisplayNameText(request->deviceName) + QStringLiteral(" wants to pair (Code: ") +
-                          QString::fromStdString(code) + QStringLiteral(")"));
+    Q_EMIT statusReported(m_pendingRequest->statusText());
     m_links.telemetry.track("mac_pair_requested", "pairing",
                             {{"client_platform", std::string(rawValue(request->platform))}});
     if (m_onIncomingRequest) m_onIncomingRequest();

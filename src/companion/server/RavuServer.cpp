@@ -7,6 +7,7 @@
 #include "companion/server/ClipboardWatch.h"
 #include "companion/server/CoalescedFileWriter.h"
 #include "companion/server/KeepAwake.h"
+#include "companion/server/LeftButtonHold.h"
 #include "companion/server/PairingCoordinator.h"
 #include "companion/server/ReplayWindowStore.h"
 #include "companion/server/SessionTable.h"
@@ -55,6 +56,7 @@ RavuServer::RavuServer(DictationEngine& dictation, PermissionMonitor& permission
     }
     connectPairingCoordinator();
     m_injector = std::make_unique<InputInjector>(m_settings, m_services.injector);
+    m_leftButton = std::make_unique<LeftButtonHold>(*m_injector);
     m_voice = makeVoiceDispatch();
     m_clipboard = makeClipboardWatch();
     m_injector->onScreenshotCopiedToClipboard = [this](std::int64_t count) { m_clipboard->screenshotCopied(count); };
@@ -83,7 +85,7 @@ void RavuServer::start() {
     const bool udpListening = startUDPListener();
     m_usbBridge->start();
     setIsRunning(tcpListening && udpListening);
-    if (m_isRunning) setStatusMessage(restingStatus());
+    if (m_isRunning) setStatusMessage(idleStatus());
     m_services.telemetry.track("mac_server_started", "companion",
                                {{"accessibility_granted", m_permissions.accessibilityGranted()},
                                 {"screen_recording_granted", m_permissions.screenRecordingGranted()}});
@@ -98,8 +100,7 @@ void RavuServer::stop() {
     // First, so that the sessions ending below leave the status text alone.
     setIsRunning(false);
     m_advertisement.reset();
-    ++m_advertisementGeneration;
-    setAdvertisement(Advertisement::off);
+    ++m_advertisementGeneration;  // what the old advertisement still reports is out of date
     m_tcpListener.reset();
     m_udpListener.reset();
     m_started = false;
@@ -178,7 +179,8 @@ void RavuServer::setStatusMessage(const QString& text) {
     Q_EMIT statusMessageChanged();
 }
 
-QString RavuServer::restingStatus() const {
+QString RavuServer::idleStatus() const {
+    if (const auto& request = m_pairing->pendingRequest()) return request->statusText();
     const QString notice = m_pairing->notice();
     return notice.isEmpty() ? QString::fromUtf8(kReadyStatus) : notice;
 }

@@ -16,6 +16,7 @@
 
 #include "companion/input/InputInjector.h"
 #include "companion/network/RavuTransportChannel.h"
+#include "companion/network/TcpKeepAlive.h"
 #include "companion/network/USBMuxBridge.h"
 #include "companion/server/ConnectedClientInfo.h"
 #include "companion/server/NonceReplayGuard.h"
@@ -36,6 +37,7 @@ class ClipboardWatch;
 class CoalescedFileWriter;
 class DictationEngine;
 class KeepAwake;
+class LeftButtonHold;
 class MainThreadRelay;
 class PairingCoordinator;
 class PermissionMonitor;
@@ -65,6 +67,9 @@ struct RavuServerOptions {
     // Connections that have neither sent a frame that opened nor the waiting pairing request.
     std::size_t maxUnprovenSessions = 32;
     std::chrono::milliseconds unprovenSessionTimeout{30000};
+    // A client that left the network without closing ends within about 30 s, and what it held
+    // goes up with its session.
+    TcpKeepAlive tcpKeepAlive;
 };
 
 // What the server drives besides the engine and the permission monitor; all outlive it.
@@ -111,16 +116,14 @@ class RavuServer final : public QObject {
     // The number of tiles of the stored shortcut deck (0 without one).
     Q_PROPERTY(int syncedShortcutCount READ syncedShortcutCount NOTIFY shortcutDeckChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
-    Q_PROPERTY(ravu::RavuServer::Advertisement advertisement READ advertisement NOTIFY advertisementChanged)
+    // The DNS-SD advertisement: "starting", "advertised", "daemonNotRunning" or "failed", with a
+    // short reason for "failed".
+    Q_PROPERTY(QString advertisementState READ advertisementState NOTIFY advertisementChanged)
+    Q_PROPERTY(QString advertisementProblem READ advertisementProblem NOTIFY advertisementChanged)
     Q_PROPERTY(bool keepMacAwake READ keepMacAwake WRITE setKeepMacAwake NOTIFY keepMacAwakeChanged)
     Q_PROPERTY(ravu::ControlSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
 
 public:
-    // Where the DNS-SD advertisement of the control port stands: off while the server does not
-    // listen; it goes back to waitingForDaemon while the mDNS daemon is away.
-    enum class Advertisement { off, waitingForDaemon, publishing, published, failed };
-    Q_ENUM(Advertisement)
-
     static constexpr const char* kKeepMacAwakeKey = "ravu.keepMacAwake.v1";
     static constexpr const char* kReadyStatus = "Ready for iPhone, iPad, Vision Pro, or Watch";
     // The settings and the deck are written at most this often; the latest record always lands.
@@ -156,7 +159,8 @@ public:
     const std::optional<ShortcutDeckSnapshot>& shortcutDeck() const { return m_shortcutDeck; }
     int syncedShortcutCount() const;
     QString statusMessage() const { return m_statusMessage; }
-    Advertisement advertisement() const { return m_advertisementState; }
+    QString advertisementState() const { return m_advertisementState; }
+    QString advertisementProblem() const { return m_advertisementProblem; }
     bool keepMacAwake() const { return m_keepMacAwake; }
     void setKeepMacAwake(bool keepAwake);
     const ControlSettings& settings() const { return m_settings; }
@@ -203,10 +207,10 @@ private:
     void setTcpPort(quint16 port);
     void setUdpPort(quint16 port);
     void setStatusMessage(const QString& text);
-    // What the status line says with nothing to report: ready, or what is wrong with the key.
-    QString restingStatus() const;
+    // What the status line says while no client is connected: a waiting pairing request (the user
+    // still has its code to compare), else what is wrong with the key, else ready.
+    QString idleStatus() const;
     void setAttachedUSBDeviceCount(int count);
-    void setAdvertisement(Advertisement state);
     void setConnectedClients(std::vector<ConnectedClientInfo> clients);
 
     // The collaborators and how they reach the server (RavuServerWiring.cpp).
@@ -224,6 +228,7 @@ private:
     bool startTCPListener();
     bool startUDPListener();
     void advertiseService();
+    void setAdvertisementStatus(const QString& state, const QString& problem);
     void acceptTCPConnections();
     void acceptUSBChannel(std::shared_ptr<USBFileDescriptorChannel> channel);
 
@@ -232,12 +237,12 @@ private:
                   const std::shared_ptr<RavuTransportChannel>& channel);
     void dispatchInput(const RavuControlMessage& message, const std::string& owner);
     void handleHello(const ClientHello& hello, const Uuid& sessionID, RavuTransportChannel& channel);
+    void endEarlierSessionsOf(const Uuid& clientID, const Uuid& sessionID);
     HostWelcome makeWelcome() const;
     void handleShortcutDeck(const ShortcutDeckSnapshot& deck, const Uuid& sessionID);
     void handleUpdateSettings(const ControlSettings& settings);
     void handleDatagramMessage(const Bytes& bytes);
     void sessionEnded(const Uuid& sessionID, bool awaitedPairing);
-
     // The input permission as clients see it (RavuServerPermissions.cpp).
     void tellInputRefused(const Uuid& sessionID, const RavuControlMessage& message);
     void tellInputPermissionChanged();
@@ -282,6 +287,7 @@ private:
     std::unique_ptr<SessionTable> m_sessions;
     std::unique_ptr<PairingCoordinator> m_pairing;
     std::unique_ptr<InputInjector> m_injector;
+    std::unique_ptr<LeftButtonHold> m_leftButton;
     std::unique_ptr<VoiceDispatch> m_voice;
     std::unique_ptr<ClipboardWatch> m_clipboard;
     std::unique_ptr<ScreenRelay> m_screenRelay;
@@ -289,8 +295,9 @@ private:
 
     std::unique_ptr<QTcpServer> m_tcpListener;
     std::unique_ptr<platform::ServiceAdvertisement> m_advertisement;
-    std::uint64_t m_advertisementGeneration = 0;  // states of an advertisement since replaced are dropped
-    Advertisement m_advertisementState = Advertisement::off;
+    QString m_advertisementState = QStringLiteral("starting");
+    QString m_advertisementProblem;
+    std::uint64_t m_advertisementGeneration = 0;
     std::unique_ptr<UdpInputListener> m_udpListener;
     std::unique_ptr<USBMuxBridge> m_usbBridge;
     bool m_started = false;                         // between start() and stop(): only then is anything served or held

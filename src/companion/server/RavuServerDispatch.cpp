@@ -1,5 +1,6 @@
 #include "companion/input/TrackpadDefaults.h"
 #include "companion/server/ClipboardWatch.h"
+#include "companion/server/LeftButtonHold.h"
 #include "companion/server/PairingCoordinator.h"
 #include "companion/server/RavuServer.h"
 #include "companion/server/SessionTable.h"
@@ -109,12 +110,13 @@ void RavuServer::sessionEnded(const Uuid& sessionID, bool awaitedPairing) {
     setConnectedClients(std::move(clients));
 
     m_injector->releaseOwner(sessionID.toString());
-    m_voice->endSession(sessionID);                                 // its stream, and its dictation key
-    m_injector->setButton(RavuDatagram::MouseButton::left, false);  // ends a drag; nothing when none is held
+    m_voice->endSession(sessionID);  // its stream, and its dictation key
+    m_leftButton->sessionEnded(sessionID);
+    if (!m_sessions->hasProvenSession()) m_leftButton->releaseDatagramDrag();
 
     if (m_connectedClients.empty()) {
         m_clipboard->stop();
-        if (m_isRunning) setStatusMessage(restingStatus());
+        if (m_isRunning) setStatusMessage(idleStatus());
     }
 }
 

@@ -1,35 +1,20 @@
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cerrno>
+#include <cstring>
 
 #include "companion/network/TCPSocketChannel.h"
 #include "companion/server/HostName.h"
+#include "companion/server/LeftButtonHold.h"
 #include "companion/server/PairingCoordinator.h"
 #include "companion/server/RavuServer.h"
 #include "companion/server/SessionTable.h"
 #include "companion/server/UdpInputListener.h"
 #include "platform/Logging.h"
-#include "platform/MainThreadRelay.h"
+#include "platform/QueuedCall.h"
 #include "platform/discovery/ServiceAdvertiser.h"
 
 namespace ravu {
-namespace {
-
-RavuServer::Advertisement advertisementIn(platform::AdvertisementState state) {
-    switch (state) {
-        case platform::AdvertisementState::waitingForDaemon:
-            return RavuServer::Advertisement::waitingForDaemon;
-        case platform::AdvertisementState::publishing:
-            return RavuServer::Advertisement::publishing;
-        case platform::AdvertisementState::published:
-            return RavuServer::Advertisement::published;
-        case platform::AdvertisementState::failed:
-            break;
-    }
-    return RavuServer::Advertisement::failed;
-}
-
-}  // namespace
-
 bool RavuServer::startTCPListener() {
     auto listener = std::make_unique<QTcpServer>();
     // The dual-stack address: IPv4 and IPv6 clients alike.
@@ -60,18 +45,26 @@ void RavuServer::advertiseService() {
     service.type = std::string(RavuConstants::bonjourServiceType);
     service.port = m_tcpPort;
     service.txt = {{"hostID", m_pairing->identity().hostID.toString()}};
+    setAdvertisementStatus(QStringLiteral("starting"), {});
+    m_advertisement.reset();
+    // Reports come from the advertiser's thread; one of a replaced advertisement may still arrive
+    // after the new one's start, so each carries the advertisement it belongs to.
     const std::uint64_t generation = ++m_advertisementGeneration;
-    m_advertisement = m_services.advertiser.advertise(
-        service, [relay = m_mainThread, this, generation](platform::AdvertisementState state) {
-            relay->post([this, generation, state] {
-                if (generation == m_advertisementGeneration) setAdvertisement(advertisementIn(state));
+    m_advertisement =
+        m_services.advertiser.advertise(service, [this, generation](const platform::AdvertisementStatus& status) {
+            static constexpr const char* kStates[] = {"starting", "advertised", "daemonNotRunning", "failed"};
+            const QString state = QString::fromLatin1(kStates[static_cast<int>(status.state)]);
+            const QString problem = QString::fromStdString(status.reason);
+            postQueued(this, [this, generation, state, problem] {
+                if (generation == m_advertisementGeneration) setAdvertisementStatus(state, problem);
             });
         });
 }
 
-void RavuServer::setAdvertisement(Advertisement state) {
-    if (state == m_advertisementState) return;
+void RavuServer::setAdvertisementStatus(const QString& state, const QString& problem) {
+    if (state == m_advertisementState && problem == m_advertisementProblem) return;
     m_advertisementState = state;
+    m_advertisementProblem = problem;
     Q_EMIT advertisementChanged();
 }
 
@@ -85,14 +78,20 @@ void RavuServer::acceptTCPConnections() {
         }
         std::unique_ptr<QTcpSocket> socket(m_tcpListener->nextPendingConnection());
         const std::string peer = socket->peerAddress().toString().toStdString();
+        if (!applyTcpKeepAlive(static_cast<int>(socket->socketDescriptor()), m_options.tcpKeepAlive)) {
+            qCWarning(lcNetwork, "No keep-alive on the connection from %s: %s", peer.c_str(), std::strerror(errno));
+        }
         m_sessions->open(TCPSocketChannel::create(std::move(socket)), peer);
     }
 }
 
 bool RavuServer::startUDPListener() {
-    auto listener = std::make_unique<UdpInputListener>(UdpInputListener::Context{
-        *m_pairing->cipher(), m_replayGuard,
-        [this](const RavuDatagram& datagram) { m_injector->handleDatagram(datagram); }, m_services.injector.events});
+    auto listener = std::make_unique<UdpInputListener>(
+        UdpInputListener::Context{*m_pairing->cipher(), m_replayGuard,
+                                  [this](const RavuDatagram& datagram) {
+                                      m_leftButton->run(std::nullopt, [&] { m_injector->handleDatagram(datagram); });
+                                  },
+                                  m_services.injector.events});
     QString description;
     if (!listener->bind(m_options.udpPort, description)) {
         setStatusMessage(QStringLiteral("Failed to bind UDP port: ") + description);

@@ -3,6 +3,7 @@
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/ClipboardWatch.h"
 #include "companion/server/CoalescedFileWriter.h"
+#include "companion/server/LeftButtonHold.h"
 #include "companion/server/PairingCoordinator.h"
 #include "companion/server/RavuServer.h"
 #include "companion/server/ReplayWindowStore.h"
@@ -20,16 +21,18 @@ std::unique_ptr<SessionTable> RavuServer::makeSessionTable() {
                             m_services.injector.clock, m_services.telemetry},
         SessionTable::Hooks{
             [this](const RavuControlMessage& message, const Uuid& sessionID,
-                   const std::shared_ptr<RavuTransportChannel>& channel) { dispatch(message, sessionID, channel); },
+                   const std::shared_ptr<RavuTransportChannel>& channel) {
+                m_leftButton->run(sessionID, [&] { dispatch(message, sessionID, channel); });
+            },
             [this](const Bytes& body, const Uuid& sessionID) { m_pairing->handlePairingFrame(body, sessionID); },
             [this](const Uuid& sessionID, bool awaitedPairing) { sessionEnded(sessionID, awaitedPairing); },
+            // Where the desktop asks its user for access (Wayland), the first proven client asks.
+            [this](const Uuid&) { m_permissions.clientProven(); },
             [this] {
                 if (!m_tcpListener) return;
                 m_tcpListener->resumeAccepting();
                 acceptTCPConnections();
-            },
-            // Where the desktop asks its user for access (Wayland), the first proven client asks.
-            [this](const Uuid&) { m_permissions.clientProven(); }});
+            }});
 }
 
 std::unique_ptr<PairingCoordinator> RavuServer::makePairingCoordinator() {

@@ -103,6 +103,11 @@ const SessionTable::Session* SessionTable::find(const Uuid& sessionID) const {
     return found == m_sessions.end() ? nullptr : &found->second;
 }
 
+bool SessionTable::hasProvenSession(const std::optional<Uuid>& besides) const {
+    return std::any_of(m_sessions.begin(), m_sessions.end(),
+                       [&](const auto& entry) { return entry.second.proven && entry.first != besides; });
+}
+
 SessionTable::Channel SessionTable::channelOf(const Uuid& sessionID) const {
     const Session* session = find(sessionID);
     return session != nullptr ? session->channel : nullptr;

@@ -72,10 +72,10 @@ public:
         std::function<void(const Bytes&, const Uuid&)> pairingFrame;
         // Once per session, after it left the table; `awaitedPairing` when its request was waiting.
         std::function<void(const Uuid&, bool awaitedPairing)> ended;
+        // Once per session, with its first control frame that opened, before that is handed on.
+        std::function<void(const Uuid&)> proved;
         // After makeRoomForUnproven() said no: another unproven session may open now. Queued.
         std::function<void()> roomForUnproven;
-        // Once per session, with its first control frame that opened, before that is handed on.
-        std::function<void(const Uuid&)> proved = {};
     };
 
     SessionTable(Limits limits, Links links, Hooks hooks);
@@ -100,6 +100,8 @@ public:
     void setShownName(const Uuid& sessionID, std::string shownName);
 
     bool isEmpty() const { return m_sessions.empty(); }
+    // Whether a session that proved the key is open, leaving out `besides`.
+    bool hasProvenSession(const std::optional<Uuid>& besides = std::nullopt) const;
     // The channel of an open session, or nothing.
     Channel channelOf(const Uuid& sessionID) const;
 

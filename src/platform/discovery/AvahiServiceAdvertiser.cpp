@@ -36,21 +36,17 @@ constexpr unsigned kLongestRetryMs = 30000;
 // destructor run on the owner's thread while the poll thread is not running.
 class AvahiAdvertisement final : public ServiceAdvertisement {
 public:
-    AvahiAdvertisement(ServiceDescription service, AdvertisementStateHandler onStateChanged)
-        : m_service(std::move(service)), m_name(m_service.name), m_onStateChanged(std::move(onStateChanged)) {
+    AvahiAdvertisement(ServiceDescription service, AdvertisementStatusHandler onStatus)
+        : m_service(std::move(service)), m_name(m_service.name), m_onStatus(std::move(onStatus)) {
         m_poll = avahi_threaded_poll_new();
         if (m_poll == nullptr) {
-            qCWarning(lcNetwork, "mDNS advertisement unavailable: no poll thread");
-            report(AdvertisementState::failed);
+            fail("mDNS advertisement unavailable", "no poll thread");
             return;
         }
         const AvahiPoll* api = avahi_threaded_poll_get(m_poll);
         m_reconnect = api->timeout_new(api, nullptr, &reconnectDue, this);
         connectClient();
-        if (avahi_threaded_poll_start(m_poll) < 0) {
-            qCWarning(lcNetwork, "mDNS advertisement unavailable: no poll thread");
-            report(AdvertisementState::failed);
-        }
+        if (avahi_threaded_poll_start(m_poll) < 0) fail("mDNS advertisement unavailable", "no poll thread");
     }
 
     ~AvahiAdvertisement() override {
@@ -63,8 +59,12 @@ public:
     AvahiAdvertisement& operator=(const AvahiAdvertisement&) = delete;
 
 private:
-    void report(AdvertisementState state) {
-        if (m_onStateChanged) m_onStateChanged(state);
+    void report(const AdvertisementStatus& status) const {
+        if (m_onStatus) m_onStatus(status);
+    }
+    void fail(const char* what, const char* reason) const {
+        qCWarning(lcNetwork, "%s: %s", what, reason);
+        report({AdvertisementState::failed, reason});
     }
 
     // A client that waits for the daemon when there is none (yet); it fails only without a bus.
@@ -78,7 +78,7 @@ private:
         }
         qCWarning(lcNetwork, "mDNS advertisement unavailable for now: %s; trying again in %u s", avahi_strerror(error),
                   m_retryMs / 1000);
-        report(AdvertisementState::waitingForDaemon);
+        report({AdvertisementState::daemonNotRunning, {}});
         reconnectAfter(m_retryMs);
         m_retryMs = std::min(m_retryMs * 2, kLongestRetryMs);
     }
@@ -110,11 +110,11 @@ private:
             case AVAHI_CLIENT_S_COLLISION:
             case AVAHI_CLIENT_S_REGISTERING:
                 if (self->m_group != nullptr) avahi_entry_group_reset(self->m_group);
-                self->report(AdvertisementState::publishing);
+                self->report({AdvertisementState::starting, {}});
                 break;
             case AVAHI_CLIENT_CONNECTING:
                 qCInfo(lcNetwork, "mDNS daemon not running; the service is published once it starts");
-                self->report(AdvertisementState::waitingForDaemon);
+                self->report({AdvertisementState::daemonNotRunning, {}});
                 break;
             case AVAHI_CLIENT_FAILURE:
                 if (avahi_client_errno(client) == AVAHI_ERR_DISCONNECTED) {
@@ -122,12 +122,11 @@ private:
                     qCWarning(lcNetwork,
                               "mDNS daemon connection lost; the service is published again once it is "
                               "back");
-                    self->report(AdvertisementState::waitingForDaemon);
+                    self->report({AdvertisementState::daemonNotRunning, {}});
                     self->reconnectAfter(0);
                     break;
                 }
-                qCWarning(lcNetwork, "mDNS advertisement failed: %s", avahi_strerror(avahi_client_errno(client)));
-                self->report(AdvertisementState::failed);
+                self->fail("mDNS advertisement failed", avahi_strerror(avahi_client_errno(client)));
                 break;
         }
     }
@@ -138,16 +137,15 @@ private:
             case AVAHI_ENTRY_GROUP_ESTABLISHED:
                 qCInfo(lcNetwork, "Advertising \"%s\" as %s on port %u", self->m_name.c_str(),
                        self->m_service.type.c_str(), unsigned{self->m_service.port});
-                self->report(AdvertisementState::published);
+                self->report({AdvertisementState::advertised, {}});
                 break;
             case AVAHI_ENTRY_GROUP_COLLISION:
                 self->takeAlternativeName();
                 self->publish(avahi_entry_group_get_client(group));
                 break;
             case AVAHI_ENTRY_GROUP_FAILURE:
-                qCWarning(lcNetwork, "mDNS registration failed: %s",
-                          avahi_strerror(avahi_client_errno(avahi_entry_group_get_client(group))));
-                self->report(AdvertisementState::failed);
+                self->fail("mDNS registration failed",
+                           avahi_strerror(avahi_client_errno(avahi_entry_group_get_client(group))));
                 break;
             case AVAHI_ENTRY_GROUP_UNCOMMITED:
             case AVAHI_ENTRY_GROUP_REGISTERING:
@@ -166,8 +164,7 @@ private:
         if (m_group == nullptr) {
             m_group = avahi_entry_group_new(client, &groupChanged, this);
             if (m_group == nullptr) {
-                qCWarning(lcNetwork, "mDNS registration failed: %s", avahi_strerror(avahi_client_errno(client)));
-                report(AdvertisementState::failed);
+                fail("mDNS registration failed", avahi_strerror(avahi_client_errno(client)));
                 return;
             }
         } else {
@@ -183,18 +180,17 @@ private:
                 continue;
             }
             if (result < 0 || (result = avahi_entry_group_commit(m_group)) < 0) {
-                qCWarning(lcNetwork, "mDNS registration failed: %s", avahi_strerror(result));
-                report(AdvertisementState::failed);
+                fail("mDNS registration failed", avahi_strerror(result));
                 return;
             }
-            report(AdvertisementState::publishing);
+            report({AdvertisementState::starting, {}});
             return;
         }
     }
 
     const ServiceDescription m_service;
     std::string m_name;
-    const AdvertisementStateHandler m_onStateChanged;
+    const AdvertisementStatusHandler m_onStatus;
     AvahiThreadedPoll* m_poll = nullptr;
     AvahiTimeout* m_reconnect = nullptr;  // disabled unless a new client is due
     unsigned m_retryMs = kFirstRetryMs;
@@ -205,8 +201,8 @@ private:
 }  // namespace
 
 std::unique_ptr<ServiceAdvertisement> AvahiServiceAdvertiser::advertise(const ServiceDescription& service,
-                                                                        AdvertisementStateHandler onStateChanged) {
-    return std::make_unique<AvahiAdvertisement>(service, std::move(onStateChanged));
+                                                                        AdvertisementStatusHandler onStatus) {
+    return std::make_unique<AvahiAdvertisement>(service, std::move(onStatus));
 }
 
 std::unique_ptr<ServiceAdvertiser> makeServiceAdvertiser() { return std::make_unique<AvahiServiceAdvertiser>(); }

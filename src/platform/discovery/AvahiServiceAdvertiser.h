@@ -5,13 +5,12 @@
 namespace ravu::platform {
 
 // Publishes through avahi-daemon with libavahi-client on a poll thread of its own per
-// advertisement. Without a daemon the advertisement waits for one to appear; when the daemon or
-// the system bus goes away (a restart, an upgrade, a crash) it waits for them to come back and
-// publishes again. A name taken by another host is replaced by Avahi's alternative ("name #2").
+// advertisement. Without a daemon the advertisement waits for one to appear; a name taken by
+// another host is replaced by Avahi's alternative ("name #2").
 class AvahiServiceAdvertiser final : public ServiceAdvertiser {
 public:
     std::unique_ptr<ServiceAdvertisement> advertise(const ServiceDescription& service,
-                                                    AdvertisementStateHandler onStateChanged) override;
+                                                    AdvertisementStatusHandler onStatus) override;
 };
 
 }  // namespace ravu::platform

@@ -22,25 +22,30 @@ struct ServiceDescription {
 };
 
 // Where an advertisement stands. It moves between these for as long as it lives: a daemon that
-// goes away takes it back to waitingForDaemon, and its return to published.
+// goes away takes it back to daemonNotRunning, and its return to advertised.
 enum class AdvertisementState {
-    waitingForDaemon,  // no mDNS daemon to publish with, for now
-    publishing,        // handed to the daemon, not yet announced (or renamed after a collision)
-    published,         // announced on the network
-    failed,            // refused by the daemon; nothing more happens
+    starting,          // on its way to the daemon
+    advertised,        // published under its name
+    daemonNotRunning,  // waits for the mDNS daemon to appear
+    failed,            // refused by the daemon; `reason` says why; nothing more happens
 };
 
-// Called with each new state, on a thread of the backend's own.
-using AdvertisementStateHandler = std::function<void(AdvertisementState)>;
+struct AdvertisementStatus {
+    AdvertisementState state = AdvertisementState::starting;
+    std::string reason;  // short, for `failed`
+};
+
+// Told each state the advertisement reaches, on the backend's own thread.
+using AdvertisementStatusHandler = std::function<void(const AdvertisementStatus&)>;
 
 // Publishes services on the local network. Failures (no daemon, a refused registration) are
-// logged by the backend and told through the handler; the caller runs on without the
+// logged by the backend and reported to the handler; the caller runs on without the
 // advertisement.
 class ServiceAdvertiser {
 public:
     virtual ~ServiceAdvertiser() = default;
     virtual std::unique_ptr<ServiceAdvertisement> advertise(const ServiceDescription& service,
-                                                            AdvertisementStateHandler onStateChanged) = 0;
+                                                            AdvertisementStatusHandler onStatus) = 0;
 };
 
 // DNS-SD through the system's mDNS daemon.

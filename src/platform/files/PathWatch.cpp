@@ -26,11 +26,15 @@ PathWatch::~PathWatch() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
-// The file itself when it is there, and the nearest folder on its path that is there, for the
-// name below it: the file's own folder in the usual case.
+// The file itself when it is there (its removal, or a replacement by rename, ends it), otherwise
+// the nearest folder on its path that is there, for the name below it. Only one of them: a busy
+// folder's other names would wake the owner for nothing.
 void PathWatch::arm() {
     const int fileWatch = ::inotify_add_watch(m_fd, m_file.c_str(), kFileEvents);
-    if (fileWatch >= 0) m_watches[fileWatch] = "";
+    if (fileWatch >= 0) {
+        m_watches[fileWatch] = "";
+        return;
+    }
     std::filesystem::path below = m_file;
     for (std::filesystem::path folder = m_file.parent_path(); !folder.empty(); folder = folder.parent_path()) {
         const int watch = ::inotify_add_watch(m_fd, folder.c_str(), kFolderEvents | IN_ONLYDIR);

@@ -29,6 +29,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import uuid
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fixtures", "protocol")
 sys.path.insert(0, FIXTURES)
@@ -48,7 +49,7 @@ class Client:
         self.control = None
         self.screen_state = None
         self.keyframe = None
-        ravu_client.send_control(self.connection, key, "hello", ravu_client.hello("Wayland Test Phone"))
+        ravu_client.send_control(self.connection, key, "hello", ravu_client.hello("Wayland Test Phone", str(uuid.uuid4()).upper()))
 
     def send(self, case, payload=None):
         ravu_client.send_control(self.connection, self.key, case, payload)

@@ -80,6 +80,7 @@ struct PairingFixture {
                             ended.push_back(id);
                             if (awaitedPairing) pairing->requesterLeft();
                         },
+                        {},
                         [] {}}};
     std::vector<Uuid> ended;
     std::vector<std::string> statuses;

@@ -26,6 +26,7 @@ struct TableFixture {
                      EXPECT_FALSE(table.channelOf(id)) << "gone from the table first";
                      ended.emplace_back(id, awaitedPairing);
                  },
+                 {},
                  [this] { ++roomsOffered; }}) {}
 
     struct Session {

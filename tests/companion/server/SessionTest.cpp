@@ -339,24 +339,24 @@ TEST(ServerSessions, TheAdvertisementCarriesTheHostIDAndThePort) {
 
 // The views read where the advertisement stands; states from the advertiser's own thread, and
 // late ones from an advertisement that a restart replaced, are sorted out on the main thread.
-TEST(ServerSessions, TheAdvertisementStateFollowsTheAdvertiserAndIsOffWhenStopped) {
+TEST(ServerSessions, TheAdvertisementStateFollowsTheAdvertiserAndIgnoresAReplacedOne) {
     using State = platform::AdvertisementState;
     ServerFixture f;
     RavuServer& server = f.started();
-    EXPECT_EQ(server.advertisement(), RavuServer::Advertisement::off) << "nothing heard yet";
-    std::thread([&] { f.advertiser.entries()[0].report(State::published); }).join();
-    EXPECT_TRUE(spinUntil([&] { return server.advertisement() == RavuServer::Advertisement::published; }));
-    f.advertiser.entries()[0].report(State::waitingForDaemon);
-    EXPECT_TRUE(spinUntil([&] { return server.advertisement() == RavuServer::Advertisement::waitingForDaemon; }));
+    const auto stateIs = [&](const char* state) { return server.advertisementState() == QLatin1String(state); };
+    EXPECT_TRUE(stateIs("starting")) << "nothing heard yet";
+    std::thread([&] { f.advertiser.entries()[0].onStatus({State::advertised, {}}); }).join();
+    EXPECT_TRUE(spinUntil([&] { return stateIs("advertised"); }));
+    f.advertiser.entries()[0].onStatus({State::daemonNotRunning, {}});
+    EXPECT_TRUE(spinUntil([&] { return stateIs("daemonNotRunning"); }));
 
     server.start();
-    f.advertiser.entries()[0].report(State::failed);  // the replaced one, late
-    f.advertiser.entries()[1].report(State::publishing);
-    EXPECT_TRUE(spinUntil([&] { return server.advertisement() == RavuServer::Advertisement::publishing; }));
+    f.advertiser.entries()[0].onStatus({State::failed, "late"});  // the replaced one, late
+    f.advertiser.entries()[1].onStatus({State::advertised, {}});
+    EXPECT_TRUE(spinUntil([&] { return stateIs("advertised"); }));
     testing::spinFor(std::chrono::milliseconds(50));
-    EXPECT_EQ(server.advertisement(), RavuServer::Advertisement::publishing);
-    server.stop();
-    EXPECT_EQ(server.advertisement(), RavuServer::Advertisement::off);
+    EXPECT_TRUE(stateIs("advertised"));
+    EXPECT_TRUE(server.advertisementProblem().isEmpty());
 }
 
 }  // namespace
