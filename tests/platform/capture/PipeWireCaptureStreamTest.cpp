@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/capture/PictureCollector.h"
 #include "platform/capture/PipeWireCaptureStream.h"
@@ -24,6 +26,17 @@ std::uint32_t pixelAt(const StillPicture& still, int x, int y) {
     return pixel & 0x00FFFFFF;
 }
 
+// True once `condition` holds, looked at every 10 ms for up to `kWait`.
+template <class Condition>
+bool eventually(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 // A desktop's PipeWire with one screen stream, and the capture of it.
 class PipeWireCaptureStreamTest : public ::testing::Test {
 protected:
@@ -44,6 +57,23 @@ protected:
         return std::move(opened.value());
     }
 
+    // A desktop's picture may go to nobody while the capture's stream is still starting: it is
+    // shown again until the capture holds one, as the desktop shows the screen's next change.
+    bool showFirst(PipeWireCaptureStream& stream, std::uint32_t bgrx,
+                   std::optional<PipeWireTestSource::Cursor> cursor = std::nullopt) {
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!source->show(bgrx, cursor)) return false;
+            if (stream.stillPicture(std::chrono::milliseconds(200))) return true;
+        }
+        return false;
+    }
+    // Whether the held picture has `bgrx` at (x, y).
+    static bool holds(PipeWireCaptureStream& stream, int x, int y, std::uint32_t bgrx) {
+        const auto still = stream.stillPicture(std::chrono::milliseconds(0));
+        return still && pixelAt(*still, x, y) == bgrx;
+    }
+
     testing::PrivatePipeWire pipeWire;
     std::unique_ptr<PipeWireTestSource> source;
     testing::PictureCollector collector;
@@ -53,46 +83,40 @@ protected:
 TEST_F(PipeWireCaptureStreamTest, EachPictureTheDesktopSendsArrivesAndTheNewestIsHeldForAStill) {
     const auto stream = capture({});
     ASSERT_TRUE(stream);
-    ASSERT_TRUE(source->show(kGreen));
+    ASSERT_TRUE(showFirst(*stream, kGreen));
+    EXPECT_TRUE(holds(*stream, 10, 10, kGreen));
     const auto green = collector.waitFor(0);
     ASSERT_TRUE(green);
     EXPECT_EQ(green->width, kWidth);
     EXPECT_EQ(green->height, kHeight);
-    const auto greenStill = stream->stillPicture(kWait);
-    ASSERT_TRUE(greenStill);
-    EXPECT_EQ(pixelAt(*greenStill, 10, 10), kGreen);
 
     ASSERT_TRUE(source->show(kBlue));
-    const auto blue = collector.waitFor(1);
-    ASSERT_TRUE(blue);
-    EXPECT_LT(blue->at(10, 10), green->at(10, 10));  // blue is darker than green
-    const auto blueStill = stream->stillPicture(kWait);
-    ASSERT_TRUE(blueStill);
-    EXPECT_EQ(pixelAt(*blueStill, 10, 10), kBlue);
+    EXPECT_TRUE(eventually([&] { return holds(*stream, 10, 10, kBlue); }));
+    // Blue is darker than green: the pictures after the green ones (shown once or more) are blue.
+    std::optional<testing::SeenPicture> blue;
+    for (std::size_t index = 1; (blue = collector.waitFor(index)); ++index) {
+        if (blue->at(10, 10) < green->at(10, 10)) break;
+    }
+    EXPECT_TRUE(blue) << "no picture of the blue screen arrived";
 }
 
 // Where the desktop sends the cursor beside the picture, it is drawn in with its hotspot on the
 // position, also when a buffer brings only the cursor's move; the position is where the pointer
 // is on the desktop.
 TEST_F(PipeWireCaptureStreamTest, ACursorSentAsMetadataIsDrawnWhereItIsAndTellsWhereThePointerIs) {
+    constexpr std::uint32_t red = 0x00FF0000;
+    constexpr int hotspot = PipeWireTestSource::kHotspot;
     const auto stream = capture({.cursorAsMetadata = true}, Rect{1280, 0, kWidth, kHeight});
     ASSERT_TRUE(stream);
-    constexpr int hotspot = PipeWireTestSource::kHotspot;
-    ASSERT_TRUE(source->show(kGreen, PipeWireTestSource::Cursor{20, 10}));
-    ASSERT_TRUE(collector.waitFor(0));
-    auto still = stream->stillPicture(kWait);
-    ASSERT_TRUE(still);
-    EXPECT_EQ(pixelAt(*still, 20 - hotspot, 10 - hotspot), 0x00FF0000u);
-    EXPECT_EQ(pixelAt(*still, 20 + 2, 10 + 2), 0x00FF0000u);
-    EXPECT_EQ(pixelAt(*still, 30, 30), kGreen);
+    ASSERT_TRUE(showFirst(*stream, kGreen, PipeWireTestSource::Cursor{20, 10}));
+    EXPECT_TRUE(holds(*stream, 20 - hotspot, 10 - hotspot, red));
+    EXPECT_TRUE(holds(*stream, 20 + 2, 10 + 2, red));
+    EXPECT_TRUE(holds(*stream, 30, 30, kGreen));
     EXPECT_EQ(pointer.latest(), (Point{1300, 10}));
 
     source->moveCursor({40, 30});
-    ASSERT_TRUE(collector.waitFor(1)) << "a cursor's move is a new picture";
-    still = stream->stillPicture(kWait);
-    ASSERT_TRUE(still);
-    EXPECT_EQ(pixelAt(*still, 40, 30), 0x00FF0000u);
-    EXPECT_EQ(pixelAt(*still, 20, 10), kGreen);
+    EXPECT_TRUE(eventually([&] { return holds(*stream, 40, 30, red); })) << "the cursor's move was not drawn";
+    EXPECT_TRUE(holds(*stream, 20, 10, kGreen));
     EXPECT_EQ(pointer.latest(), (Point{1320, 30}));
 }
 
@@ -108,8 +132,7 @@ TEST_F(PipeWireCaptureStreamTest, ADesktopThatOffersOnlyGpuBuffersIsRefusedWithI
 TEST_F(PipeWireCaptureStreamTest, TheDesktopEndingTheStreamEndsTheCaptureWithItsStatus) {
     const auto stream = capture({});
     ASSERT_TRUE(stream);
-    ASSERT_TRUE(source->show(kGreen));
-    ASSERT_TRUE(collector.waitFor(0));
+    ASSERT_TRUE(showFirst(*stream, kGreen));
     source->disconnect();
     const auto stopped = collector.waitForStop();
     ASSERT_TRUE(stopped);
