@@ -49,7 +49,7 @@ std::string smallestModel() {
         model.append(4 * static_cast<std::size_t>(elements), '\0');
     };
     const auto block = [&](const std::string& prefix, bool cross) {
-        for (const std::string attention : {std::string(".attn"), std::string(cross ? ".cross_attn" : "")}) {
+        for (const std::string& attention : {std::string(".attn"), std::string(cross ? ".cross_attn" : "")}) {
             if (attention.empty()) continue;
             for (const char* part : {".query.weight", ".key.weight", ".value.weight", ".out.weight"})
                 tensor(prefix + attention + part, {1, 1});
