@@ -98,6 +98,7 @@ wait_for 10 on_bus org.gnome.Mutter.ScreenCast /org/gnome/Mutter/ScreenCast ||
 wait_for 5 test -S "$runtime/wayland-ravu" || { echo "mutter made no Wayland socket"; exit 1; }
 export WAYLAND_DISPLAY=wayland-ravu
 /usr/libexec/xdg-desktop-portal-gnome >"$work/portal-gnome.log" 2>&1 &
+portal_backend_pid=$!
 /usr/libexec/xdg-desktop-portal >"$work/portal.log" 2>&1 &
 wait_for 10 portal_up || { echo "the desktop portal did not start"; cat "$work/portal.log"; exit 1; }
 lap "desktop, PipeWire and portal up"
