@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <variant>
 
@@ -56,7 +58,10 @@ int main(int argc, char* argv[]) {
     // The child run that names the GL renderer for the choice of Qt Quick's renderer.
     if (argc == 2 && std::string_view(argv[1]) == ravu::QuickRendererChoice::kSwitch) {
         QGuiApplication probe(argc, argv);
-        return ravu::QuickRendererChoice::printRenderer();
+        const int status = ravu::QuickRendererChoice::printRenderer();
+        // Ended at once: the GL driver's teardown is of no use to a run that only asks.
+        std::fflush(stdout);
+        std::_Exit(status);
     }
     const bool signalsBlocked = ravu::TerminationSignals::blockInProcess();
     chooseOffscreenWithoutDisplay();

@@ -38,7 +38,12 @@ public:
         m_client =
             avahi_client_new(avahi_threaded_poll_get(m_poll), AVAHI_CLIENT_NO_FAIL, &clientChanged, this, &error);
         if (m_client == nullptr) {
-            fail("mDNS advertisement unavailable", avahi_strerror(error));
+            if (error == AVAHI_ERR_NO_DAEMON) {
+                qCWarning(lcNetwork, "mDNS advertisement unavailable: %s", avahi_strerror(error));
+                report({AdvertisementState::daemonNotRunning, {}});
+            } else {
+                fail("mDNS advertisement unavailable", avahi_strerror(error));
+            }
             return;
         }
         if (avahi_threaded_poll_start(m_poll) < 0) fail("mDNS advertisement unavailable", "no poll thread");

@@ -2,6 +2,7 @@ import QtQuick
 
 // The keyboard focus ring around its parent: shown while `shown`, outside the parent's edge.
 Rectangle {
+    objectName: "focusRing"
     required property BrandPalette brand
     property bool shown: false
     property real cornerRadius: 6

@@ -33,8 +33,13 @@ Rectangle {
                 objectName: "bannerDeviceText"
                 readonly property string text: banner.request.deviceName + WindowTexts.wantsToPair
                 Layout.fillWidth: true
-                spacing: 6
-                SymbolIcon { name: "wave.3.right"; size: RavuBrand.textSize.headline + 2; color: banner.brand.ink }
+                spacing: 0
+                SymbolIcon {
+                    Layout.rightMargin: 6
+                    name: "wave.3.right"
+                    size: RavuBrand.textSize.headline + 2
+                    color: banner.brand.ink
+                }
                 Text {
                     objectName: "bannerDeviceName"
                     Layout.fillWidth: true
