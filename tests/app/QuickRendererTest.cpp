@@ -2,6 +2,7 @@
 
 #include <QProcess>
 
+#include "CompanionProcess.h"
 #include "app/QuickRendererChoice.h"
 #include "platform/graphics/GlRenderer.h"
 #include "testing/PrivateXServer.h"
@@ -32,11 +33,9 @@ TEST(GlRenderer, CpuRasterisersCountAsSoftware) {
 TEST(QuickRendererChoice, TheChildRunNamesTheDisplaysSoftwareGl) {
     const testing::PrivateXServer display;
     ASSERT_TRUE(display.started());
+    const testing::CompanionHome home;
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display.name()));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    child.setProcessEnvironment(environment);
+    child.setProcessEnvironment(home.environment(display.name()));
     child.start(RAVU_COMPANION_EXECUTABLE, {QString::fromLatin1(QuickRendererChoice::kSwitch)});
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(child.exitCode(), 0);
