@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "companion/input/InputInjector.h"
 #include "companion/network/RavuTransportChannel.h"
@@ -19,27 +19,27 @@
 #include "companion/server/ConnectedClientInfo.h"
 #include "companion/server/NonceReplayGuard.h"
 #include "companion/server/PendingPairRequestInfo.h"
-#include "companion/server/PersistedHostIdentity.h"
 #include "companion/server/ScreenRelay.h"
 #include "companion/server/ServerFiles.h"
 #include "core/protocol/ControlSettings.h"
 #include "core/protocol/RavuControlMessage.h"
-#include "core/protocol/RavuSecurity.h"
 #include "core/protocol/ShortcutDeck.h"
 
 class QTcpServer;
 
 namespace ravu {
 
+class ClipboardWatch;
 class DictationEngine;
+class KeepAwake;
 class MainThreadRelay;
-class PeerEventLimiter;
+class PairingCoordinator;
 class PermissionMonitor;
 class PreferencesStore;
 class RavuTelemetry;
+class SessionTable;
 class UdpInputListener;
-class VoiceStreams;
-class KeepAwake;
+class VoiceDispatch;
 namespace platform {
 class PowerSource;
 class ServiceAdvertiser;
@@ -73,10 +73,13 @@ struct RavuServerServices {
     platform::PowerSource& powerSource;
 };
 
-// The host's one server: its identity and files, the TCP control listener with its DNS-SD
-// advertisement, the UDP input listener, the USB bridge, the client sessions and what they ask
-// for. Made once by main() and kept for the life of the process; the interface reads its
-// properties and calls its operations.
+// The host's one server: its files, the TCP control listener with its DNS-SD advertisement, the
+// UDP input listener, the USB bridge, and the router between the client sessions and what they
+// ask for. It owns and wires its collaborators: the session table (sessions, their proof and
+// their frames), the pairing coordinator (the identity, pairing requests, the pairing URI), the
+// clipboard watch, the voice dispatch, the screen relay and keep-awake; it takes each message
+// from the table and hands it to the collaborator that owns the case. Made once by main() and
+// kept for the life of the process; the interface reads its properties and calls its operations.
 //
 // Thread: the main thread. Callbacks from other threads (USB tunnels, the bridge) are moved onto
 // it and do nothing once the server is gone. Properties notify only on a real change; assigning
@@ -121,7 +124,6 @@ public:
     InputInjector& injector() { return *m_injector; }
     DictationEngine& dictation() { return m_dictation; }
     PermissionMonitor& permissions() { return m_permissions; }
-    const ScreenRelay& screenRelay() const { return *m_screenRelay; }
     // The same two objects for the views.
     DictationEngine* dictationObject() { return &m_dictation; }
     PermissionMonitor* permissionsObject() { return &m_permissions; }
@@ -132,11 +134,11 @@ public:
     const std::vector<ConnectedClientInfo>& connectedClients() const { return m_connectedClients; }
     QList<ConnectedClientInfo> connectedClientList() const;
     int attachedUSBDeviceCount() const { return m_attachedUSBDeviceCount; }
-    const std::optional<PendingPairRequestInfo>& pendingPairRequest() const { return m_pendingPairRequest; }
+    const std::optional<PendingPairRequestInfo>& pendingPairRequest() const;
     QVariant pendingPairRequestValue() const;
-    QString pairingURI() const { return m_pairingURI; }
+    QString pairingURI() const;
     void setPairingURI(const QString& uri);
-    QStringList endpoints() const { return m_endpoints; }
+    QStringList endpoints() const;
     // True when an endpoint starts with "100." (the overlay network's range lies there).
     bool hasTailscaleEndpoint() const;
     const std::optional<ShortcutDeckSnapshot>& shortcutDeck() const { return m_shortcutDeck; }
@@ -147,12 +149,10 @@ public:
     bool keepMacAwake() const { return m_keepMacAwake; }
     void setKeepMacAwake(bool keepAwake);
     const ControlSettings& settings() const { return m_settings; }
-    // The sessions' dictation streams and their counts of dictated characters.
-    const VoiceStreams& voiceStreams() const { return *m_voice; }
     void setSettings(const ControlSettings& settings);
 
     // Called, besides the bringCompanionToFront signal, each time a pairing request starts waiting.
-    void setOnIncomingPairRequest(std::function<void()> hook) { m_onIncomingPairRequest = std::move(hook); }
+    void setOnIncomingPairRequest(std::function<void()> hook);
 
     // Stops first, so it is safe to call again.
     Q_INVOKABLE void start();
@@ -186,23 +186,21 @@ Q_SIGNALS:
     void bringCompanionToFront();
 
 private:
-    struct Session {
-        std::shared_ptr<RavuTransportChannel> channel;
-        std::string peer;        // the peer's address, or the USB device, for rate-limited reports
-        std::uint64_t sequence;  // accept order
-        bool proven = false;     // has delivered a control frame that opened with the key
-    };
-
-    // Lifecycle and state (RavuServer.cpp).
     void setIsRunning(bool running);
     void setTcpPort(quint16 port);
     void setUdpPort(quint16 port);
     void setStatusMessage(const QString& text);
     void setAttachedUSBDeviceCount(int count);
-    void setPendingPairRequest(std::optional<PendingPairRequestInfo> request);
     void setConnectedClients(std::vector<ConnectedClientInfo> clients);
-    void setEndpoints(const QStringList& endpoints);
-    bool hasUsableIdentity() const { return !m_identityUnreadable; }
+
+    // The collaborators and how they reach the server (RavuServerWiring.cpp).
+    std::unique_ptr<SessionTable> makeSessionTable();
+    std::unique_ptr<PairingCoordinator> makePairingCoordinator();
+    std::unique_ptr<ClipboardWatch> makeClipboardWatch();
+    std::unique_ptr<VoiceDispatch> makeVoiceDispatch();
+    std::unique_ptr<ScreenRelay> makeScreenRelay();
+    void connectPairingCoordinator();
+    void connectUSBBridge();
 
     // Listeners (RavuServerListeners.cpp).
     bool startTCPListener();
@@ -210,99 +208,48 @@ private:
     void advertiseService();
     void setAdvertisementStatus(const QString& state, const QString& problem);
     void acceptTCPConnections();
+    void acceptUSBChannel(std::shared_ptr<USBFileDescriptorChannel> channel);
 
-    // Sessions (RavuServerSessions.cpp).
-    Uuid addSession(std::shared_ptr<RavuTransportChannel> channel, std::string peer);
-    void enforceUnprovenSessionLimits(const Uuid& newest);
-    void closeIfStillUnproven(const Uuid& sessionID);
-    void receiveNextFrame(const Uuid& sessionID, const std::shared_ptr<RavuTransportChannel>& channel);
-    void receivePairingFrame(const Uuid& sessionID, const std::shared_ptr<RavuTransportChannel>& channel);
-    void receiveControlBody(const Uuid& sessionID, const std::shared_ptr<RavuTransportChannel>& channel,
-                            std::size_t length);
-    // Runs `work` on the main thread while the server lives, at once when already there.
-    void onMainThread(std::function<void()> work);
-    void handleEncryptedControlPayload(const Bytes& body, const Uuid& sessionID,
-                                       const std::shared_ptr<RavuTransportChannel>& channel);
-    void rejectControlFrame(const Uuid& sessionID, const std::shared_ptr<RavuTransportChannel>& channel,
-                            const char* description);
-    // Every way a session ends comes here; later calls for the same session find nothing.
-    void endSession(const Uuid& sessionID);
-    void endAllSessions();
-    void send(RavuTransportChannel& channel, const RavuControlMessage& message);
-    void broadcast(const RavuControlMessage& message);
-    void broadcastExcluding(const Uuid& sessionID, const RavuControlMessage& message);
-    Session* findSession(const Uuid& sessionID);
-
-    // Dispatch (RavuServerDispatch.cpp, RavuServerGreeting.cpp, RavuServerVoiceDispatch.cpp).
+    // What a session's messages and its end do (RavuServerDispatch.cpp, RavuServerGreeting.cpp).
     void dispatch(const RavuControlMessage& message, const Uuid& sessionID,
                   const std::shared_ptr<RavuTransportChannel>& channel);
     void dispatchInput(const RavuControlMessage& message, const std::string& owner);
-    bool dispatchVoice(const RavuControlMessage& message, const Uuid& sessionID,
-                       const std::shared_ptr<RavuTransportChannel>& channel);
     void handleHello(const ClientHello& hello, const Uuid& sessionID, RavuTransportChannel& channel);
     HostWelcome makeWelcome() const;
     void handleShortcutDeck(const ShortcutDeckSnapshot& deck, const Uuid& sessionID);
     void handleUpdateSettings(const ControlSettings& settings);
-    void pressDictationShortcut(const std::string& owner);
-    void releaseDictationShortcut(const std::string& owner);
-    void discardVoiceStream(const Uuid& sessionID);
     void handleDatagramMessage(const Bytes& bytes);
+    void sessionEnded(const Uuid& sessionID, bool awaitedPairing);
 
-    // Input datagrams (UdpInputListener calls back here).
-    void handleInputDatagram(const RavuDatagram& datagram);
-
-    // Pairing and the USB path (RavuServerPairing.cpp).
-    void handleIncomingPairingFrame(const Bytes& body, const Uuid& sessionID,
-                                    const std::shared_ptr<RavuTransportChannel>& channel);
-    void watchPairingConnection(const Uuid& sessionID, const std::shared_ptr<RavuTransportChannel>& channel);
-    void clearPendingPairRequestOf(const RavuTransportChannel& channel);
-    std::optional<Uuid> sessionIDOf(const std::shared_ptr<RavuTransportChannel>& channel) const;
-    std::optional<RavuPairingPayload> buildCurrentPairingPayload();
-    void rebuildPairingURIFrom(const RavuPairingPayload& payload);
-    void connectUSBBridge();
-    void startUSBBridge();
-    void acceptUSBChannel(std::shared_ptr<USBFileDescriptorChannel> channel);
-
-    // Settings, keep-awake and the clipboard (RavuServerSettings.cpp).
+    // Settings and keep-awake (RavuServerSettings.cpp).
     void runSettingsChain();
     void updateSleepAssertion();
-    void startClipboardMonitorIfNeeded();
-    void pollClipboard();
-    void saveShortcutDeck(const ShortcutDeckSnapshot& deck);
-    ClipboardStatusUpdate currentMacClipboardStatus() const;
-    void handleScreenshotCopied(std::int64_t changeCount);
-
-    // Screen relay (RavuServerScreenRelay.cpp).
-    std::unique_ptr<ScreenRelay> makeScreenRelay();
-    void startOrUpdateScreenStream(const ScreenStreamConfig& config, const Uuid& sessionID);
-    void stopScreenStream();
 
     DictationEngine& m_dictation;
     PermissionMonitor& m_permissions;
     RavuServerServices m_services;
     const RavuServerOptions m_options;
-    std::shared_ptr<MainThreadRelay> m_mainThread;
 
     bool m_isRunning = false;
     quint16 m_tcpPort;
     quint16 m_udpPort;
     std::vector<ConnectedClientInfo> m_connectedClients;
     int m_attachedUSBDeviceCount = 0;
-    std::optional<PendingPairRequestInfo> m_pendingPairRequest;
-    QString m_pairingURI;
-    QStringList m_endpoints;
     QString m_statusMessage;
-    std::function<void()> m_onIncomingPairRequest;
     bool m_keepMacAwake = true;
     ControlSettings m_settings;
+    std::optional<ShortcutDeckSnapshot> m_shortcutDeck;
 
     ServerFiles m_files;
-    PersistedHostIdentity m_identity;
-    bool m_identityUnreadable = false;
-    std::unique_ptr<RavuCipher> m_cipher;
-    std::optional<ShortcutDeckSnapshot> m_shortcutDeck;
+    NonceReplayGuard m_replayGuard;  // shared by the control frames and the input datagrams
+    // Declared before the coordinator, which ends sessions; its key is the coordinator's.
+    std::unique_ptr<SessionTable> m_sessions;
+    std::unique_ptr<PairingCoordinator> m_pairing;
     std::unique_ptr<InputInjector> m_injector;
-    std::unique_ptr<VoiceStreams> m_voice;
+    std::unique_ptr<VoiceDispatch> m_voice;
+    std::unique_ptr<ClipboardWatch> m_clipboard;
+    std::unique_ptr<ScreenRelay> m_screenRelay;
+    std::unique_ptr<KeepAwake> m_keepAwake;
 
     std::unique_ptr<QTcpServer> m_tcpListener;
     std::unique_ptr<platform::ServiceAdvertisement> m_advertisement;
@@ -311,18 +258,8 @@ private:
     std::uint64_t m_advertisementGeneration = 0;
     std::unique_ptr<UdpInputListener> m_udpListener;
     std::unique_ptr<USBMuxBridge> m_usbBridge;
-    bool m_started = false;  // between start() and stop(): only then is anything served or held
-    std::unordered_map<Uuid, Session> m_activeConnections;
-    std::uint64_t m_nextSessionSequence = 0;
-    std::shared_ptr<RavuTransportChannel> m_pendingPairConnection;
-    NonceReplayGuard m_replayGuard;
-    std::unique_ptr<PeerEventLimiter> m_rejectedFrameReports;
-
-    std::unique_ptr<ScreenRelay> m_screenRelay;
-
-    std::unique_ptr<KeepAwake> m_keepAwake;
-    std::unique_ptr<RepeatingTimer> m_clipboardPoll;
-    std::int64_t m_lastBroadcastClipboardChangeCount = -1;
+    bool m_started = false;                         // between start() and stop(): only then is anything served or held
+    std::shared_ptr<MainThreadRelay> m_mainThread;  // for the USB bridge's callbacks
 };
 
 }  // namespace ravu

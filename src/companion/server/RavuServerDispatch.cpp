@@ -1,6 +1,9 @@
 #include "companion/input/TrackpadDefaults.h"
+#include "companion/server/ClipboardWatch.h"
+#include "companion/server/PairingCoordinator.h"
 #include "companion/server/RavuServer.h"
-#include "companion/voice/streams/VoiceStreams.h"
+#include "companion/server/SessionTable.h"
+#include "companion/voice/streams/VoiceDispatch.h"
 #include "core/protocol/RavuProtocolError.h"
 #include "platform/Logging.h"
 
@@ -34,9 +37,10 @@ void RavuServer::dispatchInput(const RavuControlMessage& message, const std::str
     }
 }
 
+// Each case goes to the collaborator that owns it; what is left is input for the injector.
 void RavuServer::dispatch(const RavuControlMessage& message, const Uuid& sessionID,
                           const std::shared_ptr<RavuTransportChannel>& channel) {
-    if (dispatchVoice(message, sessionID, channel)) return;
+    if (m_voice->handle(message, sessionID, channel)) return;
     const std::string owner = sessionID.toString();
     if (const auto* hello = std::get_if<msg::Hello>(&message)) {
         handleHello(hello->payload, sessionID, *channel);
@@ -50,9 +54,9 @@ void RavuServer::dispatch(const RavuControlMessage& message, const Uuid& session
     } else if (const auto* deck = std::get_if<msg::UpdateShortcutDeck>(&message)) {
         handleShortcutDeck(deck->payload, sessionID);
     } else if (const auto* screen = std::get_if<msg::ScreenStart>(&message)) {
-        startOrUpdateScreenStream(screen->payload, sessionID);
+        m_screenRelay->startOrUpdate(screen->payload, sessionID);
     } else if (std::holds_alternative<msg::ScreenStop>(message)) {
-        if (m_screenRelay->subscriberID() == sessionID) stopScreenStream();
+        if (m_screenRelay->subscriberID() == sessionID) m_screenRelay->stop();
     } else if (std::holds_alternative<msg::SyncMacTrackpadPrefs>(message)) {
         syncMacTrackpadPrefs();
     } else {
@@ -87,10 +91,29 @@ void RavuServer::handleShortcutDeck(const ShortcutDeckSnapshot& deck, const Uuid
     if (m_shortcutDeck && m_shortcutDeck->revision >= deck.revision) return;
     m_shortcutDeck = deck;
     Q_EMIT shortcutDeckChanged();
-    saveShortcutDeck(deck);
-    broadcastExcluding(sessionID, msg::ShortcutDeckSnapshot{deck});
+    m_files.saveShortcutDeck(deck);
+    m_sessions->broadcastExcluding(sessionID, msg::ShortcutDeckSnapshot{deck});
     qCInfo(lcNetwork, "Synced %ld shortcuts (rev %lld) across connected devices", static_cast<long>(deck.tiles.size()),
            static_cast<long long>(deck.revision));
+}
+
+// The session has left the table, its channel cancelled: what it held and watched goes with it.
+void RavuServer::sessionEnded(const Uuid& sessionID, bool awaitedPairing) {
+    if (awaitedPairing) m_pairing->requesterLeft();
+    if (m_screenRelay->subscriberID() == sessionID) m_screenRelay->stop();
+
+    std::vector<ConnectedClientInfo> clients = m_connectedClients;
+    std::erase_if(clients, [&](const ConnectedClientInfo& client) { return client.id == sessionID; });
+    setConnectedClients(std::move(clients));
+
+    m_injector->releaseOwner(sessionID.toString());
+    m_voice->endSession(sessionID);                                 // its stream, and its dictation key
+    m_injector->setButton(RavuDatagram::MouseButton::left, false);  // ends a drag; nothing when none is held
+
+    if (m_connectedClients.empty()) {
+        m_clipboard->stop();
+        if (m_isRunning) setStatusMessage(QString::fromUtf8(kReadyStatus));
+    }
 }
 
 }  // namespace ravu

@@ -1,7 +1,10 @@
 #include "companion/permissions/PermissionMonitor.h"
+#include "companion/server/ClipboardWatch.h"
 #include "companion/server/HostName.h"
+#include "companion/server/PairingCoordinator.h"
 #include "companion/server/PeerDisplayName.h"
 #include "companion/server/RavuServer.h"
+#include "companion/server/SessionTable.h"
 #include "companion/voice/engine/DictationEngine.h"
 #include "platform/Logging.h"
 #include "telemetry/RavuTelemetry.h"
@@ -34,15 +37,9 @@ void RavuServer::handleHello(const ClientHello& hello, const Uuid& sessionID, Ra
                                          "Accessibility permission not yet granted when client connected");
     }
 
-    send(channel, msg::Welcome{makeWelcome()});
-    send(channel, msg::ShortcutDeckSnapshot{m_shortcutDeck.value_or(ShortcutDeckSnapshot(0, {}))});
-    // The greeter gets the clipboard as it is now. While a poll runs, its watermark stays, so a
-    // change made just before this greeting still reaches the clients already watching; the
-    // greeting that starts the poll is the only watcher, and it already knows.
-    const ClipboardStatusUpdate clipboard = currentMacClipboardStatus();
-    send(channel, msg::ClipboardStatus{clipboard});
-    if (!m_clipboardPoll) m_lastBroadcastClipboardChangeCount = clipboard.changeCount;
-    startClipboardMonitorIfNeeded();
+    m_sessions->send(channel, msg::Welcome{makeWelcome()});
+    m_sessions->send(channel, msg::ShortcutDeckSnapshot{m_shortcutDeck.value_or(ShortcutDeckSnapshot(0, {}))});
+    m_sessions->send(channel, msg::ClipboardStatus{m_clipboard->greet()});
 
     const QString shownName = peerDisplayNameText(hello.deviceName);
     setStatusMessage(QStringLiteral("Connected to ") + shownName + (isUSB ? QStringLiteral(" (USB)") : QString()));
@@ -51,7 +48,7 @@ void RavuServer::handleHello(const ClientHello& hello, const Uuid& sessionID, Ra
 }
 
 HostWelcome RavuServer::makeWelcome() const {
-    return {m_identity.hostID,
+    return {m_pairing->identity().hostID,
             hostDisplayName(m_options.machineInfoFile),
             m_udpPort,
             m_settings,

@@ -3,7 +3,9 @@
 
 #include "companion/network/TCPSocketChannel.h"
 #include "companion/server/HostName.h"
+#include "companion/server/PairingCoordinator.h"
 #include "companion/server/RavuServer.h"
+#include "companion/server/SessionTable.h"
 #include "companion/server/UdpInputListener.h"
 #include "platform/Logging.h"
 #include "platform/QueuedCall.h"
@@ -29,7 +31,7 @@ bool RavuServer::startTCPListener() {
     });
     m_tcpListener = std::move(listener);
     setTcpPort(m_tcpListener->serverPort());
-    rebuildPairingURI();
+    m_pairing->rebuildPairingURI();
     qCInfo(lcNetwork, "TCP listener ready on port %hu", m_tcpPort);
     advertiseService();
     return true;
@@ -40,7 +42,7 @@ void RavuServer::advertiseService() {
     service.name = hostDisplayName(m_options.machineInfoFile);
     service.type = std::string(RavuConstants::bonjourServiceType);
     service.port = m_tcpPort;
-    service.txt = {{"hostID", m_identity.hostID.toString()}};
+    service.txt = {{"hostID", m_pairing->identity().hostID.toString()}};
     setAdvertisementStatus(QStringLiteral("starting"), {});
     m_advertisement.reset();
     // Reports come from the advertiser's thread; one of a replaced advertisement may still arrive
@@ -68,15 +70,14 @@ void RavuServer::acceptTCPConnections() {
     while (m_tcpListener && m_tcpListener->hasPendingConnections()) {
         std::unique_ptr<QTcpSocket> socket(m_tcpListener->nextPendingConnection());
         const std::string peer = socket->peerAddress().toString().toStdString();
-        const auto channel = TCPSocketChannel::create(std::move(socket));
-        const Uuid sessionID = addSession(channel, peer);
-        receiveNextFrame(sessionID, channel);
+        m_sessions->open(TCPSocketChannel::create(std::move(socket)), peer);
     }
 }
 
 bool RavuServer::startUDPListener() {
-    auto listener = std::make_unique<UdpInputListener>(UdpInputListener::Context{
-        m_cipher, m_replayGuard, [this](const RavuDatagram& datagram) { handleInputDatagram(datagram); }});
+    auto listener = std::make_unique<UdpInputListener>(
+        UdpInputListener::Context{m_pairing->cipher(), m_replayGuard,
+                                  [this](const RavuDatagram& datagram) { m_injector->handleDatagram(datagram); }});
     QString description;
     if (!listener->bind(m_options.udpPort, description)) {
         setStatusMessage(QStringLiteral("Failed to bind UDP port: ") + description);
@@ -85,11 +86,19 @@ bool RavuServer::startUDPListener() {
     }
     m_udpListener = std::move(listener);
     setUdpPort(m_udpListener->localPort());
-    rebuildPairingURI();
+    m_pairing->rebuildPairingURI();
     qCInfo(lcNetwork, "UDP input listener ready on port %hu", m_udpPort);
     return true;
 }
 
-void RavuServer::handleInputDatagram(const RavuDatagram& datagram) { m_injector->handleDatagram(datagram); }
+void RavuServer::acceptUSBChannel(std::shared_ptr<USBFileDescriptorChannel> channel) {
+    if (!m_started) {
+        channel->cancel();  // opened just before a stop: a stopped server serves nobody
+        return;
+    }
+    const auto deviceID = channel->usbDeviceID().value_or(-1);
+    m_sessions->open(channel, "usb:" + std::to_string(deviceID));
+    m_pairing->offerUsbAutoPair(*channel);
+}
 
 }  // namespace ravu

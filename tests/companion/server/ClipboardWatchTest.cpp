@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "companion/server/ClipboardWatch.h"
 #include "core/protocol/RavuPairingHandshake.h"
 #include "testing/companion/server/ServerTestFixture.h"
+#include "testing/platform/clipboard/InMemoryClipboard.h"
 
-// The clipboard poll on the manual clock, over the in-memory clipboard.
+// The clipboard poll on the manual clock, over the in-memory clipboard: the watch alone, and
+// through a server's sessions.
 namespace ravu {
 namespace {
 
@@ -12,6 +15,56 @@ using Kind = ClipboardStatusUpdate::ContentKind;
 using testing::ServerFixture;
 
 constexpr auto kPollInterval = 750ms;
+
+// The watch alone, its broadcasts recorded.
+struct WatchFixture {
+    std::vector<ClipboardStatusUpdate> reported() const {
+        std::vector<ClipboardStatusUpdate> statuses;
+        for (const auto& message : broadcasts) statuses.push_back(std::get<msg::ClipboardStatus>(message).payload);
+        return statuses;
+    }
+
+    platform::InMemoryClipboard clipboard;
+    testing::ManualInputClock clock;
+    QObject context;
+    std::vector<RavuControlMessage> broadcasts;
+    bool hasSessions = true;
+    ClipboardWatch watch{
+        {clipboard, clock, [this](const RavuControlMessage& message) { broadcasts.push_back(message); },
+         [this] { return hasSessions; }},
+        &context};
+};
+
+TEST(ClipboardWatch, AGreetingIsAnsweredAtOnceAndThePollReportsLaterChangesOnceUntilNoSessionIsLeft) {
+    WatchFixture f;
+    f.clipboard.setText("before", platform::TextSensitivity::Ordinary);
+    EXPECT_EQ(f.watch.greet(), (ClipboardStatusUpdate{true, Kind::text, f.clipboard.changeCount()}));
+    EXPECT_TRUE(f.watch.isPolling());
+    f.clock.advance(kPollInterval);
+    EXPECT_TRUE(f.broadcasts.empty()) << "the greeting already told of it";
+
+    f.clipboard.setPngImage({1});
+    f.clock.advance(kPollInterval * 2);
+    EXPECT_EQ(f.reported(), (std::vector<ClipboardStatusUpdate>{{true, Kind::image, f.clipboard.changeCount()}}));
+
+    f.hasSessions = false;
+    f.clipboard.clear();
+    f.clock.advance(kPollInterval);
+    EXPECT_FALSE(f.watch.isPolling());
+    EXPECT_EQ(f.reported().size(), 1u);
+    EXPECT_EQ(f.clock.pendingTimers(), 0u);
+}
+
+TEST(ClipboardWatch, AScreenshotIsToldAtOnceAndThePollDoesNotTellItAgain) {
+    WatchFixture f;
+    f.watch.greet();
+    f.clipboard.setPngImage({1, 2});
+    f.watch.screenshotCopied(f.clipboard.changeCount());
+    f.clock.advance(kPollInterval * 2);
+    EXPECT_EQ(f.reported(), (std::vector<ClipboardStatusUpdate>{{true, Kind::screenshot, f.clipboard.changeCount()}}));
+    f.watch.stop();
+    EXPECT_EQ(f.clock.pendingTimers(), 0u);
+}
 
 // The clipboard status greeted client `client` was sent next, if any.
 std::optional<ClipboardStatusUpdate> nextStatus(testing::TestClient& client) {

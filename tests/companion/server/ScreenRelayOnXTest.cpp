@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <map>
 
+#include "ScreenRelayProbes.h"
 #include "platform/capture/X11ScreenCapture.h"
 #include "platform/video/H264TestDecoder.h"
 #include "testing/PrivateXServer.h"
+#include "testing/companion/network/ChannelTestSupport.h"
 #include "testing/companion/server/ServerTestFixture.h"
 // Xlib last.
 #include "platform/capture/TestPattern.h"
@@ -117,9 +119,16 @@ int hostEndOf(const TestClient& client) {
     return found;
 }
 
-// A host on a private 1920x1080 X screen showing the test pattern, streaming it through real
-// capture and libx264 to clients on loopback.
-class ScreenRelayOnX : public ::testing::Test {
+// The answer to a subscription: the streaming status, then frames from a key frame on.
+void expectStreaming(TestClient& client) {
+    const auto status = client.nextOf<msg::ScreenStatus>(10s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->payload, (ScreenStreamStatus{State::streaming, 1, 0, {}}));
+}
+
+// A private 1920x1080 X screen showing the test pattern, captured for real, with a count of the
+// captures that run.
+class PatternScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_xserver.started()) << "Xvfb did not start";
@@ -129,32 +138,88 @@ protected:
         XWarpPointer(m_display, None, DefaultRootWindow(m_display), 0, 0, 0, 0, 1919, 1079);
         XSync(m_display, False);
         m_capture.emplace([] { return std::vector{kScreen}; }, m_xserver.name());
-        f.screenStreamers = testing::softwareStreamers(*m_capture);
-        f.started();
+        m_counting.emplace(*m_capture);
     }
     void TearDown() override {
-        f.server.reset();
         m_pattern.reset();
         if (m_display) XCloseDisplay(m_display);
     }
 
-    // Subscribes and checks the answer: the streaming status, then frames from a key frame on.
-    void watch(TestClient& client, const ScreenStreamConfig& config = kFullSize) {
-        client.send(msg::ScreenStart{config});
-        const auto status = client.nextOf<msg::ScreenStatus>(10s);
-        ASSERT_TRUE(status);
-        EXPECT_EQ(status->payload, (ScreenStreamStatus{State::streaming, 1, 0, {}}));
-    }
-    const ScreenRelay& relay() const { return f.server->screenRelay(); }
+    ScreenStreamerFactory streamers() { return testing::softwareStreamers(*m_counting); }
+    int liveCaptures() const { return m_counting->liveCaptures(); }
 
 private:
     testing::PrivateXServer m_xserver;
     Display* m_display = nullptr;
     std::optional<testing::PatternWindow> m_pattern;
     std::optional<platform::X11ScreenCapture> m_capture;
+    std::optional<testing::CountingCapture> m_counting;
+};
 
+// A host streaming the screen through real capture and libx264 to clients on loopback.
+class ScreenRelayOnX : public PatternScreen {
 protected:
-    testing::ServerFixture f;  // last: the server and its streamers end before the capture
+    void SetUp() override {
+        PatternScreen::SetUp();
+        if (HasFatalFailure()) return;
+        f.screenStreamers = streamers();
+        f.started();
+    }
+    void TearDown() override {
+        f.server.reset();  // the server and its streamers end before the capture
+        PatternScreen::TearDown();
+    }
+
+    // Subscribes and checks the answer: the streaming status, then frames from a key frame on.
+    void watch(TestClient& client, const ScreenStreamConfig& config = kFullSize) {
+        client.send(msg::ScreenStart{config});
+        expectStreaming(client);
+    }
+
+    testing::ServerFixture f;
+};
+
+// The relay alone over the same capture, its subscriber's client on a loopback connection whose
+// host end the test reaches.
+class ScreenRelayAloneOnX : public PatternScreen {
+protected:
+    void SetUp() override {
+        PatternScreen::SetUp();
+        if (HasFatalFailure()) return;
+        m_relay.emplace(ScreenRelay::Links{
+            streamers(),
+            [this](const Uuid& session) -> std::shared_ptr<RavuTransportChannel> {
+                const auto found = m_channels.find(session);
+                return found == m_channels.end() ? nullptr : found->second;
+            },
+            [this](const RavuControlMessage& message) { return RavuFrameCodec::encode(message, m_cipher); },
+            m_telemetry});
+    }
+    void TearDown() override {
+        m_relay.reset();
+        PatternScreen::TearDown();
+    }
+
+    TestClient& watchingClient() {
+        const auto pair = test::loopbackTcpPair();
+        m_channels[m_session] = test::tcpChannelOver(pair.channelSide);
+        TestClient& client = *m_clients.emplace_back(std::make_unique<TestClient>(pair.peer, m_secret));
+        m_relay->startOrUpdate(kFullSize, m_session);
+        expectStreaming(client);
+        return client;
+    }
+    const ScreenRelay& relay() const { return *m_relay; }
+
+private:
+    testing::TemporaryFolder m_folder;
+    PreferencesStore m_preferences{m_folder / "defaults.json"};
+    RavuTelemetry m_telemetry{m_preferences, RavuTelemetry::Options{{m_folder / "telemetry"}, HostFacts{}}};
+    const Uuid m_session = Uuid::random();
+    const Bytes m_secret = RavuCipher::generateSecret();
+    const RavuCipher m_cipher{m_secret};
+    std::map<Uuid, std::shared_ptr<RavuTransportChannel>> m_channels;
+    std::vector<std::unique_ptr<TestClient>> m_clients;
+    std::optional<ScreenRelay> m_relay;
 };
 
 TEST_F(ScreenRelayOnX, TheScreenDecodesFromTheFirstFrameOn) {
@@ -171,12 +236,11 @@ TEST_F(ScreenRelayOnX, TheScreenDecodesFromTheFirstFrameOn) {
     }
     expectKeyFramesAfterGaps(frames);  // a busy machine may drop one now and then
     EXPECT_EQ(decodeShowingThePattern(frames), frames.size());
-    EXPECT_TRUE(relay().subscriberID());
+    EXPECT_EQ(liveCaptures(), 1);
 }
 
-TEST_F(ScreenRelayOnX, AReaderThatStopsReadingLosesFramesButNoMemoryAndResumesOnAKeyFrame) {
-    auto& client = f.connect();
-    watch(client);
+TEST_F(ScreenRelayAloneOnX, AReaderThatStopsReadingLosesFramesButNoMemoryAndResumesOnAKeyFrame) {
+    auto& client = watchingClient();
     // A link that holds little: the host's end gets the smallest send buffer there is.
     const int hostEnd = hostEndOf(client);
     ASSERT_GE(hostEnd, 0);
@@ -239,7 +303,7 @@ TEST_F(ScreenRelayOnX, AStopOrADisconnectOfTheSubscriberEndsTheStreamForGood) {
         } else {
             watcher.send(msg::ScreenStop{});
         }
-        EXPECT_TRUE(testing::spinUntil([&] { return !relay().subscriberID(); }));
+        EXPECT_TRUE(testing::spinUntil([&] { return liveCaptures() == 0; }));
         if (!c.disconnect) {
             drain(watcher);
             EXPECT_TRUE(watcher.staysQuiet(500ms)) << "no frame and no stopped status after the stop";
@@ -250,7 +314,7 @@ TEST_F(ScreenRelayOnX, AStopOrADisconnectOfTheSubscriberEndsTheStreamForGood) {
         ASSERT_EQ(frames.size(), 3u);
         EXPECT_TRUE(frames[0].isKeyFrame);
         other.close();
-        EXPECT_TRUE(testing::spinUntil([&] { return !relay().subscriberID(); }));
+        EXPECT_TRUE(testing::spinUntil([&] { return liveCaptures() == 0; }));
     }
 }
 

@@ -2,7 +2,8 @@
 
 // What the relay tests put between the relay and its streamers and channels: a channel whose
 // writes finish when the test says so, a tap on a streamer's callbacks that can hold frames back,
-// and libx264 whose key frames can be made too large for a control frame.
+// libx264 whose key frames can be made too large for a control frame, and a count of the captures
+// that run.
 
 #include <QCoreApplication>
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "companion/screen/ScreenStreamer.h"
 #include "core/protocol/RavuControlMessage.h"
 #include "core/protocol/RavuSecurity.h"
+#include "platform/capture/ScreenCaptureSystem.h"
 #include "platform/video/H264Encoder.h"
 
 namespace ravu::testing {
@@ -168,6 +170,54 @@ private:
 
     std::unique_ptr<platform::H264Encoder> m_inner;
     const std::atomic<std::size_t>& m_padding;
+};
+
+// Another capture system, passed through, counting the captures that run: a stream has ended for
+// good once its capture is stopped. Any thread.
+class CountingCapture final : public platform::ScreenCaptureSystem {
+public:
+    explicit CountingCapture(platform::ScreenCaptureSystem& capture) : m_capture(capture) {}
+
+    int liveCaptures() const { return m_live; }
+
+    bool hasCaptureAccess() override { return m_capture.hasCaptureAccess(); }
+    platform::Result<std::vector<Rect>> displays() override { return m_capture.displays(); }
+    std::optional<Point> pointerLocation() override { return m_capture.pointerLocation(); }
+    platform::Result<std::unique_ptr<platform::CaptureStream>> startCapture(
+        const platform::CaptureSettings& settings, platform::CapturedPictureHandler onPicture,
+        platform::CaptureStoppedHandler onStopped) override {
+        auto stream = m_capture.startCapture(settings, std::move(onPicture), std::move(onStopped));
+        if (!stream) return stream.error();
+        return std::unique_ptr<platform::CaptureStream>(std::make_unique<Counted>(std::move(stream.value()), m_live));
+    }
+
+private:
+    class Counted final : public platform::CaptureStream {
+    public:
+        Counted(std::unique_ptr<platform::CaptureStream> stream, std::atomic<int>& live)
+            : m_stream(std::move(stream)), m_live(live) {
+            ++m_live;
+        }
+        ~Counted() override {
+            m_stream.reset();
+            if (!m_stopped) --m_live;
+        }
+        std::optional<platform::PlatformError> update(const platform::CaptureSettings& settings) override {
+            return m_stream->update(settings);
+        }
+        void stop() override {
+            m_stream->stop();
+            if (!m_stopped.exchange(true)) --m_live;
+        }
+
+    private:
+        std::unique_ptr<platform::CaptureStream> m_stream;
+        std::atomic<int>& m_live;
+        std::atomic<bool> m_stopped{false};
+    };
+
+    platform::ScreenCaptureSystem& m_capture;
+    std::atomic<int> m_live{0};
 };
 
 }  // namespace ravu::testing

@@ -1,14 +1,20 @@
-// Voice streams end to end over a real loopback session of the server: audio chunks in, statuses
-// back, typing through the recording injector. The engine is the real one over the scripted
-// Whisper stand-in, whose recognitions the tests hold and release one by one.
+// Voice streams end to end through the voice dispatch: each session's messages handed to it as
+// the server hands them, its statuses back to the session's client over a real loopback
+// connection, typing through the recording injector. The engine is the real one over the
+// scripted Whisper stand-in, whose recognitions the tests hold and release one by one.
 
 #include <gtest/gtest.h>
 
 #include <QString>
 
+#include "companion/input/InputInjector.h"
 #include "companion/voice/EngineFixture.h"
-#include "companion/voice/streams/VoiceStreams.h"
-#include "testing/companion/server/ServerTestFixture.h"
+#include "companion/voice/streams/VoiceDispatch.h"
+#include "testing/InjectorStandIns.h"
+#include "testing/ManualInputClock.h"
+#include "testing/companion/network/ChannelTestSupport.h"
+#include "testing/companion/server/TestClient.h"
+#include "testing/platform/events/RecordingEventSink.h"
 
 namespace ravu::testing {
 namespace {
@@ -17,36 +23,85 @@ using State = VoiceStatusUpdate::State;
 constexpr std::uint16_t kReturnKey = 36;
 constexpr std::uint16_t kDeleteKey = 51;
 
+// One session of the dispatch as its client sees it: what the client sends is handed to the
+// dispatch as that session's, and what the dispatch sends the session reaches the client sealed.
+class VoiceClient {
+public:
+    VoiceClient(VoiceDispatch& voice, ByteView secret) : m_voice(voice) {
+        const auto pair = test::loopbackTcpPair();
+        m_channel = test::tcpChannelOver(pair.channelSide);
+        m_peer = std::make_unique<TestClient>(pair.peer, secret);
+    }
+
+    // Whether the dispatch took the message as a voice case.
+    bool send(const RavuControlMessage& message) { return m_voice.handle(message, m_sessionID, m_channel); }
+    template <class Case>
+    std::optional<Case> nextOf(std::chrono::milliseconds timeout = 5000ms) {
+        return m_peer->nextOf<Case>(timeout);
+    }
+    bool staysQuiet(std::chrono::milliseconds duration = 200ms) { return m_peer->staysQuiet(duration); }
+    // The client went away: its session ends, as the server ends it.
+    void close() {
+        m_voice.endSession(m_sessionID);
+        m_peer->close();
+    }
+
+private:
+    VoiceDispatch& m_voice;
+    const Uuid m_sessionID = Uuid::random();
+    std::shared_ptr<RavuTransportChannel> m_channel;
+    std::unique_ptr<TestClient> m_peer;
+};
+
+// The voice dispatch over the injector's recording backends on a manual clock.
+struct VoiceFixture {
+    VoiceClient& connect() { return *clients.emplace_back(std::make_unique<VoiceClient>(voice, secret)); }
+    std::vector<platform::KeyStroke> keyStrokes() const { return events.eventsOf<platform::KeyStroke>(); }
+
+    platform::RecordingEventSink events;
+    ManualInputClock clock;
+    InjectorStandIns standIns;
+    ScriptedDictation speech;  // no model, and a hub that has none, until a test places one
+    DictationEngine& dictation = speech.engine();
+    InputInjector injector{ControlSettings{}, standIns.backendsWith(events, clock)};
+    const Bytes secret = RavuCipher::generateSecret();
+    const RavuCipher cipher{secret};
+    VoiceDispatch voice{injector, dictation, [this](RavuTransportChannel& channel, const RavuControlMessage& message) {
+                            channel.send(RavuFrameCodec::encode(message, cipher));
+                        }};
+    std::vector<std::unique_ptr<VoiceClient>> clients;
+};
+
 class VoiceStreamSession : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(writeFileAtomically(f.speech.models / "ggml-large-v3-turbo.bin", "model"));
-        f.started();
         configure(false);
+        f.dictation.preloadSelectedModel();
         ASSERT_TRUE(spinUntil([&] { return f.dictation.loadState().isReady(); }));
         client = &f.connect();
         f.speech.whisper->holdRecognitions();
     }
 
     void configure(bool live, bool smartPolish = false) {
-        ControlSettings settings = f.server->settings();
+        ControlSettings settings = f.injector.settings();
         settings.dictationMode = DictationEngineMode::localWhisper;
         settings.streamDictationLive = live;
         settings.smartPolishTranscripts = smartPolish;
-        f.server->setSettings(settings);
+        f.injector.setSettings(settings);
     }
 
-    void start(const Uuid& voice, std::int64_t rate = 16000, bool autoReturn = false, TestClient* on = nullptr) {
+    void start(const Uuid& voice, std::int64_t rate = 16000, bool autoReturn = false, VoiceClient* on = nullptr) {
         (on ? on : client)->send(msg::VoiceStart{{voice, rate, autoReturn}});
     }
     // Audio in chunks of `chunkSeconds`: a tone (speech) or digital silence.
-    void audio(double seconds, bool speech, TestClient* on = nullptr, double chunkSeconds = 0.02) {
+    void audio(double seconds, bool speech, VoiceClient* on = nullptr, double chunkSeconds = 0.02) {
         const Bytes chunk = speech ? tonePcm(chunkSeconds) : silencePcm(static_cast<std::size_t>(chunkSeconds * 32000));
         for (int i = 0; i < static_cast<int>(seconds / chunkSeconds + 0.5); ++i) {
             (on ? on : client)->send(msg::VoiceAudioChunk{chunk});
         }
     }
-    VoiceStatusUpdate status(TestClient* on = nullptr) {
+    VoiceStatusUpdate status(VoiceClient* on = nullptr) {
         const auto message = (on ? on : client)->nextOf<msg::VoiceStatus>();
         EXPECT_TRUE(message) << "no voice status";
         return message ? message->payload : VoiceStatusUpdate{};
@@ -82,8 +137,8 @@ protected:
     // The next recognition to wait for, counted from 1.
     void nextRecognitionBegun() { recognitionsBegun(++m_begun); }
 
-    ServerFixture f;
-    TestClient* client = nullptr;
+    VoiceFixture f;
+    VoiceClient* client = nullptr;
     const Uuid voice = Uuid::random();
 
 private:
@@ -111,12 +166,11 @@ TEST_F(VoiceStreamSession, PreviewsFollowTheAudioAndTheFinalPassTypesAtTheEnd) {
     EXPECT_EQ(status(), (VoiceStatusUpdate{voice, State::completed, "hello there friend", "hello there friend", {}}));
     EXPECT_EQ(typed(), "hello there friend");
     EXPECT_EQ(presses(kReturnKey), 0);
-    EXPECT_TRUE(f.server->voiceStreams().activeVoiceStreams().empty());
+    EXPECT_TRUE(f.voice.streams().activeVoiceStreams().empty());
 }
 
 TEST_F(VoiceStreamSession, LiveDictationCommitsAfterPausesAndReturnFollowsTheCommittedText) {
     configure(true);
-    client->nextOf<msg::SettingsSnapshot>();
     start(voice);
     status();
     audio(1.0, true, nullptr, 1.0);
@@ -131,19 +185,18 @@ TEST_F(VoiceStreamSession, LiveDictationCommitsAfterPausesAndReturnFollowsTheCom
     f.speech.whisper->release(std::vector<std::string>{"second"});
     EXPECT_EQ(status(), (VoiceStatusUpdate{voice, State::listening, "first phrase second", "second", {}}));
     EXPECT_EQ(typed(), "first phrase second");
-    ASSERT_EQ(f.server->voiceStreams().unsubmittedCharCounts().size(), 1u);
-    EXPECT_EQ(f.server->voiceStreams().unsubmittedCharCounts().begin()->second, 19);
+    ASSERT_EQ(f.voice.streams().unsubmittedCharCounts().size(), 1u);
+    EXPECT_EQ(f.voice.streams().unsubmittedCharCounts().begin()->second, 19);
     client->send(msg::VoiceEndAndSend{voice});  // under 1,600 bytes left: no final recognition
     EXPECT_EQ(status().state, State::transcribing);
     EXPECT_EQ(status(), (VoiceStatusUpdate{voice, State::completed, "first phrase second", {}, {}}));
     EXPECT_EQ(recognitions(), 2u);
     EXPECT_EQ(presses(kReturnKey), 1);
-    EXPECT_TRUE(f.server->voiceStreams().unsubmittedCharCounts().empty());
+    EXPECT_TRUE(f.voice.streams().unsubmittedCharCounts().empty());
 }
 
 TEST_F(VoiceStreamSession, LongSpeechCommitsWithoutAPauseAndQuietBeforeSpeechNever) {
     configure(true);
-    client->nextOf<msg::SettingsSnapshot>();
     start(voice);
     status();
     audio(6.0, false, nullptr, 6.0);  // a pause before any speech
@@ -159,7 +212,6 @@ TEST_F(VoiceStreamSession, LongSpeechCommitsWithoutAPauseAndQuietBeforeSpeechNev
 
 TEST_F(VoiceStreamSession, TheFinalPassWaitsForARunningCommitAndAFailedCommitIsRecovered) {
     configure(true);
-    client->nextOf<msg::SettingsSnapshot>();
     start(voice);
     status();
     audio(1.0, true, nullptr, 1.0);
@@ -220,13 +272,12 @@ TEST_F(VoiceStreamSession, CancelAndDiscardEraseExactlyTheDictatedCharacters) {
         }
         // "café 👍🏽" is 6 characters as a reader counts them, " done" 5.
         ASSERT_TRUE(spinUntil([&] { return presses(kDeleteKey) - deletesBefore == 11; }));
-        EXPECT_TRUE(f.server->voiceStreams().unsubmittedCharCounts().empty());
+        EXPECT_TRUE(f.voice.streams().unsubmittedCharCounts().empty());
     }
 }
 
 TEST_F(VoiceStreamSession, LateResultsOfAReplacedCancelledOrLostStreamTypeAndSendNothing) {
     configure(true);
-    client->nextOf<msg::SettingsSnapshot>();
     for (const char* ending : {"replaced", "cancelled"}) {
         SCOPED_TRACE(ending);
         const Uuid old = Uuid::random();
@@ -241,21 +292,21 @@ TEST_F(VoiceStreamSession, LateResultsOfAReplacedCancelledOrLostStreamTypeAndSen
             EXPECT_EQ(status(), (VoiceStatusUpdate{fresh, State::listening, {}, {}, {}}));
         } else {
             client->send(msg::VoiceCancel{old});
-            ASSERT_TRUE(spinUntil([&] { return f.server->voiceStreams().activeVoiceStreams().empty(); }));
+            ASSERT_TRUE(spinUntil([&] { return f.voice.streams().activeVoiceStreams().empty(); }));
         }
         f.speech.whisper->release(std::vector<std::string>{"stale words"});
         EXPECT_TRUE(client->staysQuiet());
         EXPECT_EQ(typed(), "");
     }
     // A lost session: its commit's result goes nowhere either.
-    TestClient& other = f.connect();
+    VoiceClient& other = f.connect();
     start(voice, 16000, false, &other);
     status(&other);
     audio(1.0, true, &other, 1.0);
     audio(4.5, false, &other, 4.5);
     nextRecognitionBegun();
     other.close();
-    ASSERT_TRUE(spinUntil([&] { return f.server->voiceStreams().activeVoiceStreams().empty(); }));
+    ASSERT_TRUE(spinUntil([&] { return f.voice.streams().activeVoiceStreams().empty(); }));
     f.speech.whisper->release(std::vector<std::string>{"gone"});
     spinFor(100ms);
     EXPECT_EQ(typed(), "");
@@ -263,7 +314,6 @@ TEST_F(VoiceStreamSession, LateResultsOfAReplacedCancelledOrLostStreamTypeAndSen
 
 TEST_F(VoiceStreamSession, ImplicitStreamsRefusedRatesAndRepeatedEnds) {
     configure(true);
-    client->nextOf<msg::SettingsSnapshot>();
     audio(1.0, true, nullptr, 1.0);  // no start: a stream of its own at 16 kHz
     audio(4.5, false, nullptr, 4.5);
     nextRecognitionBegun();
@@ -295,7 +345,7 @@ TEST_F(VoiceStreamSession, ImplicitStreamsRefusedRatesAndRepeatedEnds) {
 }
 
 TEST_F(VoiceStreamSession, ReturnOnlyAfterDictatedTextAndSessionsInterleave) {
-    TestClient& second = f.connect();
+    VoiceClient& second = f.connect();
     const Uuid other = Uuid::random();
     start(voice, 16000, true);  // this session asks for Return
     status();
@@ -315,6 +365,26 @@ TEST_F(VoiceStreamSession, ReturnOnlyAfterDictatedTextAndSessionsInterleave) {
     EXPECT_EQ(status(&second), (VoiceStatusUpdate{other, State::completed, "", {}, {}}));
     EXPECT_EQ(typed(), "from one");
     EXPECT_EQ(presses(kReturnKey), 1);  // after "from one"; none where nothing was dictated
+}
+
+// With the hot-key engine the host's own dictation listens: every voice case is taken, no stream
+// is opened and nothing is sent back; other cases are left to the server.
+TEST(VoiceDispatch, TheHotKeyModeTakesEveryVoiceCaseAndOpensNoStream) {
+    VoiceFixture f;
+    ControlSettings settings;
+    settings.dictationMode = DictationEngineMode::macShortcut;
+    f.injector.setSettings(settings);
+    VoiceClient& client = f.connect();
+    const Uuid voice = Uuid::random();
+    for (const RavuControlMessage& message :
+         {RavuControlMessage{msg::VoiceStart{{voice, 16000, false}}},
+          RavuControlMessage{msg::VoiceAudioChunk{tonePcm(1.0)}}, RavuControlMessage{msg::VoiceEnd{voice}},
+          RavuControlMessage{msg::VoiceCancel{voice}}, RavuControlMessage{msg::VoiceDiscardLast{voice}}}) {
+        EXPECT_TRUE(client.send(message));
+    }
+    EXPECT_TRUE(f.voice.streams().activeVoiceStreams().empty());
+    EXPECT_FALSE(client.send(msg::KeyEvent{{"a", true, {}, false}}));
+    EXPECT_TRUE(client.staysQuiet());
 }
 
 TEST(VoiceStreams, ChunkLoudnessIsTheRmsOfWholeSamples) {

@@ -1,0 +1,100 @@
+#include "companion/server/PairingCoordinator.h"
+
+#include "companion/server/EndpointDiscovery.h"
+#include "companion/server/HostName.h"
+#include "companion/server/ServerFiles.h"
+#include "companion/server/SessionTable.h"
+#include "core/protocol/RavuPairingHandshake.h"
+#include "platform/Logging.h"
+#include "platform/MainThreadRelay.h"
+#include "telemetry/RavuTelemetry.h"
+
+namespace ravu {
+
+PairingCoordinator::PairingCoordinator(Links links, QObject* parent)
+    : QObject(parent), m_links(std::move(links)), m_mainThread(std::make_shared<MainThreadRelay>(this)) {
+    auto loaded = m_links.files.loadOrCreateIdentity();
+    m_identity = std::move(loaded.identity);
+    m_identityUnreadable = loaded.unreadable;
+    if (m_identityUnreadable) {
+        qCCritical(lcNetwork, "%s is unreadable (%s); the server will not listen", ServerFiles::kIdentityFile,
+                   m_identityUnreadable.message().c_str());
+    }
+    m_cipher = std::make_unique<RavuCipher>(*m_identity.secretData());
+    rebuildPairingURI();
+}
+
+// Completions still on their way from other threads find nobody from here on.
+PairingCoordinator::~PairingCoordinator() { m_mainThread->detach(); }
+
+QString PairingCoordinator::identityFailureText() const {
+    return QStringLiteral("Cannot read %1: %2")
+        .arg(QString::fromUtf8(ServerFiles::kIdentityFile), QString::fromStdString(m_identityUnreadable.message()));
+}
+
+void PairingCoordinator::setPendingRequest(std::optional<PendingPairRequestInfo> request) {
+    if (request == m_pendingRequest) return;
+    m_pendingRequest = std::move(request);
+    Q_EMIT pendingRequestChanged();
+}
+
+void PairingCoordinator::setPairingURI(const QString& uri) {
+    if (uri == m_pairingURI) return;
+    m_pairingURI = uri;
+    Q_EMIT pairingURIChanged();
+}
+
+void PairingCoordinator::setEndpoints(const QStringList& endpoints) {
+    if (endpoints == m_endpoints) return;
+    m_endpoints = endpoints;
+    Q_EMIT endpointsChanged();
+}
+
+void PairingCoordinator::resetSecret() {
+    m_identity.secretBase64 = base64Encode(RavuCipher::generateSecret());
+    m_links.files.saveIdentity(m_identity);
+    m_cipher = std::make_unique<RavuCipher>(*m_identity.secretData());
+    m_links.sessions.endAll();
+    rebuildPairingURI();
+    qCInfo(lcNetwork, "Rotated pairing secret and disconnected active clients");
+}
+
+// Every payload lists the addresses as they are now, and the shown list follows.
+std::optional<RavuPairingPayload> PairingCoordinator::buildCurrentPayload() {
+    const auto endpoints = EndpointDiscovery::discoverEndpoints();
+    QStringList shown;
+    for (const auto& endpoint : endpoints) shown.append(QString::fromStdString(endpoint));
+    setEndpoints(shown);
+    const auto secret = m_identity.secretData();
+    if (!hasUsableIdentity() || !secret) return std::nullopt;
+    const Ports ports = m_links.ports();
+    return RavuPairingPayload::make(m_identity.hostID, hostDisplayName(m_links.machineInfoFile), *secret, ports.tcp,
+                                    ports.udp, endpoints);
+}
+
+void PairingCoordinator::rebuildPairingURI() {
+    if (const auto payload = buildCurrentPayload()) rebuildPairingURIFrom(*payload);
+}
+
+void PairingCoordinator::rebuildPairingURIFrom(const RavuPairingPayload& payload) {
+    try {
+        setPairingURI(QString::fromStdString(payload.toURIString()));
+    } catch (const std::exception&) {
+        setPairingURI(QString());
+    }
+}
+
+void PairingCoordinator::offerUsbAutoPair(RavuTransportChannel& channel) {
+    const auto payload = buildCurrentPayload();
+    if (!payload) return;
+    try {
+        channel.send(RavuPairingHandshake::encodeFrame(pairing::UsbAutoPair{*payload}));
+        m_links.telemetry.track("mac_usb_autopair_sent", "pairing");
+        qCInfo(lcNetwork, "Sent zero-code USB auto-pair payload to DeviceID %ld",
+               static_cast<long>(channel.usbDeviceID().value_or(-1)));
+    } catch (const std::exception&) {
+        // Without a frame the device pairs another way; its session still reads frames.
+    }
+}
+
+}  // namespace ravu

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "companion/network/RavuTransportChannel.h"
+#include "companion/server/PendingPairRequestInfo.h"
+#include "companion/server/PersistedHostIdentity.h"
+#include "core/protocol/RavuPairing.h"
+#include "core/protocol/RavuSecurity.h"
+
+namespace ravu {
+
+class MainThreadRelay;
+class RavuTelemetry;
+class ServerFiles;
+class SessionTable;
+
+// The host's half of pairing, and the identity it pairs with: the one request that waits for
+// the user, answered with the sealed pairing payload or a refusal; the payload sent unasked to
+// every USB device, whose cable is the consent; a new secret on request; and the pairing URI
+// with the addresses it lists, looked up again for every payload.
+//
+// Thread: the main thread. Send completions arrive on the channels' threads and are moved there;
+// they do nothing once the coordinator is gone.
+class PairingCoordinator final : public QObject {
+    Q_OBJECT
+
+public:
+    // The refusal a client shows; the designed wording named the host's platform.
+    static constexpr const char* kRejectionText = "Pairing declined on this computer.";
+
+    struct Ports {
+        quint16 tcp;
+        quint16 udp;
+    };
+    struct Links {
+        ServerFiles& files;
+        SessionTable& sessions;
+        RavuTelemetry& telemetry;
+        std::filesystem::path machineInfoFile;  // for the host name the payload carries
+        std::function<Ports()> ports;           // the server's listening ports at the time
+    };
+
+    // Loads or creates the identity and builds the first pairing URI.
+    explicit PairingCoordinator(Links links, QObject* parent = nullptr);
+    ~PairingCoordinator() override;
+
+    const PersistedHostIdentity& identity() const { return m_identity; }
+    // False when the identity file exists but cannot be read: nothing may be served then.
+    bool hasUsableIdentity() const { return !m_identityUnreadable; }
+    // What the status line says when the identity is not usable.
+    QString identityFailureText() const;
+    // The key every control frame and datagram is sealed with; replaced by a reset, in place.
+    const std::unique_ptr<RavuCipher>& cipher() const { return m_cipher; }
+
+    const std::optional<PendingPairRequestInfo>& pendingRequest() const { return m_pendingRequest; }
+    QString pairingURI() const { return m_pairingURI; }
+    void setPairingURI(const QString& uri);
+    QStringList endpoints() const { return m_endpoints; }
+    // Called, besides bringCompanionToFront, each time a pairing request starts waiting.
+    void setOnIncomingRequest(std::function<void()> hook) { m_onIncomingRequest = std::move(hook); }
+
+    // The body of a pairing frame from a session. A request waits for the user, replacing an
+    // older one, whose connection is closed without an answer; anything else ends the session.
+    void handlePairingFrame(const Bytes& body, const Uuid& sessionID);
+    // The session whose request waited has ended.
+    void requesterLeft();
+    void approve();
+    void reject();
+    // A new secret under the same host ID; every session is closed and must pair again.
+    void resetSecret();
+    // A fresh payload (the addresses looked up again) as the pairing URI; an unusable secret keeps
+    // the URI as it is, a payload that cannot be encoded empties it.
+    void rebuildPairingURI();
+    // The unsealed payload, as a pairing frame, to a device whose tunnel just opened.
+    void offerUsbAutoPair(RavuTransportChannel& channel);
+
+Q_SIGNALS:
+    void pendingRequestChanged();
+    void pairingURIChanged();
+    void endpointsChanged();
+    // A text for the status line.
+    void statusReported(const QString& text);
+    // A request waits: the setup window should come to the front. Always queued.
+    void bringCompanionToFront();
+
+private:
+    using Channel = std::shared_ptr<RavuTransportChannel>;
+
+    void setPendingRequest(std::optional<PendingPairRequestInfo> request);
+    void setEndpoints(const QStringList& endpoints);
+    std::optional<RavuPairingPayload> buildCurrentPayload();
+    void rebuildPairingURIFrom(const RavuPairingPayload& payload);
+    void sendApproval(const Uuid& sessionID, const Channel& channel, const PairRequest& request,
+                      const RavuPairingPayload& payload);
+    void reportApproved(const PairRequest& request);
+
+    Links m_links;
+    std::shared_ptr<MainThreadRelay> m_mainThread;
+    PersistedHostIdentity m_identity;
+    std::error_code m_identityUnreadable;
+    std::unique_ptr<RavuCipher> m_cipher;
+    std::optional<PendingPairRequestInfo> m_pendingRequest;
+    QString m_pairingURI;
+    QStringList m_endpoints;
+    std::function<void()> m_onIncomingRequest;
+};
+
+}  // namespace ravu

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QObject>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "companion/network/RavuTransportChannel.h"
+#include "core/protocol/RavuControlMessage.h"
+#include "core/protocol/RavuSecurity.h"
+
+namespace ravu {
+
+class InputClock;
+class MainThreadRelay;
+class NonceReplayGuard;
+class PeerEventLimiter;
+class RavuTelemetry;
+
+// Every open TCP or USB session under the ID the table gave it: its channel, the frame loop that
+// reads it, and whether it has proved the key. A session proves the key with its first control
+// frame that opens; until then it hears nothing sealed, and only so many unproven sessions may
+// wait at once (the oldest giving way), none for long. The one session whose pairing request
+// waits for the user is exempt from both limits and hears nothing either: its client reads
+// pairing frames only.
+//
+// Thread: the main thread. Read completions arrive on the channels' threads (a tunnel's read
+// thread for USB) and are moved there; they hold the channel weakly, so a channel lives only as
+// long as its session, and do nothing once the table is gone.
+class SessionTable final : public QObject {
+public:
+    using Channel = std::shared_ptr<RavuTransportChannel>;
+
+    struct Limits {
+        std::size_t maxUnproven;
+        std::chrono::milliseconds unprovenTimeout;
+    };
+    struct Links {
+        std::function<const RavuCipher&()> key;  // the current key; replaced when the secret is reset
+        NonceReplayGuard& replays;               // shared with the input datagrams
+        InputClock& clock;                       // the unproven timeout and the rejection reports
+        RavuTelemetry& telemetry;
+    };
+    struct Hooks {
+        // A control frame that opened and was not seen before, once its session counts as proven.
+        std::function<void(const RavuControlMessage&, const Uuid&, const Channel&)> controlMessage;
+        // The body of a pairing frame: nothing more is read from that session unless it is made to
+        // await pairing.
+        std::function<void(const Bytes&, const Uuid&)> pairingFrame;
+        // Once per session, after it left the table; `awaitedPairing` when its request was waiting.
+        std::function<void(const Uuid&, bool awaitedPairing)> ended;
+    };
+
+    SessionTable(Limits limits, Links links, Hooks hooks);
+    // Ends nothing: the channels go with their sessions, and no hook is called.
+    ~SessionTable() override;
+
+    // Adds the channel as a new session and starts reading its frames.
+    Uuid open(Channel channel, std::string peer);
+    // Every way a session ends comes here: its channel is cancelled, then `ended` is called. Later
+    // calls for the same session find nothing.
+    void end(const Uuid& sessionID);
+    void endAll();
+
+    bool isEmpty() const { return m_sessions.empty(); }
+    // The channel of an open session, or nothing.
+    Channel channelOf(const Uuid& sessionID) const;
+
+    // The session's pairing request waits for the user: it is exempt from the unproven limits,
+    // hears no broadcast, and is read on only to learn when its client goes away.
+    void awaitPairing(const Uuid& sessionID);
+    // The request was answered: the session is treated like any other until it ends.
+    void stopAwaitingPairing() { m_awaitingPairing.reset(); }
+    const std::optional<Uuid>& awaitingPairing() const { return m_awaitingPairing; }
+
+    // One message as a control frame sealed with the current key; throws when it has no frame.
+    Bytes seal(const RavuControlMessage& message) const;
+    // Seals and sends without waiting; a message that has no frame is skipped.
+    void send(RavuTransportChannel& channel, const RavuControlMessage& message) const;
+    // To every proven session but the one awaiting pairing.
+    void broadcast(const RavuControlMessage& message);
+    void broadcastExcluding(const Uuid& sessionID, const RavuControlMessage& message);
+
+private:
+    struct Session {
+        Channel channel;
+        std::string peer;        // the peer's address, or the USB device, for rate-limited reports
+        std::uint64_t sequence;  // accept order
+        bool proven = false;     // has delivered a control frame that opened with the key
+    };
+
+    bool isExempt(const Uuid& sessionID, const Session& session) const;
+    void enforceUnprovenLimit(const Uuid& newest);
+    void closeIfStillUnproven(const Uuid& sessionID);
+    const Session* find(const Uuid& sessionID) const;
+
+    // The frame loop (SessionFrameLoop.cpp).
+    using Continuation = std::function<void(const Channel&, const Bytes&)>;
+    void receive(const Uuid& sessionID, const Channel& channel, std::size_t count, Continuation then);
+    void receiveNextFrame(const Uuid& sessionID, const Channel& channel);
+    void receivePairingFrame(const Uuid& sessionID, const Channel& channel);
+    void watchUntilClosed(const Uuid& sessionID, const Channel& channel);
+    void handleControlBody(const Bytes& body, const Uuid& sessionID, const Channel& channel);
+    void rejectControlFrame(const Uuid& sessionID, const Channel& channel, const char* description);
+
+    const Limits m_limits;
+    Links m_links;
+    Hooks m_hooks;
+    std::shared_ptr<MainThreadRelay> m_mainThread;
+    std::unordered_map<Uuid, Session> m_sessions;
+    std::uint64_t m_nextSequence = 0;
+    std::optional<Uuid> m_awaitingPairing;
+    std::unique_ptr<PeerEventLimiter> m_rejectedFrameReports;
+};
+
+}  // namespace ravu
