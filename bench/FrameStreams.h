@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -125,6 +129,49 @@ inline void sendFramesPlainly(int fd, std::vector<Bytes> frames) {
     }
 }
 
+// The plain counterpart of a channel that writes on a thread of its own: each frame is handed to a
+// writer thread through a locked queue, written there with blocking writes, and completed there.
+class HandOffWriter {
+public:
+    explicit HandOffWriter(int fd) : m_fd(fd), m_thread([this] { run(); }) {}
+    ~HandOffWriter() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_changed.notify_one();
+        m_thread.join();
+    }
+    void send(Bytes frame, std::function<void()> completion) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.emplace_back(std::move(frame), std::move(completion));
+        }
+        m_changed.notify_one();
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_ending || !m_queue.empty(); });
+            if (m_queue.empty()) return;
+            auto [frame, completion] = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            if (!writeAll(m_fd, frame.data(), frame.size())) std::abort();
+            completion();
+        }
+    }
+
+    int m_fd;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::pair<Bytes, std::function<void()>>> m_queue;
+    bool m_ending = false;
+    std::thread m_thread;
+};
+
 inline void countFrames(benchmark::State& state, std::size_t frameSize) {
     state.SetItemsProcessed(state.iterations() * kFramesPerIteration);
     state.SetBytesProcessed(state.iterations() * kFramesPerIteration * static_cast<std::int64_t>(frameSize));
@@ -144,6 +191,28 @@ inline void sendPlainlyOver(benchmark::State& state, int local, int peer) {
     const Bytes frame = framesOf(static_cast<std::size_t>(state.range(0)), 1);
     const auto drainer = Peer::draining(peer);
     for (auto _ : state) sendFramesPlainly(local, framesToSend(state, frame));
+    ::close(local);
+    countFrames(state, frame.size());
+}
+
+// The same frames handed one by one to a writer thread, each with its completion, waiting for the
+// last one's.
+inline void sendHandedOffOver(benchmark::State& state, int local, int peer) {
+    const Bytes frame = framesOf(static_cast<std::size_t>(state.range(0)), 1);
+    const auto drainer = Peer::draining(peer);
+    {
+        HandOffWriter writer(local);
+        for (auto _ : state) {
+            std::vector<Bytes> frames = framesToSend(state, frame);
+            std::promise<void> done;
+            for (int i = 0; i < kFramesPerIteration; ++i) {
+                writer.send(std::move(frames[static_cast<std::size_t>(i)]), [i, &done] {
+                    if (i == kFramesPerIteration - 1) done.set_value();
+                });
+            }
+            done.get_future().wait();
+        }
+    }
     ::close(local);
     countFrames(state, frame.size());
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // The desktop the screen benchmarks capture: on the X display $DISPLAY names, the desktop
-// pictures' background full screen and their 600x400 window moving over it 30 times a second,
-// drawn by a process of its own (this program again, started with kAnimateFlag), so that the
-// drawing costs the measured process nothing.
+// pictures' background full screen and their 600x400 window moving over it 30 times a second (or
+// standing still), drawn by a process of its own (this program again, started with kAnimateFlag or
+// kStillFlag), so that the drawing costs the measured process nothing.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -27,9 +27,12 @@ extern char** environ;
 namespace ravu::bench {
 
 constexpr char kAnimateFlag[] = "--animate-desktop";
+constexpr char kStillFlag[] = "--still-desktop";
 
 // True in the process that is to draw the desktop: its main() then calls animateDesktop().
-inline bool isDesktopAnimation(int argc, char** argv) { return argc == 2 && std::strcmp(argv[1], kAnimateFlag) == 0; }
+inline bool isDesktopAnimation(int argc, char** argv) {
+    return argc == 2 && (std::strcmp(argv[1], kAnimateFlag) == 0 || std::strcmp(argv[1], kStillFlag) == 0);
+}
 
 inline Pixmap pixmapOf(Display* display, const std::vector<std::uint8_t>& bgrx, int width, int height) {
     const int screen = DefaultScreen(display);
@@ -57,8 +60,10 @@ inline Window windowWith(Display* display, Window parent, Pixmap background, int
 }
 
 // The desktop both sides capture, in a process of its own: a full-screen background and a
-// 600x400 window moving 30 times a second. Tells its parent once it shows, through stdout.
-[[noreturn]] inline void animateDesktop() {
+// 600x400 window moving 30 times a second, unless started still. Tells its parent once it shows,
+// through stdout.
+[[noreturn]] inline void animateDesktop(const char* flag) {
+    const bool moves = std::strcmp(flag, kStillFlag) != 0;
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     Display* display = XOpenDisplay(nullptr);
     if (!display) std::_Exit(1);
@@ -73,6 +78,9 @@ inline Window windowWith(Display* display, Window parent, Pixmap background, int
     const Window moving = windowWith(display, desktop, pixmapOf(display, pattern, 600, 400), 200, 300, 600, 400);
     XSync(display, False);
     if (::write(STDOUT_FILENO, "1", 1) != 1) std::_Exit(1);
+    if (!moves) {
+        for (;;) ::pause();
+    }
     int x = 200, y = 300, dx = 20, dy = 6;
     for (;;) {
         if (x + dx < 0 || x + dx + 600 > kDesktopWidth) dx = -dx;
@@ -101,10 +109,10 @@ inline pid_t spawn(const std::vector<std::string>& arguments, int stdoutFd) {
 // The animating process for the length of one benchmark.
 class MovingDesktop {
 public:
-    MovingDesktop() {
+    explicit MovingDesktop(bool moves = true) {
         int ends[2];
         if (::pipe(ends) != 0) return;
-        m_pid = spawn({"/proc/self/exe", kAnimateFlag}, ends[1]);
+        m_pid = spawn({"/proc/self/exe", moves ? kAnimateFlag : kStillFlag}, ends[1]);
         ::close(ends[1]);
         char shown = 0;
         m_shown = m_pid > 0 && ::read(ends[0], &shown, 1) == 1;

@@ -18,9 +18,11 @@
 #include "companion/voice/engine/DictationEngine.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/PreferencesStore.h"
+#include "platform/events/X11EventSink.h"
 #include "telemetry/RavuTelemetry.h"
 #include "testing/DictationEngineStandIns.h"
 #include "testing/InjectorStandIns.h"
+#include "testing/PrivateXServer.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/platform/discovery/RecordingServiceAdvertiser.h"
 #include "testing/platform/power/FixedPowerSource.h"
@@ -32,29 +34,52 @@ namespace ravu::bench {
 
 using Clock = std::chrono::steady_clock;
 
-// Counts pointer events as they are posted, told apart by where they go, with the time of the
-// last one.
+// Counts pointer events as they are posted, told apart by where they come from, with the time of
+// the last one; then hands them to `target` when there is one (the real desktop), else drops them.
 class CountingEventSink final : public platform::EventSink {
 public:
+    explicit CountingEventSink(platform::EventSink* target = nullptr) : m_target(target) {}
     void post(const platform::HostEvent& event) override {
         if (const auto* mouse = std::get_if<platform::MouseEvent>(&event)) {
-            // Absolute moves to the left quarter come from control frames; relative moves stay
-            // near the middle, where the pointer is reported.
-            ++(mouse->location.x < kFrameMoveLimit ? absoluteMoves : mouseEvents);
+            // Absolute moves come from control frames, relative ones (which carry their delta)
+            // from datagrams.
+            ++(mouse->delta ? mouseEvents : absoluteMoves);
         }
+        if (m_target) m_target->post(event);
         lastPost = Clock::now();
     }
-    std::optional<Point> pointerLocation() override { return Point{960, 540}; }
+    std::optional<Point> pointerLocation() override { return m_target ? m_target->pointerLocation() : Point{960, 540}; }
+    void beginBatch() override {
+        if (m_target) m_target->beginBatch();
+    }
+    void endBatch() override {
+        if (m_target) m_target->endBatch();
+    }
 
-    static constexpr double kFrameMoveLimit = 700;
     std::uint64_t absoluteMoves = 0;
     std::uint64_t mouseEvents = 0;
     Clock::time_point lastPost;
+
+private:
+    platform::EventSink* m_target;
+};
+
+// The real X11 backend on an Xvfb of its own, for the runs that post to a desktop; no sink when
+// the display did not come up.
+struct PrivateDesktop {
+    PrivateDesktop() {
+        auto opened = platform::X11EventSink::open(display.name().c_str());
+        if (auto* made = std::get_if<std::unique_ptr<platform::X11EventSink>>(&opened)) sink = std::move(*made);
+    }
+
+    testing::PrivateXServer display;
+    std::unique_ptr<platform::X11EventSink> sink;
 };
 
 struct ServerBench {
-    // Without streamers a "screenStart" must not come.
-    explicit ServerBench(ScreenStreamerFactory screenStreamers = {}) {
+    // Without streamers a "screenStart" must not come. Events go to `desktop` when given.
+    explicit ServerBench(ScreenStreamerFactory screenStreamers = {}, platform::EventSink* desktop = nullptr)
+        : events(desktop) {
         options.supportFolder = folder / "Ravu";
         options.tcpPort = 0;
         options.udpPort = 0;

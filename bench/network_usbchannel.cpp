@@ -1,6 +1,9 @@
 // Frames through a USB tunnel channel over a socket pair, beside the same frames through plain
 // blocking reads and writes on the same kind of socket pair: the session loop's receive pattern
 // (a 4-byte header, then the body, then the next header from the completion) and ordered sends.
+// The channel completes every send, from its writer when the socket was full; "handedOffSend"
+// compares its sends with the plain writes done the same way, each frame handed to a writer
+// thread and completed there.
 #include <sys/socket.h>
 
 #include <future>
@@ -66,10 +69,17 @@ void sendPlainly(benchmark::State& state) {
     sendPlainlyOver(state, pair.ends[0], pair.ends[1]);
 }
 
+void sendHandedOff(benchmark::State& state) {
+    SocketPair pair;
+    sendHandedOffOver(state, pair.ends[0], pair.ends[1]);
+}
+
 BENCHMARK(receiveThroughChannel)->Name("receive/ours")->Apply(frameSizes);
 BENCHMARK(receivePlainly)->Name("receive/reference")->Apply(frameSizes);
 BENCHMARK(sendThroughChannel)->Name("send/ours")->Apply(frameSizes);
 BENCHMARK(sendPlainly)->Name("send/reference")->Apply(frameSizes);
+BENCHMARK(sendThroughChannel)->Name("handedOffSend/ours")->Apply(frameSizes);
+BENCHMARK(sendHandedOff)->Name("handedOffSend/reference")->Apply(frameSizes);
 
 }  // namespace
 

@@ -124,10 +124,22 @@ struct Timeline {
 };
 
 ravu::testing::PrivateXServer* g_xserver = nullptr;
-double g_streamerMedian = 0;
-double g_streamerFps = 0;
-double g_relayMedian = 0;
-double g_relayFps = 0;
+// One entry per repetition.
+std::vector<double> g_streamerMedians;
+std::vector<double> g_streamerFps;
+std::vector<double> g_relayMedians;
+std::vector<double> g_relayFps;
+
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void keep(std::vector<double>& medians, std::vector<double>& fps, double median, double framesPerSecond) {
+    if (median <= 0) return;
+    medians.push_back(median);
+    fps.push_back(framesPerSecond);
+}
 
 void BM_StreamerAlone(benchmark::State& state) {
     Timeline timeline;
@@ -141,7 +153,10 @@ void BM_StreamerAlone(benchmark::State& state) {
         timeline.changed.wait_for(lock, std::chrono::seconds(60),
                                   [&] { return timeline.arrived.size() >= kWarmUpFrames + kMeasuredFrames; });
     }
-    timeline.report(state, g_streamerMedian, g_streamerFps);
+    double median = 0;
+    double fps = 0;
+    timeline.report(state, median, fps);
+    keep(g_streamerMedians, g_streamerFps, median, fps);
 }
 BENCHMARK(BM_StreamerAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -229,14 +244,17 @@ void BM_StreamerThroughRelay(benchmark::State& state) {
         enough.exec();
         client.reportTo(timeline);
     }
-    timeline.report(state, g_relayMedian, g_relayFps);
+    double median = 0;
+    double fps = 0;
+    timeline.report(state, median, fps);
+    keep(g_relayMedians, g_relayFps, median, fps);
 }
 BENCHMARK(BM_StreamerThroughRelay)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (ravu::bench::isDesktopAnimation(argc, argv)) ravu::bench::animateDesktop();
+    if (ravu::bench::isDesktopAnimation(argc, argv)) ravu::bench::animateDesktop(argv[1]);
     ravu::testing::PrivateXServer xserver;
     if (!xserver.started()) {
         std::fprintf(stderr, "could not start a private Xvfb\n");
@@ -254,9 +272,13 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_streamerMedian > 0 && g_relayMedian > 0) {
-        std::printf("relay / streamer alone: median latency %.2f, fps %.2f\n", g_relayMedian / g_streamerMedian,
-                    g_relayFps / g_streamerFps);
+    if (!g_streamerMedians.empty() && !g_relayMedians.empty()) {
+        // Over the repetitions (--benchmark_repetitions), the median of each side.
+        std::printf(
+            "relay / streamer alone, medians of %zu and %zu runs: median latency %.2f ms vs %.2f ms, ratio "
+            "%.2f; fps ratio %.2f\n",
+            g_relayMedians.size(), g_streamerMedians.size(), medianOf(g_relayMedians), medianOf(g_streamerMedians),
+            medianOf(g_relayMedians) / medianOf(g_streamerMedians), medianOf(g_relayFps) / medianOf(g_streamerFps));
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Sealed pointer datagrams from a loopback sender through the server's receive, open, decode and
-// inject into a counting event sink: the latency from send to event, the sustained rate, and the
-// raw open and decode of one datagram as the reference.
+// inject into a counting event sink: the latency from send to event, the sustained rate (into
+// nothing, and into the real X11 backend on a display of its own), and the raw open and decode of
+// one datagram as the reference.
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +26,7 @@ using ravu::bench::ServerBench;
 // What the table does not put side by side: the server's time per datagram in the sustained runs
 // (by number of senders) and the raw open and decode of one.
 struct Results {
-    std::map<std::int64_t, double> serverNanos;
+    std::map<std::pair<std::int64_t, bool>, double> serverNanos;  // by senders and whether to X
     double rawNanos = 0;
 };
 Results& results() {
@@ -155,9 +156,13 @@ private:
 // drains and handles them on this thread, the one core measured, which spins through its event
 // loop. The rate grows with the senders until the server is what sets it; "per_pass" is how many
 // datagrams one pass of the event loop found (a deep queue amortises the wake-up and the poll).
+// With "x_sink" 1 the events go to the X11 backend on a private Xvfb instead of nowhere.
 void sustainedDatagrams(benchmark::State& state) {
     ravu::bench::application();
-    ServerBench bench;
+    const bool toX = state.range(1) != 0;
+    std::optional<ravu::bench::PrivateDesktop> desktop;
+    if (toX && !desktop.emplace().sink) return state.SkipWithError("no private Xvfb");
+    ServerBench bench({}, desktop ? desktop->sink.get() : nullptr);
     const std::vector<ravu::Bytes> boxes = sealedMoves(bench.secret());
     SustainedSender::Shared shared{boxes};
     std::vector<std::unique_ptr<SustainedSender>> senders;
@@ -176,9 +181,13 @@ void sustainedDatagrams(benchmark::State& state) {
     const auto handled = static_cast<double>(bench.events.mouseEvents - before);
     state.counters["datagrams_per_s"] = handled / seconds;
     state.counters["per_pass"] = handled / static_cast<double>(state.iterations());
-    results().serverNanos[state.range(0)] = seconds * 1e9 / handled;
+    results().serverNanos[{state.range(0), toX}] = seconds * 1e9 / handled;
 }
-BENCHMARK(sustainedDatagrams)->Arg(1)->Arg(2)->Arg(4)->ArgName("senders")->MinTime(3.0)->UseRealTime();
+BENCHMARK(sustainedDatagrams)
+    ->ArgsProduct({{1, 2, 4}, {0, 1}})
+    ->ArgNames({"senders", "x_sink"})
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 // The reference: opening and decoding one sealed datagram with the cipher alone.
 void rawOpenAndDecode(benchmark::State& state) {
@@ -198,11 +207,13 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     const Results& measured = results();
-    for (const auto& [senders, nanos] : measured.serverNanos) {
+    for (const auto& [key, nanos] : measured.serverNanos) {
+        const auto [senders, toX] = key;
         std::printf(
-            "sustained, %lld sender(s): %.0f ns of the server thread per datagram vs %.0f ns raw "
+            "sustained, %lld sender(s), %s: %.0f ns of the server thread per datagram (%.0fk/s) vs %.0f ns raw "
             "open+decode, ratio %.2f\n",
-            static_cast<long long>(senders), nanos, measured.rawNanos, nanos / measured.rawNanos);
+            static_cast<long long>(senders), toX ? "real X sink" : "counting sink", nanos, 1e6 / nanos,
+            measured.rawNanos, nanos / measured.rawNanos);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,11 +1,15 @@
 // 200 TCP sessions each sending pointer-move frames while 50,000 input datagrams a second arrive, for a
 // bounded time: every frame must be handled (none lost), with the server thread's CPU time per
-// frame and the process's peak resident memory. The reference is the raw open and decode of one
-// such frame's body.
+// message (the thread sleeps in its event loop when there is nothing to do, as in the companion)
+// and the process's peak resident memory during the run, with the events going nowhere and with
+// them going to the real X11 backend on a display of its own. The reference is the raw open and
+// decode of one such frame's body.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
+#include <QTimer>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,6 +29,17 @@ constexpr auto kDuration = 3s;
 // An absolute pointer move to the left quarter of the display: one event per frame.
 const ravu::RavuControlMessage kFrameMessage =
     ravu::msg::PointerAbsolute{{0.25, 0.5, 0, ravu::AbsolutePointerAction::Action::move}};
+
+// The peak resident memory starts again from what is resident now.
+void resetPeakResidentMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double peakResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;  // in kB
+    }
+    return 0;
+}
 
 double threadCpuSeconds() {
     timespec now{};
@@ -80,32 +95,38 @@ void sendDatagrams(std::uint16_t port, ravu::Bytes secret, std::atomic<bool>& ru
     ::close(fd);
 }
 
+// The server's loop as the companion runs it: asleep until something arrives; the timer only
+// makes sure the conditions below are looked at while nothing does.
+void serve() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
+
 void sessionsUnderDatagramLoad(benchmark::State& state) {
     ravu::bench::application();
+    QTimer tick;
+    tick.start(10);
+    const bool toX = state.range(0) != 0;
+    std::optional<ravu::bench::PrivateDesktop> desktop;
+    if (toX && !desktop.emplace().sink) return state.SkipWithError("no private Xvfb");
     for (auto _ : state) {
-        ServerBench bench;
+        resetPeakResidentMemory();
+        ServerBench bench({}, desktop ? desktop->sink.get() : nullptr);
         FrameSenderState senders;
         const auto secret = bench.secret();
         std::thread frames(sendFrames, bench.server->tcpPort(), secret, std::ref(senders));
         // All sessions are accepted before the timed part starts.
-        while (!senders.connected) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        while (!senders.connected) serve();
         std::atomic<bool>& running = senders.running;
         std::thread datagrams(sendDatagrams, bench.server->udpPort(), secret, std::ref(running));
         const double cpuBefore = threadCpuSeconds();
         const auto end = Clock::now() + kDuration;
-        while (Clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        while (Clock::now() < end) serve();
         running = false;
         // The senders block while the server does not read: keep serving until they are done.
-        while (!senders.done) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        while (!senders.done) serve();
         datagrams.join();
         const auto drainEnd = Clock::now() + 5s;
-        while (bench.events.absoluteMoves < senders.sent && Clock::now() < drainEnd) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        }
+        while (bench.events.absoluteMoves < senders.sent && Clock::now() < drainEnd) serve();
         const double cpu = threadCpuSeconds() - cpuBefore;
         frames.join();
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
         const auto handledFrames = bench.events.absoluteMoves;
         state.counters["frames_sent"] = static_cast<double>(senders.sent);
         state.counters["frames_lost"] =
@@ -113,10 +134,16 @@ void sessionsUnderDatagramLoad(benchmark::State& state) {
         state.counters["datagrams_handled"] = static_cast<double>(bench.events.mouseEvents);
         state.counters["server_cpu_us_per_message"] =
             cpu * 1e6 / static_cast<double>(handledFrames + bench.events.mouseEvents);
-        state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        state.counters["peak_rss_MiB"] = peakResidentMiB();
     }
 }
-BENCHMARK(sessionsUnderDatagramLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(sessionsUnderDatagramLoad)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("x_sink")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 // The reference: opening and decoding one such frame's body with the cipher alone.
 void rawOpenAndDecodePointerFrame(benchmark::State& state) {

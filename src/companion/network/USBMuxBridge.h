@@ -15,9 +15,11 @@ namespace ravu {
 struct USBMuxBridgeTimings {
     std::chrono::milliseconds retryAfterFailedConnect{1400};
     std::chrono::milliseconds retryAfterTunnelClosed{1200};
-    std::chrono::milliseconds reconnectAfterFailure{2000};  // daemon unreachable, or Listen refused
-    std::chrono::milliseconds reconnectAfterLoss{1500};     // the listening connection dropped
-    std::chrono::milliseconds replyTimeout{10000};          // a daemon that stops answering a request
+    // The daemon's socket there but refusing, or Listen refused; with no socket at all the bridge
+    // waits for one to appear instead.
+    std::chrono::milliseconds reconnectAfterFailure{2000};
+    std::chrono::milliseconds reconnectAfterLoss{1500};  // the listening connection dropped
+    std::chrono::milliseconds replyTimeout{10000};       // a daemon that stops answering a request
 };
 
 // The client of the USB multiplexing daemon: keeps one connection in listen mode, follows devices

@@ -16,6 +16,9 @@
 #include "companion/network/USBMuxWorkers.h"
 
 namespace ravu {
+namespace platform {
+class PathWatch;
+}
 
 // Lock order: the state queue's tasks may take the workers' lock; nothing waits on the state
 // queue while holding it.
@@ -64,6 +67,7 @@ private:
 
     // Listener and attempt threads (USBMuxBridgeThreads.cpp).
     void listenerLoop(std::uint64_t generation);
+    void waitForDaemon(platform::PathWatch& socketWatch, std::uint64_t interruptions);
     bool isCurrentLoop(std::uint64_t generation);
     bool adoptListener(int fd, std::uint64_t generation);
     bool sendListen(int fd);

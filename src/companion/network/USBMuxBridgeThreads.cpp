@@ -3,17 +3,24 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "companion/network/USBMuxBridgeImpl.h"
 #include "platform/Logging.h"
+#include "platform/files/PathWatch.h"
 
 namespace ravu {
 
 // Rounds: connect, Listen, read events until the connection fails, forget, pause, again.
 void USBMuxBridge::Impl::listenerLoop(std::uint64_t generation) {
-    while (isCurrentLoop(generation)) {
+    for (;;) {
+        const std::uint64_t interruptions = m_workers.interruptions();
+        if (!isCurrentLoop(generation)) return;
+        // Watched before the try, so that a socket made in between is not missed.
+        platform::PathWatch socketWatch(m_socketPath);
         const std::optional<int> fd = USBMuxProtocol::openUnixSocket(m_socketPath, m_timings.replyTimeout);
         if (!fd) {
-            m_workers.sleepFor(m_timings.reconnectAfterFailure);
+            waitForDaemon(socketWatch, interruptions);
             continue;
         }
         if (!adoptListener(*fd, generation)) {
@@ -32,6 +39,18 @@ void USBMuxBridge::Impl::listenerLoop(std::uint64_t generation) {
         ::close(*fd);
         if (report) report(0);
         m_workers.sleepFor(m_timings.reconnectAfterLoss);
+    }
+}
+
+// While the daemon's socket is not there, nothing is tried until its path changes; a socket that
+// is there but refuses (the daemon starting or gone without removing it) is tried again soon.
+void USBMuxBridge::Impl::waitForDaemon(platform::PathWatch& socketWatch, std::uint64_t interruptions) {
+    std::error_code error;
+    if (socketWatch.descriptor() < 0 || std::filesystem::exists(m_socketPath, error)) {
+        m_workers.sleepFor(m_timings.reconnectAfterFailure);
+        return;
+    }
+    while (m_workers.waitReadable(socketWatch.descriptor(), interruptions) && !socketWatch.takeChanges()) {
     }
 }
 

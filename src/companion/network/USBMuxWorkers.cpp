@@ -1,7 +1,12 @@
 #include "companion/network/USBMuxWorkers.h"
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace ravu {
 
@@ -28,12 +33,48 @@ void USBMuxWorkers::sleepFor(std::chrono::milliseconds delay) {
     m_sleepEnded.wait_for(lock, delay, [&] { return m_shuttingDown || m_sleepInterruptions != seen; });
 }
 
+std::uint64_t USBMuxWorkers::interruptions() {
+    std::lock_guard lock(m_mutex);
+    return m_sleepInterruptions;
+}
+
+bool USBMuxWorkers::waitReadable(int fd, std::uint64_t since) {
+    const int waker = ::eventfd(0, EFD_CLOEXEC);
+    if (waker < 0) return false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_shuttingDown || m_sleepInterruptions != since) {
+            ::close(waker);
+            return false;
+        }
+        m_waitWakers.insert(waker);
+    }
+    pollfd descriptors[2] = {{fd, POLLIN, 0}, {waker, POLLIN, 0}};
+    int ready = 0;
+    do {
+        ready = ::poll(descriptors, 2, -1);
+    } while (ready < 0 && errno == EINTR);
+    {
+        std::lock_guard lock(m_mutex);
+        m_waitWakers.erase(waker);
+    }
+    ::close(waker);
+    return ready > 0 && descriptors[1].revents == 0;
+}
+
 void USBMuxWorkers::interruptSleeps() {
     {
         std::lock_guard lock(m_mutex);
         ++m_sleepInterruptions;
+        wakeWaits();
     }
     m_sleepEnded.notify_all();
+}
+
+// Under the lock.
+void USBMuxWorkers::wakeWaits() {
+    const std::uint64_t one = 1;
+    for (const int waker : m_waitWakers) (void)!::write(waker, &one, sizeof one);
 }
 
 bool USBMuxWorkers::trackAttempt(int fd) {
@@ -54,6 +95,7 @@ void USBMuxWorkers::shutdown() {
         std::lock_guard lock(m_mutex);
         m_shuttingDown = true;
         for (const int fd : m_attemptFDs) ::shutdown(fd, SHUT_RDWR);
+        wakeWaits();
         workers.swap(m_workers);
     }
     m_sleepEnded.notify_all();

@@ -22,7 +22,12 @@ public:
     void spawn(const char* threadName, std::function<void()> body);
     // Waits `delay`, or less when interrupted or shut down.
     void sleepFor(std::chrono::milliseconds delay);
-    // Ends every pause under way.
+    // Counts the interruptions, so that a wait can tell one that came before it began.
+    std::uint64_t interruptions();
+    // Waits until `fd` is readable; false when interrupted (also since `since` was read) or shut
+    // down first.
+    bool waitReadable(int fd, std::uint64_t since);
+    // Ends every pause and wait under way.
     void interruptSleeps();
     // A daemon connection an attempt blocks on; false once shut down.
     bool trackAttempt(int fd);
@@ -37,12 +42,15 @@ private:
         std::shared_ptr<std::atomic<bool>> finished;
     };
 
+    void wakeWaits();
+
     std::mutex m_mutex;
     std::condition_variable m_sleepEnded;
     std::uint64_t m_sleepInterruptions = 0;
     bool m_shuttingDown = false;
     std::vector<Worker> m_workers;
     std::set<int> m_attemptFDs;
+    std::set<int> m_waitWakers;  // an event descriptor per wait under way
 };
 
 }  // namespace ravu

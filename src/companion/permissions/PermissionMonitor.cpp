@@ -7,16 +7,12 @@
 namespace ravu {
 
 PermissionMonitor::PermissionMonitor(platform::AccessProbe& access, platform::LoginItem& loginItem,
-                                     PreferencesStore& preferences, std::chrono::milliseconds pollInterval,
-                                     QObject* parent)
+                                     PreferencesStore& preferences, QObject* parent)
     : QObject(parent), m_access(access), m_loginItem(loginItem), m_preferences(preferences) {
-    // One shot, restarted after each refresh: the wait runs from the end of one refresh.
-    m_pollTimer.setSingleShot(true);
-    m_pollTimer.setInterval(pollInterval);
-    connect(&m_pollTimer, &QTimer::timeout, this, [this] {
-        refresh();
-        m_pollTimer.start();
-    });
+    // From the event loop, not inside the platform's report, which a refresh may rearrange.
+    m_refreshSoon.setSingleShot(true);
+    m_refreshSoon.setInterval(0);
+    connect(&m_refreshSoon, &QTimer::timeout, this, &PermissionMonitor::refresh);
 }
 
 void PermissionMonitor::refresh() {
@@ -40,7 +36,10 @@ void PermissionMonitor::applyFirstGrantRule() {
     readLaunchAtLogin();
 }
 
-void PermissionMonitor::startPolling() { m_pollTimer.start(); }
+void PermissionMonitor::startPolling() {
+    m_access.watch([this] { m_refreshSoon.start(); });
+    m_loginItem.watch([this] { m_refreshSoon.start(); });
+}
 
 void PermissionMonitor::promptAccessibility() { refresh(); }
 

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QTimer>
-#include <chrono>
 #include <string_view>
 
 namespace ravu {
@@ -13,9 +12,10 @@ class LoginItem;
 }  // namespace platform
 
 // Watches what the companion may do on this desktop (inject input, capture the screen) and
-// whether it starts at login. The flags change only through refresh(), which polling repeats.
-// On the first grant of input access the login item is registered once for good, by an installed
-// program only: from a build folder the entry would point into it. Main thread.
+// whether it starts at login. The flags change only through refresh(), which runs again whenever
+// the platform reports a change (nothing is polled while it can report them). On the first grant
+// of input access the login item is registered once for good, by an installed program only: from
+// a build folder the entry would point into it. Main thread.
 class PermissionMonitor final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityGrantedChanged)
@@ -25,12 +25,11 @@ class PermissionMonitor final : public QObject {
     Q_PROPERTY(bool runsInstalled READ runsInstalled CONSTANT)
 
 public:
-    static constexpr std::chrono::milliseconds kPollInterval{1500};
     // Set once the first grant registered the login item (or tried to).
     static constexpr std::string_view kAutoLoginConfiguredKey = "ravu.autoLoginConfigured.v1";
 
     PermissionMonitor(platform::AccessProbe& access, platform::LoginItem& loginItem, PreferencesStore& preferences,
-                      std::chrono::milliseconds pollInterval = kPollInterval, QObject* parent = nullptr);
+                      QObject* parent = nullptr);
 
     bool accessibilityGranted() const { return m_accessibilityGranted; }
     bool screenRecordingGranted() const { return m_screenRecordingGranted; }
@@ -40,8 +39,8 @@ public:
     void setRunsInstalled(bool installed) { m_runsInstalled = installed; }
 
     void refresh();
-    // Replaces any running poll: the next refresh comes one interval from now, and each later
-    // one an interval after the previous refresh ended.
+    // From now on, every change the platform reports is followed by a refresh (one for several
+    // reported together). Calling it again changes nothing.
     void startPolling();
     // X11 has nothing to grant and no settings pane to open: the prompts only look again.
     Q_INVOKABLE void promptAccessibility();
@@ -68,7 +67,7 @@ private:
     bool m_screenRecordingGranted = false;
     bool m_launchAtLoginEnabled = false;
     bool m_runsInstalled = true;
-    QTimer m_pollTimer;
+    QTimer m_refreshSoon;
 };
 
 }  // namespace ravu

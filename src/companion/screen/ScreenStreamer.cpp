@@ -31,12 +31,14 @@ ScreenStreamer::MediaClock ScreenStreamer::steadyClock() {
 }
 
 ScreenStreamer::ScreenStreamer(FrameCallback onFrame, StatusCallback onStatus, platform::ScreenCaptureSystem& capture,
-                               EncoderFactory createEncoder, MediaClock clock)
+                               EncoderFactory createEncoder, MediaClock clock,
+                               std::chrono::milliseconds stillRepeatInterval)
     : m_onFrame(std::move(onFrame)),
       m_onStatus(std::move(onStatus)),
       m_capture(capture),
       m_createEncoder(std::move(createEncoder)),
-      m_clock(std::move(clock)) {}
+      m_clock(std::move(clock)),
+      m_stillRepeatInterval(stillRepeatInterval) {}
 
 ScreenStreamer::~ScreenStreamer() {
     m_stopRequests.fetch_add(1);
@@ -177,6 +179,7 @@ void ScreenStreamer::runStop(bool sendStoppedStatus) {
     if (stream) stream->stop();
     // Pictures still queued for encoding then find no encoder and are skipped.
     m_encodeQueue.runAndWait([this] {
+        forgetLastPicture();
         if (!m_encoder) return;
         m_encoder->invalidate();
         m_encoder.reset();
@@ -227,7 +230,7 @@ platform::CaptureSettings ScreenStreamer::makeStreamConfiguration(const Rect& di
 void ScreenStreamer::onCapturedPicture(platform::TimedPicture picture) {
     if (!m_isRunning.load()) return;
     maybeUpdateFollowCursorCrop();
-    m_encodeQueue.post([this, picture = std::move(picture)] { encodePicture(picture); });
+    m_encodeQueue.post([this, picture = std::move(picture)] { takePicture(picture); });
 }
 
 void ScreenStreamer::onCaptureStopped(const platform::PlatformError& error) {
@@ -262,8 +265,29 @@ void ScreenStreamer::maybeUpdateFollowCursorCrop() {
     });
 }
 
-void ScreenStreamer::encodePicture(const platform::TimedPicture& picture) {
+void ScreenStreamer::takePicture(const platform::TimedPicture& picture) {
     if (!m_isRunning.load() || !m_encoder) return;
+    m_lastPicture = picture;
+    encodePicture(picture);
+}
+
+// Stamped now, so that the client shows it as a frame of its own.
+void ScreenStreamer::repeatLastPicture() {
+    if (!m_isRunning.load() || !m_encoder || !m_lastPicture) return;
+    platform::TimedPicture again = *m_lastPicture;
+    again.timestamp =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    encodePicture(again);
+}
+
+void ScreenStreamer::forgetLastPicture() {
+    m_encodeQueue.cancelTimer(m_repeatTimer);
+    m_lastPicture.reset();
+}
+
+void ScreenStreamer::encodePicture(const platform::TimedPicture& picture) {
+    m_encodeQueue.cancelTimer(m_repeatTimer);
+    m_repeatTimer = m_encodeQueue.postAfter(m_stillRepeatInterval, [this] { repeatLastPicture(); });
     const bool forceKeyFrame = m_forceNextKeyFrame.exchange(false);
     std::int64_t width = 0;
     std::int64_t height = 0;

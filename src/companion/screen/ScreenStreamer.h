@@ -1,12 +1,15 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+#include "companion/ApplicationIdentifier.h"
+#include "companion/network/PollQueue.h"
 #include "companion/screen/ScreenStreamGeometry.h"
 #include "core/protocol/ControlPayloads.h"
 #include "core/support/SerialQueue.h"
@@ -19,6 +22,10 @@ namespace ravu {
 // callbacks given at creation. Frames come on the encoder's output thread, statuses on the
 // streamer's control thread (or the capture thread when the capture ends by itself); both
 // callbacks must be safe to call from there.
+//
+// The capture delivers a picture only when the screen changed. While nothing new comes, the last
+// picture is encoded again once per `stillRepeatInterval`, so that the stream stays alive at a
+// fraction of the cost (a key frame asked for meanwhile is the next repeat).
 //
 // Threads: start, update and stop run one after another on the control thread ("screen.control"),
 // so a stop always ends the capture an earlier start brought up; pictures arrive on the capture
@@ -37,9 +44,12 @@ public:
     using Completion = std::function<void()>;
     using UpdateCompletion = std::function<void(std::optional<platform::PlatformError>)>;
 
+    static constexpr std::chrono::milliseconds kStillRepeatInterval{1000};
+
     // `capture` must outlive the streamer. Starts nothing.
     ScreenStreamer(FrameCallback onFrame, StatusCallback onStatus, platform::ScreenCaptureSystem& capture,
-                   EncoderFactory createEncoder = defaultEncoderFactory(), MediaClock clock = steadyClock());
+                   EncoderFactory createEncoder = defaultEncoderFactory(), MediaClock clock = steadyClock(),
+                   std::chrono::milliseconds stillRepeatInterval = kStillRepeatInterval);
     // Stops the capture and the encoder (without a status) and waits for every thread.
     ~ScreenStreamer();
 
@@ -85,7 +95,11 @@ private:
     void onCapturedPicture(platform::TimedPicture picture);
     void onCaptureStopped(const platform::PlatformError& error);
     void maybeUpdateFollowCursorCrop();
+    // Encode thread.
+    void takePicture(const platform::TimedPicture& picture);
     void encodePicture(const platform::TimedPicture& picture);
+    void repeatLastPicture();
+    void forgetLastPicture();
     void handleEncodedFrame(platform::EncodedVideoFrame encoded, std::int64_t width, std::int64_t height);
 
     // With m_mutex held; advances the crop's smoothing.
@@ -97,6 +111,7 @@ private:
     platform::ScreenCaptureSystem& m_capture;
     const EncoderFactory m_createEncoder;
     const MediaClock m_clock;
+    const std::chrono::milliseconds m_stillRepeatInterval;
 
     std::mutex m_mutex;  // guards the fields up to m_stream
     ScreenStreamConfig m_activeConfig{1280, 30, 1.0, 0};
@@ -116,10 +131,13 @@ private:
     std::atomic<std::uint64_t> m_stopRequests{0};
 
     std::unique_ptr<platform::H264Encoder> m_encoder;  // encode thread only
-    bool m_encoderIsHardware = false;                  // control thread: of the encoder made last
+    // Encode thread only: the picture a still screen repeats, and its repeat's timer.
+    std::optional<platform::TimedPicture> m_lastPicture;
+    PollQueue::TimerId m_repeatTimer = 0;
+    bool m_encoderIsHardware = false;  // control thread: of the encoder made last
 
     // Last, so that they finish their queued work while everything above still exists.
-    SerialQueue m_encodeQueue{"screen.encode"};
+    PollQueue m_encodeQueue{std::string(kReverseDomainPrefix) + ".screen.encode"};
     SerialQueue m_control{"screen.control"};
 };
 

@@ -75,9 +75,9 @@ void RavuServer::acceptTCPConnections() {
 }
 
 bool RavuServer::startUDPListener() {
-    auto listener = std::make_unique<UdpInputListener>(
-        UdpInputListener::Context{m_pairing->cipher(), m_replayGuard,
-                                  [this](const RavuDatagram& datagram) { m_injector->handleDatagram(datagram); }});
+    auto listener = std::make_unique<UdpInputListener>(UdpInputListener::Context{
+        m_pairing->cipher(), m_replayGuard,
+        [this](const RavuDatagram& datagram) { m_injector->handleDatagram(datagram); }, m_services.injector.events});
     QString description;
     if (!listener->bind(m_options.udpPort, description)) {
         setStatusMessage(QStringLiteral("Failed to bind UDP port: ") + description);

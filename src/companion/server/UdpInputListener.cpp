@@ -110,6 +110,7 @@ void UdpInputListener::drain() {
         const int received = ::recvmmsg(m_fd, batch.headers.data(), kBatchSize, MSG_DONTWAIT, nullptr);
         if (received < 0 && errno == EINTR) continue;
         if (received <= 0) return;
+        const platform::EventBatch events(m_context.events);
         for (int i = 0; i < received; ++i) {
             const auto& header = batch.headers[static_cast<std::size_t>(i)];
             if (header.msg_len == 0 || (header.msg_hdr.msg_flags & MSG_TRUNC) != 0) continue;

@@ -9,6 +9,7 @@
 #include "companion/server/NonceReplayGuard.h"
 #include "core/protocol/RavuDatagram.h"
 #include "core/protocol/RavuSecurity.h"
+#include "platform/events/EventSink.h"
 
 namespace ravu {
 
@@ -16,7 +17,8 @@ namespace ravu {
 // before is decoded and handed on at once, in the socket's read handler, whoever sent it; a ping
 // is answered with a sealed pong from the same socket to the sender. Anything else is dropped
 // without a word. The socket is drained in batches (one system call for many datagrams), so a
-// busy sender costs little more than the opening of its boxes. Main thread.
+// busy sender costs little more than the opening of its boxes, and the events of one batch go out
+// to the desktop together. Main thread.
 class UdpInputListener final : public QObject {
 public:
     using DatagramHandler = std::function<void(const RavuDatagram&)>;
@@ -25,6 +27,7 @@ public:
         const std::unique_ptr<RavuCipher>& cipher;  // the server's; replaced when the secret is reset
         NonceReplayGuard& replays;                  // shared with the control channels
         DatagramHandler handler;
+        platform::EventSink& events;  // where the handler's events go
     };
 
     explicit UdpInputListener(Context context);

@@ -42,7 +42,9 @@ using CapturedPictureHandler = std::function<void(TimedPicture)>;
 // The capture ended by itself (the display went away, the server was lost).
 using CaptureStoppedHandler = std::function<void(PlatformError)>;
 
-// A running capture. Pictures and the stop report come on the capture's own thread.
+// A running capture. Pictures and the stop report come on the capture's own thread. A picture
+// comes only when what it shows changed (the first always comes): a still screen delivers
+// nothing, and its consumer repeats what it has when it needs to.
 class CaptureStream {
 public:
     virtual ~CaptureStream() = default;

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
 #include <pthread.h>
 #include <sys/ipc.h>
@@ -92,6 +93,7 @@ X11CaptureStream::X11CaptureStream(Display* display, const CaptureSettings& sett
 X11CaptureStream::~X11CaptureStream() {
     stop();
     releaseSegment();
+    if (m_damage != 0) XDamageDestroy(m_display, m_damage);
     XCloseDisplay(m_display);
 }
 
@@ -120,6 +122,13 @@ std::optional<PlatformError> X11CaptureStream::checkServer() {
     XFree(formats);
     if (!bgrx || DefaultDepthOfScreen(screen) < 24 || ImageByteOrder(m_display) != LSBFirst) {
         return PlatformError{ENOTSUP, "The X screen's pixel format is not supported."};
+    }
+    // One report whenever the screen goes from unchanged to changed; taking a picture re-arms it.
+    int damageErrorBase = 0;
+    if (XDamageQueryExtension(m_display, &m_damageEventBase, &damageErrorBase)) {
+        m_damage = XDamageCreate(m_display, m_root, XDamageReportNonEmpty);
+    } else {
+        m_damageEventBase = -1;
     }
     return std::nullopt;
 }
@@ -160,17 +169,47 @@ void X11CaptureStream::run() {
     }
 }
 
+bool X11CaptureStream::takeDamage() {
+    if (m_damageEventBase < 0) return true;
+    while (XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (event.type == m_damageEventBase + XDamageNotify) m_damaged = true;
+    }
+    if (xcb_connection_has_error(m_connection)) return true;  // the grab reports it
+    return m_damaged;
+}
+
 std::optional<PlatformError> X11CaptureStream::captureOne(const CaptureSettings& settings) {
+    const bool damaged = takeDamage();
+    using CursorImage = std::unique_ptr<XFixesCursorImage, decltype(&XFree)>;
+    const CursorImage cursor(settings.showsCursor ? XFixesGetCursorImage(m_display) : nullptr, &XFree);
+    const Shown shown{settings, cursor ? cursor->x : 0, cursor ? cursor->y : 0, cursor ? cursor->cursor_serial : 0};
+    if (!damaged && m_shown == shown) return std::nullopt;  // nothing new to show
     fitPicturePool(m_pool, settings);
     std::shared_ptr<Nv12Picture> picture = m_pool->acquire();
     if (!picture) return std::nullopt;  // every buffer is still downstream: skip this one
+    if (m_damage != 0) {
+        // Before the grab: what changes while it runs is reported again.
+        XDamageSubtract(m_display, m_damage, 0, 0);
+        XFlush(m_display);
+        m_damaged = false;
+    }
     const Region pixels = regionOf(settings);
     const auto timestamp = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch());
     if (auto error = grab(pixels)) return error;
-    if (settings.showsCursor) drawCursorInto(pixels);
+    if (cursor) {
+        // XFixes hands out 32-bit pixels in longs.
+        m_cursorPixels.assign(cursor->pixels,
+                              cursor->pixels + static_cast<std::size_t>(cursor->width) * cursor->height);
+        drawCursor(m_shmAddress, pixels.width, pixels.height, pixels.width * 4,
+                   CursorPicture{cursor->x - cursor->xhot - pixels.x, cursor->y - cursor->yhot - pixels.y,
+                                 cursor->width, cursor->height, m_cursorPixels});
+    }
     if (!m_converter.convert(m_shmAddress, pixels.width, pixels.height, pixels.width * 4, *picture)) {
         return std::nullopt;
     }
+    m_shown = shown;
     m_onPicture(TimedPicture{std::move(picture), timestamp, settings.frameInterval()});
     return std::nullopt;
 }
@@ -193,18 +232,6 @@ std::optional<PlatformError> X11CaptureStream::grab(const Region& region) {
         return PlatformError{EPIPE, "The connection to the X server was lost."};
     }
     return std::nullopt;
-}
-
-void X11CaptureStream::drawCursorInto(const Region& region) {
-    XFixesCursorImage* cursor = XFixesGetCursorImage(m_display);
-    if (!cursor) return;
-    // XFixes hands out 32-bit pixels in longs.
-    const std::size_t count = static_cast<std::size_t>(cursor->width) * cursor->height;
-    m_cursorPixels.assign(cursor->pixels, cursor->pixels + count);
-    const CursorPicture picture{cursor->x - cursor->xhot - region.x, cursor->y - cursor->yhot - region.y, cursor->width,
-                                cursor->height, m_cursorPixels};
-    XFree(cursor);
-    drawCursor(m_shmAddress, region.width, region.height, region.width * 4, picture);
 }
 
 std::optional<PlatformError> X11CaptureStream::ensureSegment(std::size_t bytes) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,9 +19,11 @@ struct xcb_connection_t;
 namespace ravu::platform {
 
 // Captures a part of the X screen through MIT-SHM on a connection of its own, draws the cursor in
-// (XFixes) and converts each picture to NV12 at the wanted size, all on its capture thread. The
-// shared-memory requests go through XCB, whose errors come back as values: a region that no
-// longer fits the screen ends the capture with a report instead of ending the process.
+// (XFixes) and converts each picture to NV12 at the wanted size, all on its capture thread. A
+// picture is taken only when something changed since the last one: the server's damage reports
+// (XDamage), the cursor's place or shape, or the settings; a still screen costs a look per frame
+// interval. The shared-memory requests go through XCB, whose errors come back as values: a region
+// that no longer fits the screen ends the capture with a report instead of ending the process.
 class X11CaptureStream final : public CaptureStream {
 public:
     // `displayName` empty means $DISPLAY.
@@ -48,13 +51,16 @@ private:
     void run();
     std::optional<PlatformError> captureOne(const CaptureSettings& settings);
     std::optional<PlatformError> grab(const Region& region);
-    void drawCursorInto(const Region& region);
+    // Reads the damage reports that came; true when the screen changed since the last picture.
+    bool takeDamage();
     std::optional<PlatformError> ensureSegment(std::size_t bytes);
     void releaseSegment();
 
     Display* m_display;
     xcb_connection_t* m_connection;
     std::uint32_t m_root = 0;
+    int m_damageEventBase = -1;  // none without XDamage: then every frame interval is a change
+    unsigned long m_damage = 0;
 
     // Capture thread only.
     int m_shmId = -1;
@@ -64,6 +70,16 @@ private:
     PictureConverter m_converter;
     std::unique_ptr<PicturePool> m_pool;
     std::vector<std::uint32_t> m_cursorPixels;
+    // What the last picture showed.
+    struct Shown {
+        CaptureSettings settings;
+        int cursorX = 0;
+        int cursorY = 0;
+        unsigned long cursorSerial = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> m_shown;
+    bool m_damaged = true;
 
     const CapturedPictureHandler m_onPicture;
     const CaptureStoppedHandler m_onStopped;

@@ -16,6 +16,24 @@ public:
     virtual void post(const HostEvent& event) = 0;
     // The pointer's location now, or none when it cannot be read.
     virtual std::optional<Point> pointerLocation() = 0;
+
+    // Between the two, posted events may wait to go out together at the end, so that a burst of
+    // input costs one write to the desktop; batches nest. Outside a batch each post goes out at
+    // once.
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
+};
+
+// One batch for the scope's lifetime.
+class EventBatch {
+public:
+    explicit EventBatch(EventSink& sink) : m_sink(sink) { m_sink.beginBatch(); }
+    ~EventBatch() { m_sink.endBatch(); }
+    EventBatch(const EventBatch&) = delete;
+    EventBatch& operator=(const EventBatch&) = delete;
+
+private:
+    EventSink& m_sink;
 };
 
 // The X11 backend when a display with the XTEST extension answers, else a backend that drops

@@ -74,6 +74,7 @@ X11EventSink::~X11EventSink() {
 }
 
 void X11EventSink::post(const HostEvent& event) {
+    if (!std::holds_alternative<MouseEvent>(event) && !std::holds_alternative<ScrollWheel>(event)) takeEvents();
     std::visit(
         [this](const auto& value) {
             using Event = std::decay_t<decltype(value)>;
@@ -84,7 +85,22 @@ void X11EventSink::post(const HostEvent& event) {
         },
         event);
     m_repeat.holdExactly(heldKeycodes());
-    XFlush(m_display.get());
+    if (m_batchDepth == 0) XFlush(m_display.get());
+}
+
+void X11EventSink::endBatch() {
+    if (m_batchDepth > 0 && --m_batchDepth == 0) XFlush(m_display.get());
+}
+
+void X11EventSink::sync() { XSync(m_display.get(), False); }
+
+void X11EventSink::takeEvents() {
+    while (XPending(m_display.get()) > 0) {
+        XEvent event;
+        XNextEvent(m_display.get(), &event);
+        m_layout.handle(event);
+        m_repeat.handle(event);
+    }
 }
 
 std::set<std::uint8_t> X11EventSink::heldKeycodes() const {
@@ -96,10 +112,19 @@ std::set<std::uint8_t> X11EventSink::heldKeycodes() const {
     return held;
 }
 
+// The age runs from the last read, not the last post: during a long stream of moves the server is
+// still asked now and then, so that a move by another client is not overlooked for longer.
 std::optional<Point> X11EventSink::pointerLocation() {
+    const auto now = m_options.now();
+    if (m_pointer && now - m_pointerReadAt < m_options.pointerTrustAge) return m_pointer;
     const auto pointer = queryRootPointer(m_display.get());
-    if (!pointer) return std::nullopt;
-    return Point{static_cast<double>(pointer->x), static_cast<double>(pointer->y)};
+    if (!pointer) {
+        m_pointer.reset();
+        return std::nullopt;
+    }
+    m_pointer = Point{static_cast<double>(pointer->x), static_cast<double>(pointer->y)};
+    m_pointerReadAt = now;
+    return m_pointer;
 }
 
 // The flags of a modifier change are the state after it, and may name modifiers that no key holds
@@ -150,14 +175,12 @@ void X11EventSink::postKey(const KeyStroke& key) {
 std::optional<std::uint8_t> X11EventSink::keycodeFor(std::uint16_t macKeyCode) {
     const auto keysym = x11::keysymForMacKeyCode(macKeyCode);
     if (!keysym) return std::nullopt;
-    m_layout.takeEvents();
     if (const auto placement = m_layout.placementOf(*keysym, m_layout.activeGroup())) return placement->keycode;
     return m_spareKeycodes.lend(*keysym);  // a key this keyboard lacks
 }
 
 void X11EventSink::postText(const UnicodeText& text) {
     if (!text.isDown) return;  // the press typed it
-    m_layout.takeEvents();
     const unsigned group = m_layout.activeGroup();
     const unsigned baseGroups = x11::modifierGroupsForFlags(text.flags);
     const std::u16string& units = text.text;
@@ -261,7 +284,12 @@ void X11EventSink::setModifierGroups(unsigned groups) {
 }
 
 void X11EventSink::moveTo(const Point& location) {
-    XTestFakeMotionEvent(m_display.get(), -1, toXCoordinate(location.x), toXCoordinate(location.y), CurrentTime);
+    const int x = toXCoordinate(location.x);
+    const int y = toXCoordinate(location.y);
+    XTestFakeMotionEvent(m_display.get(), -1, x, y, CurrentTime);
+    // Where the server puts it, unless it is kept off that place (a confined pointer): the next
+    // read after the age tells.
+    if (m_pointer) m_pointer = Point{static_cast<double>(x), static_cast<double>(y)};
 }
 
 void X11EventSink::clickButton(unsigned xButton, int times) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -21,7 +22,10 @@ namespace ravu::platform {
 // keys are; a Mac click state becomes as many real clicks as the click series needs; pixel
 // scrolling is gathered into wheel clicks (buttons 4 to 7); text is typed on the keymap's own keys
 // (with Shift where the character needs it) and, for characters the keymap lacks, on spare
-// keycodes lent to them. The server does not auto-repeat the keys it holds. On destruction it
+// keycodes lent to them. The server does not auto-repeat the keys it holds. The pointer's place is
+// asked of the server only when the one last posted or read is older than a short age, so that a
+// stream of moves needs no round trip; another client's move shows once that age has passed. Events
+// posted inside a batch go out together at its end. On destruction it
 // releases what it holds, gives back the keys' auto-repeat and empties the keycodes it lent. Main
 // thread only.
 class X11EventSink final : public EventSink {
@@ -31,6 +35,9 @@ public:
         std::chrono::milliseconds keymapRestoreDelay{250};
         // Scroll pixels that make one wheel click.
         double pixelsPerWheelClick = 40;
+        // How long the pointer's place, once posted or read, is taken as current without asking.
+        std::chrono::milliseconds pointerTrustAge{100};
+        std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
     };
 
     // At most this many wheel clicks per scroll event; the rest is dropped.
@@ -45,6 +52,10 @@ public:
 
     void post(const HostEvent& event) override;
     std::optional<Point> pointerLocation() override;
+    void beginBatch() override { ++m_batchDepth; }
+    void endBatch() override;
+    // Returns once the server has handled everything posted (a round trip).
+    void sync();
 
 private:
     X11EventSink(X11Connection display, Options options);
@@ -65,6 +76,8 @@ private:
     void setModifierGroups(unsigned groups);
     void moveTo(const Point& location);
     void clickButton(unsigned xButton, int times);
+    // Reads the XKB events the connection received and hands them to whoever keeps state by them.
+    void takeEvents();
     void scrollAxis(double& accumulator, std::int32_t steps, ScrollUnit unit, unsigned positiveButton,
                     unsigned negativeButton);
 
@@ -82,6 +95,9 @@ private:
     double m_verticalPixels = 0;
     double m_horizontalPixels = 0;
     bool m_warnedNoSpareKeycode = false;
+    std::optional<Point> m_pointer;  // as last posted or read
+    std::chrono::steady_clock::time_point m_pointerReadAt;
+    int m_batchDepth = 0;
 };
 
 }  // namespace ravu::platform

@@ -25,26 +25,29 @@ X11KeyboardLayout::X11KeyboardLayout(_XDisplay* display, std::function<bool(std:
     if (XkbQueryExtension(display, &opcode, &m_xkbEventBase, &errorBase, &major, &minor)) {
         constexpr unsigned kChanges = XkbMapNotifyMask | XkbNewKeyboardNotifyMask;
         XkbSelectEvents(display, XkbUseCoreKbd, kChanges, kChanges);
+        XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask, XkbGroupStateMask);
+        // Asked once; the events selected above report every later change.
+        XkbStateRec state{};
+        if (XkbGetState(display, XkbUseCoreKbd, &state) == Success) m_group = state.group;
     } else {
         m_xkbEventBase = -1;
     }
 }
 
-void X11KeyboardLayout::takeEvents() {
-    while (XPending(m_display) > 0) {
-        XEvent event;
-        XNextEvent(m_display, &event);
-        if (event.type == m_xkbEventBase) {
-            const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
-            if (xkb.any.xkb_type == XkbNewKeyboardNotify) m_stale = true;
-            if (xkb.any.xkb_type == XkbMapNotify && (xkb.map.changed & XkbKeySymsMask) != 0 &&
-                !isOwnLending(xkb.map.first_key_sym, xkb.map.num_key_syms)) {
-                m_stale = true;
-            }
-        } else if (event.type == MappingNotify && event.xmapping.request == MappingKeyboard &&
-                   !isOwnLending(event.xmapping.first_keycode, event.xmapping.count)) {
+void X11KeyboardLayout::handle(const XEvent& event) {
+    if (event.type == m_xkbEventBase) {
+        const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+        if (xkb.any.xkb_type == XkbNewKeyboardNotify) m_stale = true;
+        if (xkb.any.xkb_type == XkbMapNotify && (xkb.map.changed & XkbKeySymsMask) != 0 &&
+            !isOwnLending(xkb.map.first_key_sym, xkb.map.num_key_syms)) {
             m_stale = true;
         }
+        if (xkb.any.xkb_type == XkbStateNotify && (xkb.state.changed & XkbGroupStateMask) != 0) {
+            m_group = static_cast<unsigned>(xkb.state.group);
+        }
+    } else if (event.type == MappingNotify && event.xmapping.request == MappingKeyboard &&
+               !isOwnLending(event.xmapping.first_keycode, event.xmapping.count)) {
+        m_stale = true;
     }
 }
 
@@ -58,12 +61,6 @@ std::optional<X11KeyboardLayout::Placement> X11KeyboardLayout::placementOf(unsig
     const auto found = m_placements.find({group, keysym});
     if (found == m_placements.end()) return std::nullopt;
     return found->second;
-}
-
-unsigned X11KeyboardLayout::activeGroup() const {
-    XkbStateRec state{};
-    if (XkbGetState(m_display, XkbUseCoreKbd, &state) != Success) return 0;
-    return state.group;
 }
 
 void X11KeyboardLayout::load() {

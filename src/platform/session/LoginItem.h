@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,9 @@ public:
     // Both return nothing on success.
     virtual std::optional<LoginItemError> registerItem() = 0;
     virtual std::optional<LoginItemError> unregisterItem() = 0;
+    // `changed` is called, from the event loop, whenever the status may have changed (by anyone);
+    // it replaces an earlier callback.
+    virtual void watch(std::function<void()> changed) = 0;
 };
 
 // The XDG autostart entry of the running executable in the user's configuration folder.

@@ -67,6 +67,27 @@ std::optional<LoginItemError> XdgAutostartLoginItem::unregisterItem() {
     return std::nullopt;
 }
 
+void XdgAutostartLoginItem::watch(std::function<void()> changed) {
+    m_notifier.reset();
+    m_watch.reset();
+    m_lookAgain.disconnect();
+    m_lookAgain.stop();
+    const auto file = entryFile();
+    if (!file) return;  // no entry can come or go
+    m_watch = std::make_unique<PathWatch>(*file);
+    if (m_watch->descriptor() < 0) {
+        // Out of inotify instances: look as often as the user would expect to see a change.
+        QObject::connect(&m_lookAgain, &QTimer::timeout, &m_lookAgain, changed);
+        m_lookAgain.start(1500);
+        return;
+    }
+    m_notifier = std::make_unique<QSocketNotifier>(m_watch->descriptor(), QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                     [this, changed = std::move(changed)] {
+                         if (m_watch->takeChanges()) changed();
+                     });
+}
+
 std::unique_ptr<LoginItem> makeLoginItem() {
     return std::make_unique<XdgAutostartLoginItem>(configHome(), runningExecutable());
 }

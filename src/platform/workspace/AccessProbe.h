@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace ravu::platform {
@@ -11,15 +12,19 @@ struct HostAccess {
     friend bool operator==(const HostAccess&, const HostAccess&) = default;
 };
 
-// Checks the access afresh on every call; cheap enough to poll. Main thread.
+// Checks the access, and tells when it may have changed, so that nobody has to poll. Main thread.
 class AccessProbe {
 public:
     virtual ~AccessProbe() = default;
     virtual HostAccess probe() = 0;
+    // `changed` is called, from the event loop, whenever the answer may differ from the last
+    // probe's; it replaces an earlier callback.
+    virtual void watch(std::function<void()> changed) = 0;
 };
 
 // The X display: input injection needs the XTEST extension, capture a readable root window.
-// X11 has nothing to grant, so there is nothing to ask the user for either.
+// X11 has nothing to grant, so there is nothing to ask the user for either; what changes is the
+// display coming or going.
 std::unique_ptr<AccessProbe> makeAccessProbe();
 
 }  // namespace ravu::platform

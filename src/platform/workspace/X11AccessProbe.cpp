@@ -32,11 +32,33 @@ bool canReadRootWindow(xcb_connection_t* connection, xcb_window_t root) {
     return reply != nullptr;
 }
 
+// The socket a local display listens on ("/tmp/.X11-unix/X0" for ":0" or ":0.1"); none for a
+// display on another host.
+std::optional<std::string> localDisplaySocket(const std::string& displayName) {
+    std::string name = displayName;
+    if (name.empty()) {
+        const char* environment = std::getenv("DISPLAY");
+        if (environment == nullptr) return std::nullopt;
+        name = environment;
+    }
+    if (name.rfind("unix:", 0) == 0) name.erase(0, 4);
+    if (name.empty() || name[0] != ':') return std::nullopt;
+    const std::size_t end = name.find_first_not_of("0123456789", 1);
+    const std::string number = name.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+    if (number.empty()) return std::nullopt;
+    return "/tmp/.X11-unix/X" + number;
+}
+
 }  // namespace
 
 void X11AccessProbe::ConnectionCloser::operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
 
-X11AccessProbe::X11AccessProbe(std::string displayName) : m_displayName(std::move(displayName)) {}
+X11AccessProbe::X11AccessProbe(std::string displayName) : m_displayName(std::move(displayName)) {
+    m_lookAgain.setSingleShot(true);
+    QObject::connect(&m_lookAgain, &QTimer::timeout, &m_lookAgain, [this] {
+        if (m_changed) m_changed();
+    });
+}
 
 X11AccessProbe::~X11AccessProbe() = default;
 
@@ -53,17 +75,82 @@ bool X11AccessProbe::connect() {
         m_connection.reset();
         return false;
     }
-    m_root = screens.data->root;
+    m_access = {.inputInjection = hasExtension(m_connection.get(), "XTEST"),
+                .screenCapture = canReadRootWindow(m_connection.get(), screens.data->root)};
+    if (xcb_connection_has_error(m_connection.get())) {
+        m_connection.reset();
+        return false;
+    }
     return true;
 }
 
+// Events come unasked (a keymap change is told to every client); they are of no interest.
+bool X11AccessProbe::connectionLasts() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection.get())) std::free(event);
+    return xcb_connection_has_error(m_connection.get()) == 0;
+}
+
+namespace {
+
+// A notifier may be the one calling: it is switched off at once and deleted later.
+void letGo(std::unique_ptr<QSocketNotifier>& notifier) {
+    if (!notifier) return;
+    notifier->setEnabled(false);
+    notifier.release()->deleteLater();
+}
+
+}  // namespace
+
+void X11AccessProbe::dropConnection() {
+    letGo(m_notifier);
+    m_connection.reset();
+}
+
+void X11AccessProbe::stopSocketWatch() {
+    letGo(m_socketNotifier);
+    m_socketWatch.reset();
+}
+
 HostAccess X11AccessProbe::probe() {
-    if (!m_connection && !connect()) return {};
-    const HostAccess access{.inputInjection = hasExtension(m_connection.get(), "XTEST"),
-                            .screenCapture = canReadRootWindow(m_connection.get(), m_root)};
-    if (!xcb_connection_has_error(m_connection.get())) return access;
-    m_connection.reset();  // the display went away: open it again next time
-    return {};
+    if (m_connection && !connectionLasts()) dropConnection();
+    if (!m_connection) connect();
+    rearm();
+    return m_connection ? m_access : HostAccess{};
+}
+
+void X11AccessProbe::watch(std::function<void()> changed) {
+    m_changed = std::move(changed);
+    rearm();
+}
+
+void X11AccessProbe::rearm() {
+    if (!m_changed) return;
+    if (m_connection) {
+        stopSocketWatch();
+        m_lookAgain.stop();
+        if (m_notifier) return;
+        m_notifier =
+            std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_connection.get()), QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
+            if (connectionLasts()) return;
+            dropConnection();
+            rearm();
+            m_changed();
+        });
+        return;
+    }
+    if (const auto socket = localDisplaySocket(m_displayName); socket && !m_socketWatch) {
+        m_socketWatch = std::make_unique<PathWatch>(*socket);
+        if (m_socketWatch->descriptor() >= 0) {
+            m_socketNotifier = std::make_unique<QSocketNotifier>(m_socketWatch->descriptor(), QSocketNotifier::Read);
+            QObject::connect(m_socketNotifier.get(), &QSocketNotifier::activated, m_socketNotifier.get(), [this] {
+                if (!m_socketWatch->takeChanges()) return;
+                stopSocketWatch();
+                m_changed();
+            });
+        }
+    }
+    if (!m_lookAgain.isActive()) m_lookAgain.start(kLookAgainMs);
 }
 
 std::unique_ptr<AccessProbe> makeAccessProbe() { return std::make_unique<X11AccessProbe>(); }

@@ -62,7 +62,7 @@ protected:
         auto presses = window->collectUntil(
             [this](const XEvent& e) { return e.type == KeyPress && window->keysymOf(e) == XK_Escape; },
             [](const XEvent& e) { return e.type == KeyPress; });
-        sink->pointerLocation();  // a round trip: the server has done all the backend sent
+        sink->sync();  // the server has done all the backend sent
         return presses;
     }
 
@@ -86,7 +86,7 @@ testing::PrivateXServer* InjectorOnX11Test::s_server = nullptr;
 TEST_F(InjectorOnX11Test, PointerDatagramMovesTheXPointer) {
     injector->performAbsolutePointer({0.5, 0.5, 0, AbsolutePointerAction::Action::move});
     injector->handleDatagram(RavuDatagram::pointerMove(8, -4));  // × the default speed 1.25
-    sink->pointerLocation();                                     // a round trip: the server has moved the pointer
+    sink->sync();                                                // the server has moved the pointer
     const auto pointer = platform::queryRootPointer(window->display());
     ASSERT_TRUE(pointer);
     EXPECT_EQ(pointer->x, 970);
@@ -113,7 +113,7 @@ TEST_F(InjectorOnX11Test, TappedKeyAndSessionKeyArriveWithTheirModifiers) {
 TEST_F(InjectorOnX11Test, AModifierTappedWithModifiersLeavesOnlyWhatIsHeldDown) {
     injector->handleKeyEvent(KeyEvent{"option", true, {}, false}, "S");
     injector->tapKey("shift", {KeyModifier::command});
-    sink->pointerLocation();  // a round trip: the server has done all the backend sent
+    sink->sync();  // the server has done all the backend sent
     EXPECT_FALSE(window->isKeyDown(XK_Control_L));
     EXPECT_FALSE(window->isKeyDown(XK_Shift_L));
     EXPECT_TRUE(window->isKeyDown(XK_Alt_L));
@@ -123,7 +123,7 @@ TEST_F(InjectorOnX11Test, AModifierTappedWithModifiersLeavesOnlyWhatIsHeldDown) 
     // The tap's flags are exact, as every event's: Alt is let go for it and pressed again.
     EXPECT_EQ(pressed, (std::vector<KeySym>{XK_Alt_L, XK_Control_L, XK_Shift_L, XK_Alt_L}));
     injector->releaseOwner("S");
-    sink->pointerLocation();
+    sink->sync();
     EXPECT_FALSE(window->isKeyDown(XK_Alt_L));
 }
 

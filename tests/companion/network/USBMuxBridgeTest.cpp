@@ -2,6 +2,8 @@
 // shortened.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "companion/network/USBMuxBridge.h"
 #include "testing/LogCapture.h"
 #include "testing/TemporaryFolder.h"
@@ -359,6 +361,22 @@ TEST_F(USBMuxBridgeTest, NoDaemonYetIsRetriedUntilOneListens) {
     waitUntil([] { return false; }, fastTimings().reconnectAfterFailure);  // at least one failed round
     m_daemon.start();
     EXPECT_TRUE(waitUntil([&] { return m_daemon.listenerCount() == 1; }));
+}
+
+// With no socket to try, the bridge waits for one instead of trying again and again: it listens as
+// soon as the daemon's socket appears, also in a folder made after the bridge started.
+TEST_F(USBMuxBridgeTest, ListensAsSoonAsTheDaemonsSocketAppears) {
+    USBMuxBridgeTimings timings = fastTimings();
+    timings.reconnectAfterFailure = std::chrono::hours(1);  // only the watch brings it in time
+    const std::filesystem::path folder = m_folder / "run";
+    const std::string path = (folder / "usbmuxd").string();
+    m_bridge = std::make_unique<USBMuxBridge>(kDevicePort, path, timings);
+    m_bridge->start();
+    waitUntil([] { return false; }, 200ms);  // it has found nothing and waits
+    std::filesystem::create_directory(folder);
+    FakeUsbMuxDaemon daemon(path);
+    EXPECT_TRUE(waitUntil([&] { return daemon.listenerCount() == 1; }));
+    m_bridge.reset();  // while the daemon is still there
 }
 
 TEST_F(USBMuxBridgeTest, StopReportsZeroTwiceAndLeavesTunnelsOpen) {

@@ -2,13 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "companion/permissions/PermissionMonitor.h"
 #include "core/support/PreferencesStore.h"
+#include "platform/session/XdgAutostartLoginItem.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/platform/session/RecordingLoginItem.h"
 #include "testing/platform/workspace/FixedAccessProbe.h"
@@ -34,9 +36,7 @@ struct Fixture {
     RecordingLoginItem loginItem;
     std::optional<PermissionMonitor> monitor;
 
-    explicit Fixture(std::chrono::milliseconds pollInterval = PermissionMonitor::kPollInterval) {
-        monitor.emplace(access, loginItem, preferences, pollInterval);
-    }
+    Fixture() { monitor.emplace(access, loginItem, preferences); }
     std::optional<bool> configuredKey() const {
         return preferences.boolValue(PermissionMonitor::kAutoLoginConfiguredKey);
     }
@@ -216,27 +216,49 @@ TEST(PermissionMonitor, PromptsLookAgain) {
     EXPECT_EQ(f.access.probes(), 2);
 }
 
-TEST(PermissionMonitor, PollingPicksUpAGrant) {
-    Fixture f(10ms);
-    f.monitor->refresh();
+// Each change the platform reports is followed by one refresh, from the event loop; several
+// reported together make one.
+TEST(PermissionMonitor, ReportedChangesAreRefreshed) {
+    Fixture f;
+    f.preferences.setBool(PermissionMonitor::kAutoLoginConfiguredKey, true);
+    f.monitor->startPolling();
     f.monitor->startPolling();
     f.access.set(kGranted);
+    EXPECT_EQ(f.access.probes(), 0) << "not inside the report";
     EXPECT_TRUE(waitUntil([&] { return f.monitor->accessibilityGranted(); }));
     EXPECT_TRUE(f.monitor->screenRecordingGranted());
+
+    f.access.set(kInputOnly);
+    f.loginItem.setStatus(LoginItemStatus::enabled);
+    EXPECT_TRUE(waitUntil([&] { return f.monitor->launchAtLoginEnabled(); }));
+    EXPECT_FALSE(f.monitor->screenRecordingGranted());
+    EXPECT_EQ(f.access.probes(), 2);
 }
 
-// Two live loops would refresh twice per interval; one loop needs at least three intervals for
-// three refreshes, however slow the machine.
-TEST(PermissionMonitor, StartingTwiceLeavesOnePoll) {
-    Fixture f(100ms);
-    QElapsedTimer clock;
-    clock.start();
-    f.monitor->startPolling();
-    f.monitor->startPolling();
+// The real login item on real files: the user's own edits of the autostart entry are heard of.
+TEST(PermissionMonitor, EditsOfTheAutostartEntryAreHeardOf) {
+    testing::TemporaryFolder folder;
+    PreferencesStore preferences{folder / "defaults.json"};
+    preferences.setBool(PermissionMonitor::kAutoLoginConfiguredKey, true);
+    FixedAccessProbe access;
+    platform::XdgAutostartLoginItem loginItem(folder / "config", "/usr/bin/ravu");
+    PermissionMonitor monitor(access, loginItem, preferences);
+    monitor.refresh();
+    monitor.startPolling();
+    ASSERT_FALSE(monitor.launchAtLoginEnabled());
 
-    ASSERT_TRUE(waitUntil([&] { return f.access.probes() >= 3; }));
-    EXPECT_GE(clock.elapsed(), 250);
-    EXPECT_EQ(f.access.probes(), 3);
+    // The autostart folder does not exist yet.
+    const auto entry = *loginItem.entryFile();
+    std::filesystem::create_directories(entry.parent_path());
+    std::ofstream(entry) << platform::XdgAutostartLoginItem::entryContent("/usr/bin/ravu");
+    EXPECT_TRUE(waitUntil([&] { return monitor.launchAtLoginEnabled(); }));
+    std::ofstream(entry, std::ios::app) << "Hidden=true\n";
+    EXPECT_TRUE(waitUntil([&] { return !monitor.launchAtLoginEnabled(); })) << "hidden in place";
+    std::filesystem::remove(entry);
+    std::ofstream(entry) << platform::XdgAutostartLoginItem::entryContent("/usr/bin/ravu");
+    EXPECT_TRUE(waitUntil([&] { return monitor.launchAtLoginEnabled(); }));
+    std::filesystem::remove(entry);
+    EXPECT_TRUE(waitUntil([&] { return !monitor.launchAtLoginEnabled(); })) << "removed";
 }
 
 }  // namespace

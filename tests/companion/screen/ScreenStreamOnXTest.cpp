@@ -10,6 +10,7 @@
 #include "platform/capture/X11ScreenCapture.h"
 #include "platform/video/H264TestDecoder.h"
 #include "testing/PrivateXServer.h"
+#include "testing/X11MovingPointer.h"
 
 namespace ravu {
 namespace {
@@ -69,8 +70,8 @@ Recording record() {
     if (!display) return {.problem = "the display does not answer"};
     {
         testing::PatternWindow window(display);
-        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 1919, 1079);
         XSync(display, False);
+        const testing::X11MovingPointer moving(server.name());  // pictures at the full rate
         streamFrom(server.name(), recording);
     }
     XCloseDisplay(display);

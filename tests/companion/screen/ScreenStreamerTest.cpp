@@ -45,8 +45,9 @@ protected:
 
     ScreenStreamer& streamer() {
         if (!m_streamer) {
-            m_streamer = std::make_unique<ScreenStreamer>(m_probe.onFrame(), m_probe.onStatus(), m_capture,
-                                                          recordingFactory(), [this] { return m_now.load(); });
+            m_streamer = std::make_unique<ScreenStreamer>(
+                m_probe.onFrame(), m_probe.onStatus(), m_capture, recordingFactory(), [this] { return m_now.load(); },
+                m_stillRepeat);
         }
         return *m_streamer;
     }
@@ -82,6 +83,8 @@ protected:
     std::mutex m_encoderMutex;
     std::vector<platform::H264EncoderSettings> m_encoderSettings;
     std::optional<PlatformError> m_encoderFailure;
+    // Long enough that no repeat comes between the pictures a test delivers.
+    std::chrono::milliseconds m_stillRepeat = std::chrono::hours(1);
     std::unique_ptr<ScreenStreamer> m_streamer;
 };
 
@@ -177,6 +180,35 @@ TEST_F(Streamer, FramesCountFromOneAndKeyFramesComeFirstAndOnRequest) {
         EXPECT_EQ(frames[i].height, 800);
         EXPECT_FALSE(frames[i].avccData.empty());
     }
+}
+
+// No picture comes while the screen is still: the last one goes out again once per interval, as
+// frames of their own in the sequence, and pictures that come again go out as they come.
+TEST_F(Streamer, AStillScreenRepeatsItsLastPictureAtALowRate) {
+    m_stillRepeat = 150ms;
+    testing::startAndWait(streamer(), config(1280));
+    const auto before = std::chrono::steady_clock::now();
+    nextFrame();
+    const auto frames = m_probe.waitForFrames(3);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, 2 * m_stillRepeat) << "two repeats, an interval apart";
+    EXPECT_EQ(frames[1].sequence, 2u);
+    EXPECT_EQ(frames[2].sequence, 3u);
+    EXPECT_FALSE(frames[2].isKeyFrame);
+    EXPECT_EQ(frames[2].width, 1280);
+    // A key frame asked for meanwhile is the next repeat.
+    streamer().requestKeyFrame();
+    const auto asked = m_probe.waitForFrames(4);
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_TRUE(asked[3].isKeyFrame);
+    EXPECT_TRUE(asked[3].sps.has_value());
+
+    // The screen moves again: each picture becomes a frame.
+    for (int i = 0; i < 3; ++i) {
+        m_timestamp += 33'333us;
+        ASSERT_TRUE(m_capture.deliverPicture(m_timestamp));
+    }
+    EXPECT_GE(m_probe.waitForFrames(asked.size() + 3).size(), asked.size() + 3);
 }
 
 // Whether the encoder gives its parameter sets in its stream header or beside each IDR slice,

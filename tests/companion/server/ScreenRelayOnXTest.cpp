@@ -13,6 +13,7 @@
 #include "testing/companion/server/ServerTestFixture.h"
 // Xlib last.
 #include "platform/capture/TestPattern.h"
+#include "testing/X11MovingPointer.h"
 
 namespace ravu {
 namespace {
@@ -135,12 +136,13 @@ protected:
         m_display = XOpenDisplay(m_xserver.name().c_str());
         ASSERT_TRUE(m_display);
         m_pattern.emplace(m_display);
-        XWarpPointer(m_display, None, DefaultRootWindow(m_display), 0, 0, 0, 0, 1919, 1079);
         XSync(m_display, False);
+        m_pointer.emplace(m_xserver.name());
         m_capture.emplace([] { return std::vector{kScreen}; }, m_xserver.name());
         m_counting.emplace(*m_capture);
     }
     void TearDown() override {
+        m_pointer.reset();
         m_pattern.reset();
         if (m_display) XCloseDisplay(m_display);
     }
@@ -152,6 +154,7 @@ private:
     testing::PrivateXServer m_xserver;
     Display* m_display = nullptr;
     std::optional<testing::PatternWindow> m_pattern;
+    std::optional<testing::X11MovingPointer> m_pointer;
     std::optional<platform::X11ScreenCapture> m_capture;
     std::optional<testing::CountingCapture> m_counting;
 };

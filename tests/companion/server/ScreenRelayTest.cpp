@@ -89,7 +89,8 @@ protected:
                      if (!encoder) return encoder.error();
                      return std::unique_ptr<platform::H264Encoder>(
                          std::make_unique<testing::PaddedEncoder>(std::move(encoder.value()), keyFramePadding));
-                 });
+                 },
+                 ScreenStreamer::steadyClock(), testing::kNoStillRepeats);
          },
          [this](const Uuid& session) -> std::shared_ptr<RavuTransportChannel> {
              const auto found = channels.find(session);

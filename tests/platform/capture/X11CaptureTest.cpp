@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/capture/PictureCollector.h"
 #include "platform/capture/TestPattern.h"
@@ -13,6 +14,7 @@
 namespace ravu::platform {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::patternLuma;
 using testing::PictureCollector;
 using testing::SeenPicture;
@@ -115,9 +117,18 @@ TEST_F(X11Capture, AnUpdateMovesTheSourceRectangle) {
     ASSERT_TRUE(stream);
     ASSERT_TRUE(collector.waitFor(0));
     EXPECT_FALSE(stream->update(settings({1000, 600, 640, 360}, 640, 360)));
-    // Pictures already under way may still show the old place; a later one shows the new.
-    const std::size_t next = collector.count() + 1;
-    const auto picture = collector.waitFor(next);
+    // A picture already under way may still show the old place; the one after it shows the new.
+    const auto showsNewPlace = [](const SeenPicture& picture) {
+        return shareMatching(
+                   picture,
+                   [](int x, int y) {
+                       return std::pair{1000 + x, 600 + y};
+                   },
+                   2) > 0.999;
+    };
+    const std::size_t next = collector.count();
+    auto picture = collector.waitFor(next);
+    if (picture && !showsNewPlace(*picture)) picture = collector.waitFor(next + 1);
     stream->stop();
     ASSERT_TRUE(picture);
     EXPECT_GT(shareMatching(
@@ -161,6 +172,31 @@ TEST_F(X11Capture, DrawsTheCursorWhereThePointerIsOnlyWhenAsked) {
     }
     EXPECT_GT(changed, 20);
     EXPECT_EQ(changedFarAway, 0);
+}
+
+// A still screen brings no pictures after the first; a drawing on it brings one, and so does a
+// moved pointer when the cursor is drawn in.
+TEST_F(X11Capture, TakesAPictureOnlyWhenSomethingChanged) {
+    PictureCollector collector;
+    auto stream = start(settings(kScreen, 640, 360, true), collector);
+    ASSERT_TRUE(stream);
+    ASSERT_TRUE(collector.waitFor(0));
+    std::this_thread::sleep_for(300ms);  // whatever the pattern window still drew has come
+    const std::size_t still = collector.count();
+    std::this_thread::sleep_for(300ms);  // 18 frame intervals at 60 a second
+    EXPECT_EQ(collector.count(), still) << "a still screen";
+
+    const Window drawn = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 10, 10, 50, 50, 0, 0,
+                                             WhitePixel(m_display, DefaultScreen(m_display)));
+    XMapRaised(m_display, drawn);
+    XSync(m_display, False);
+    EXPECT_TRUE(collector.waitFor(still)) << "a window drawn";
+    std::this_thread::sleep_for(300ms);
+    const std::size_t drawnCount = collector.count();
+    movePointer(700, 500);
+    EXPECT_TRUE(collector.waitFor(drawnCount)) << "the pointer moved";
+    stream->stop();
+    XDestroyWindow(m_display, drawn);
 }
 
 TEST_F(X11Capture, ReportsThePointerLocation) {

@@ -56,7 +56,7 @@ protected:
     // The server handles each connection's requests in order, but not the two connections'
     // requests in the order they were sent: a round trip on the backend's connection makes the
     // server finish what the backend sent before the test looks at the server's state.
-    void syncSink() { sink->pointerLocation(); }
+    void syncSink() { sink->sync(); }
 
     // The key presses before an Escape tapped as a marker.
     std::vector<XEvent> keyPressesUpToMarker() {
@@ -96,6 +96,53 @@ TEST_F(X11EventSinkTest, PointerMoveIsSeenByQueryPointer) {
     ASSERT_TRUE(pointer);
     EXPECT_EQ(pointer->x, 321);
     EXPECT_EQ(pointer->y, 457);
+}
+
+// The place last posted or read is reported without asking the server; another client's move
+// shows once the last read is older than the trust age, however recently a move was posted.
+TEST_F(X11EventSinkTest, PointerPlaceIsAskedForOnlyOnceTheLastReadHasAged) {
+    std::chrono::steady_clock::time_point now;
+    sink = openSink({.pointerTrustAge = 100ms, .now = [&now] { return now; }});
+    Display* other = window->display();
+    const auto warp = [other](int x, int y) {
+        XWarpPointer(other, 0, DefaultRootWindow(other), 0, 0, 0, 0, x, y);
+        XSync(other, False);
+    };
+    sink->post(MouseEvent{.type = MouseEventType::moved, .location = {100, 200}});
+    EXPECT_EQ(sink->pointerLocation(), (Point{100, 200}));  // read at 0 ms
+    warp(700, 500);
+    now += 60ms;
+    EXPECT_EQ(sink->pointerLocation(), (Point{100, 200})) << "trusted, not asked";
+    now += 50ms;
+    EXPECT_EQ(sink->pointerLocation(), (Point{700, 500})) << "read again at 110 ms";
+
+    now += 90ms;
+    sink->post(MouseEvent{.type = MouseEventType::moved, .location = {10, 20}});
+    EXPECT_EQ(sink->pointerLocation(), (Point{10, 20})) << "the posted place";
+    sink->sync();
+    warp(300, 400);
+    now += 15ms;  // 105 ms after the read, 15 ms after the post
+    EXPECT_EQ(sink->pointerLocation(), (Point{300, 400}));
+}
+
+// Events of a batch wait in the connection until the outermost batch ends, then go out at once.
+TEST_F(X11EventSinkTest, ABatchSendsItsEventsWhenItEnds) {
+    const auto serverPointer = [this] {
+        const auto pointer = queryRootPointer(window->display());
+        return pointer ? Point{static_cast<double>(pointer->x), static_cast<double>(pointer->y)} : Point{-1, -1};
+    };
+    sink->post(MouseEvent{.type = MouseEventType::moved, .location = {10, 10}});
+    sink->sync();
+    sink->beginBatch();
+    sink->beginBatch();
+    sink->post(MouseEvent{.type = MouseEventType::moved, .location = {400, 300}});
+    sink->endBatch();
+    EXPECT_EQ(serverPointer(), (Point{10, 10})) << "not sent while the outer batch lasts";
+    sink->endBatch();
+    const QDeadlineTimer deadline(5000);
+    while (serverPointer() != Point{400, 300} && !deadline.hasExpired()) {
+    }
+    EXPECT_EQ(serverPointer(), (Point{400, 300}));
 }
 
 TEST_F(X11EventSinkTest, KeyPressReachesTheFocusedWindowWithoutModifiers) {
@@ -238,7 +285,7 @@ TEST_F(X11EventSinkTest, AHeldLentKeyKeepsItsKeycodeWhileTextBorrowsTheOthers) {
 bool serverRepeats(Display* display, KeyCode keycode) {
     const auto xtest = x11::XtestKeyboard::open(display);
     EXPECT_NE(xtest, nullptr) << "this server has no XTEST keyboard";
-    return xtest && xtest->repeats(keycode);
+    return xtest && xtest->read().repeats(keycode);
 }
 
 // The client repeats a held key itself; the server must not repeat it as well while it is held,
@@ -263,6 +310,29 @@ TEST_F(X11EventSinkTest, AHeldKeyDoesNotRepeatInTheServer) {
     EXPECT_FALSE(serverRepeats(window->display(), a));
     sink.reset();
     EXPECT_TRUE(serverRepeats(window->display(), a));
+}
+
+// The setting is kept between presses, but a user's change of the keyboard's repeat is read again:
+// a key the user stopped repeating is neither silenced nor made to repeat when it is let go.
+TEST_F(X11EventSinkTest, AUsersRepeatChangeIsRespectedAtTheNextPress) {
+    const KeyCode a = XKeysymToKeycode(window->display(), XK_a);
+    key(kMacA, true);
+    key(kMacA, false);
+    syncSink();
+    ASSERT_TRUE(serverRepeats(window->display(), a));
+    XKeyboardControl control{};
+    control.key = a;
+    control.auto_repeat_mode = AutoRepeatModeOff;
+    XChangeKeyboardControl(window->display(), KBKey | KBAutoRepeatMode, &control);
+    XSync(window->display(), False);
+    const bool followsTheCoreKeyboard = !serverRepeats(window->display(), a);
+    key(kMacA, true);
+    key(kMacA, false);
+    syncSink();
+    EXPECT_EQ(serverRepeats(window->display(), a), !followsTheCoreKeyboard);
+    control.auto_repeat_mode = AutoRepeatModeOn;
+    XChangeKeyboardControl(window->display(), KBKey | KBAutoRepeatMode, &control);
+    XSync(window->display(), False);
 }
 
 TEST_F(X11EventSinkTest, ClickStateBecomesRealClicks) {

@@ -3,6 +3,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -92,6 +94,25 @@ TEST(X11AccessProbe, KeepsOneConnectionForAsLongAsTheDisplayLasts) {
     withoutTheProbe.insert(hold.socketName());
     EXPECT_EQ(probe.probe(), HostAccess{});
     EXPECT_EQ(openSockets(), withoutTheProbe) << "the dead connection is let go";
+    EXPECT_EQ(probe.probe(), HostAccess{});
+}
+
+// The watch hears the display go away without a probe, from the event loop; a probe then reads
+// no access.
+TEST(X11AccessProbe, TheWatchHearsTheDisplayGoAway) {
+    auto server = std::make_unique<ravu::testing::PrivateXServer>();
+    ASSERT_TRUE(server->started());
+    X11AccessProbe probe(server->name());
+    ASSERT_EQ(probe.probe(), (HostAccess{.inputInjection = true, .screenCapture = true}));
+    int changes = 0;
+    probe.watch([&] { ++changes; });
+    const std::string display = server->name();
+    server.reset();
+    const DisplayNameHold hold(display);
+    ASSERT_TRUE(hold.held()) << display << " was taken by another X server as soon as it was free";
+    const QDeadlineTimer deadline(5000);
+    while (changes == 0 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(changes, 1);
     EXPECT_EQ(probe.probe(), HostAccess{});
 }
 

@@ -17,14 +17,19 @@ FakeUsbMuxDaemon::~FakeUsbMuxDaemon() {
     while (const auto fd = m_tunnels.next(0ms)) ::close(*fd);
 }
 
+// The socket comes into its place already listening, so that a client that sees it appear is
+// never refused.
 void FakeUsbMuxDaemon::start() {
     ::unlink(m_socketPath.c_str());
+    const std::string unready = m_socketPath + ".new";
+    ::unlink(unready.c_str());
     m_listenFD = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, m_socketPath.c_str(), sizeof address.sun_path - 1);
+    std::strncpy(address.sun_path, unready.c_str(), sizeof address.sun_path - 1);
     ::bind(m_listenFD, reinterpret_cast<sockaddr*>(&address), sizeof address);
     ::listen(m_listenFD, 16);
+    ::rename(unready.c_str(), m_socketPath.c_str());
     m_wakeFD = ::eventfd(0, EFD_CLOEXEC);
     m_acceptor = std::thread([this, listenFD = m_listenFD, wakeFD = m_wakeFD] { acceptLoop(listenFD, wakeFD); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "companion/screen/ScreenStreamer.h"
@@ -17,11 +18,20 @@ inline ScreenStreamer::EncoderFactory softwareEncoders() {
     };
 }
 
-// Streamers of `capture`, which must outlive them, on libx264.
-inline ScreenStreamerFactory softwareStreamers(platform::ScreenCaptureSystem& capture) {
-    return [&capture](ScreenStreamer::FrameCallback onFrame, ScreenStreamer::StatusCallback onStatus) {
-        return std::make_unique<ScreenStreamer>(std::move(onFrame), std::move(onStatus), capture, softwareEncoders());
+// Streamers of `capture`, which must outlive them, on libx264. A test that delivers the pictures
+// itself leaves out the still screen's repeats, which would come between its pictures on a slow
+// machine.
+inline ScreenStreamerFactory softwareStreamers(
+    platform::ScreenCaptureSystem& capture,
+    std::chrono::milliseconds stillRepeatInterval = ScreenStreamer::kStillRepeatInterval) {
+    return [&capture, stillRepeatInterval](ScreenStreamer::FrameCallback onFrame,
+                                           ScreenStreamer::StatusCallback onStatus) {
+        return std::make_unique<ScreenStreamer>(std::move(onFrame), std::move(onStatus), capture, softwareEncoders(),
+                                                ScreenStreamer::steadyClock(), stillRepeatInterval);
     };
 }
+
+// Longer than any test: no repeat comes.
+inline constexpr std::chrono::milliseconds kNoStillRepeats = std::chrono::hours(1);
 
 }  // namespace ravu::testing

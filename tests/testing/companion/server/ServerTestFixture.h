@@ -161,7 +161,7 @@ struct ServerFixture {
     DictationEngine& dictation = speech.engine();
     // What a "screenStart" streams; a test may put its own capture in before make().
     platform::SyntheticScreenCapture screenCapture;
-    ScreenStreamerFactory screenStreamers = softwareStreamers(screenCapture);
+    ScreenStreamerFactory screenStreamers = softwareStreamers(screenCapture, kNoStillRepeats);
     platform::FixedAccessProbe access;
     platform::RecordingLoginItem loginItem;
     PermissionMonitor permissions{access, loginItem, preferences};

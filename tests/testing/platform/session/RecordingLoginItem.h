@@ -20,7 +20,13 @@ public:
         return std::nullopt;
     }
 
-    void setStatus(LoginItemStatus status) { m_status = status; }
+    void watch(std::function<void()> changed) override { m_changed = std::move(changed); }
+
+    // A change made by someone else, which the watcher hears of.
+    void setStatus(LoginItemStatus status) {
+        m_status = status;
+        if (m_changed) m_changed();
+    }
     // A failing registration leaves the status as it was.
     void failRegistrationWith(std::optional<LoginItemError> error) { m_registerError = error; }
     int registerCalls() const { return m_registerCalls; }
@@ -31,6 +37,7 @@ private:
     std::optional<LoginItemError> m_registerError;
     int m_registerCalls = 0;
     int m_unregisterCalls = 0;
+    std::function<void()> m_changed;
 };
 
 }  // namespace ravu::platform
