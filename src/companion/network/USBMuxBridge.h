@@ -15,9 +15,11 @@ namespace ravu {
 struct USBMuxBridgeTimings {
     std::chrono::milliseconds retryAfterFailedConnect{1400};
     std::chrono::milliseconds retryAfterTunnelClosed{1200};
-    // The daemon's socket there but refusing, or Listen refused; with no socket at all the bridge
-    // waits for one to appear instead.
+    // Listen refused, or the daemon's socket refusing just after it changed; otherwise, while no
+    // daemon answers, the bridge waits for its socket to change, and looks again only after
+    // lookAgainForDaemon.
     std::chrono::milliseconds reconnectAfterFailure{2000};
+    std::chrono::milliseconds lookAgainForDaemon{60000};
     std::chrono::milliseconds reconnectAfterLoss{1500};  // the listening connection dropped
     std::chrono::milliseconds replyTimeout{10000};       // a daemon that stops answering a request
 };

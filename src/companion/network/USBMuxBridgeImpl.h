@@ -67,7 +67,7 @@ private:
 
     // Listener and attempt threads (USBMuxBridgeThreads.cpp).
     void listenerLoop(std::uint64_t generation);
-    void waitForDaemon(platform::PathWatch& socketWatch, std::uint64_t interruptions);
+    bool waitForDaemon(platform::PathWatch& socketWatch, std::uint64_t interruptions, bool socketJustChanged);
     bool isCurrentLoop(std::uint64_t generation);
     bool adoptListener(int fd, std::uint64_t generation);
     bool sendListen(int fd);

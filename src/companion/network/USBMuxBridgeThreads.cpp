@@ -13,6 +13,7 @@ namespace ravu {
 
 // Rounds: connect, Listen, read events until the connection fails, forget, pause, again.
 void USBMuxBridge::Impl::listenerLoop(std::uint64_t generation) {
+    bool socketJustChanged = false;
     for (;;) {
         const std::uint64_t interruptions = m_workers.interruptions();
         if (!isCurrentLoop(generation)) return;
@@ -20,9 +21,10 @@ void USBMuxBridge::Impl::listenerLoop(std::uint64_t generation) {
         platform::PathWatch socketWatch(m_socketPath);
         const std::optional<int> fd = USBMuxProtocol::openUnixSocket(m_socketPath, m_timings.replyTimeout);
         if (!fd) {
-            waitForDaemon(socketWatch, interruptions);
+            socketJustChanged = waitForDaemon(socketWatch, interruptions, socketJustChanged);
             continue;
         }
+        socketJustChanged = false;
         if (!adoptListener(*fd, generation)) {
             ::close(*fd);
             return;
@@ -42,16 +44,21 @@ void USBMuxBridge::Impl::listenerLoop(std::uint64_t generation) {
     }
 }
 
-// While the daemon's socket is not there, nothing is tried until its path changes; a socket that
-// is there but refuses (the daemon starting or gone without removing it) is tried again soon.
-void USBMuxBridge::Impl::waitForDaemon(platform::PathWatch& socketWatch, std::uint64_t interruptions) {
+// No daemon answers: nothing is tried again until its socket's path changes (a socket left by a
+// daemon that is gone refuses, and a new daemon makes its own). Right after a change the daemon
+// may not listen on the socket it made yet, so that try is repeated soon. True when the path
+// changed.
+bool USBMuxBridge::Impl::waitForDaemon(platform::PathWatch& socketWatch, std::uint64_t interruptions,
+                                       bool socketJustChanged) {
     std::error_code error;
-    if (socketWatch.descriptor() < 0 || std::filesystem::exists(m_socketPath, error)) {
+    if (socketWatch.descriptor() < 0 || (socketJustChanged && std::filesystem::exists(m_socketPath, error))) {
         m_workers.sleepFor(m_timings.reconnectAfterFailure);
-        return;
+        return false;
     }
-    while (m_workers.waitReadable(socketWatch.descriptor(), interruptions) && !socketWatch.takeChanges()) {
+    while (m_workers.waitReadable(socketWatch.descriptor(), interruptions, m_timings.lookAgainForDaemon)) {
+        if (socketWatch.takeChanges()) return true;
     }
+    return false;
 }
 
 bool USBMuxBridge::Impl::isCurrentLoop(std::uint64_t generation) {

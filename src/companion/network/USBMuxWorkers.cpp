@@ -38,7 +38,7 @@ std::uint64_t USBMuxWorkers::interruptions() {
     return m_sleepInterruptions;
 }
 
-bool USBMuxWorkers::waitReadable(int fd, std::uint64_t since) {
+bool USBMuxWorkers::waitReadable(int fd, std::uint64_t since, std::chrono::milliseconds timeout) {
     const int waker = ::eventfd(0, EFD_CLOEXEC);
     if (waker < 0) return false;
     {
@@ -52,7 +52,7 @@ bool USBMuxWorkers::waitReadable(int fd, std::uint64_t since) {
     pollfd descriptors[2] = {{fd, POLLIN, 0}, {waker, POLLIN, 0}};
     int ready = 0;
     do {
-        ready = ::poll(descriptors, 2, -1);
+        ready = ::poll(descriptors, 2, static_cast<int>(timeout.count()));
     } while (ready < 0 && errno == EINTR);
     {
         std::lock_guard lock(m_mutex);

@@ -24,9 +24,9 @@ public:
     void sleepFor(std::chrono::milliseconds delay);
     // Counts the interruptions, so that a wait can tell one that came before it began.
     std::uint64_t interruptions();
-    // Waits until `fd` is readable; false when interrupted (also since `since` was read) or shut
-    // down first.
-    bool waitReadable(int fd, std::uint64_t since);
+    // Waits until `fd` is readable, at most `timeout`; false when interrupted (also since `since`
+    // was read), shut down or timed out first.
+    bool waitReadable(int fd, std::uint64_t since, std::chrono::milliseconds timeout);
     // Ends every pause and wait under way.
     void interruptSleeps();
     // A daemon connection an attempt blocks on; false once shut down.

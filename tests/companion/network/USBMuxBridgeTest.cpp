@@ -1,7 +1,10 @@
 // The bridge against a daemon of our own on a UNIX socket in a temporary folder, with the waits
 // shortened.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "companion/network/USBMuxBridge.h"
@@ -363,20 +366,39 @@ TEST_F(USBMuxBridgeTest, NoDaemonYetIsRetriedUntilOneListens) {
     EXPECT_TRUE(waitUntil([&] { return m_daemon.listenerCount() == 1; }));
 }
 
-// With no socket to try, the bridge waits for one instead of trying again and again: it listens as
-// soon as the daemon's socket appears, also in a folder made after the bridge started.
+// A socket left by a daemon that is gone: bound, never listened on, not removed.
+void leaveStaleSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(fd);
+}
+
+// While no daemon answers, the bridge waits for its socket to change instead of trying again and
+// again: it listens as soon as a daemon's socket appears, also in a folder made after the bridge
+// started, or in place of one a gone daemon left.
 TEST_F(USBMuxBridgeTest, ListensAsSoonAsTheDaemonsSocketAppears) {
-    USBMuxBridgeTimings timings = fastTimings();
-    timings.reconnectAfterFailure = std::chrono::hours(1);  // only the watch brings it in time
-    const std::filesystem::path folder = m_folder / "run";
-    const std::string path = (folder / "usbmuxd").string();
-    m_bridge = std::make_unique<USBMuxBridge>(kDevicePort, path, timings);
-    m_bridge->start();
-    waitUntil([] { return false; }, 200ms);  // it has found nothing and waits
-    std::filesystem::create_directory(folder);
-    FakeUsbMuxDaemon daemon(path);
-    EXPECT_TRUE(waitUntil([&] { return daemon.listenerCount() == 1; }));
-    m_bridge.reset();  // while the daemon is still there
+    for (const bool staleSocket : {false, true}) {
+        SCOPED_TRACE(staleSocket ? "a stale socket" : "no socket, no folder");
+        USBMuxBridgeTimings timings = fastTimings();
+        timings.reconnectAfterFailure = std::chrono::hours(1);  // only the watch brings it in time
+        timings.lookAgainForDaemon = std::chrono::hours(1);
+        const std::filesystem::path folder = m_folder / (staleSocket ? "stale" : "run");
+        const std::string path = (folder / "usbmuxd").string();
+        if (staleSocket) {
+            std::filesystem::create_directory(folder);
+            leaveStaleSocket(path);
+        }
+        m_bridge = std::make_unique<USBMuxBridge>(kDevicePort, path, timings);
+        m_bridge->start();
+        waitUntil([] { return false; }, 200ms);  // it has found nothing and waits
+        std::filesystem::create_directories(folder);
+        FakeUsbMuxDaemon daemon(path);
+        EXPECT_TRUE(waitUntil([&] { return daemon.listenerCount() == 1; }));
+        m_bridge.reset();  // while the daemon is still there
+    }
 }
 
 TEST_F(USBMuxBridgeTest, StopReportsZeroTwiceAndLeavesTunnelsOpen) {
