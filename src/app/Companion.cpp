@@ -6,6 +6,7 @@
 #include "companion/ui/TrayIcon.h"
 #include "companion/voice/engine/DictationEngineFactory.h"
 #include "companion/voice/polish/LocalLLMPolisher.h"
+#include "platform/session/InstalledProgram.h"
 #include "telemetry/RavuTelemetryDefaults.h"
 
 namespace ravu {
@@ -21,6 +22,8 @@ std::unique_ptr<RavuTelemetry> startTelemetry(PreferencesStore& preferences) {
 
 // The server starts with the flags already read, and the monitor keeps them fresh from then on.
 PermissionMonitor& started(PermissionMonitor& permissions) {
+    permissions.setRunsInstalled(
+        platform::isInstalledExecutable(QCoreApplication::applicationFilePath().toStdString()));
     permissions.refresh();
     permissions.startPolling();
     return permissions;
@@ -54,7 +57,8 @@ Companion::Companion(const std::filesystem::path& preferencesFile)
         m_server.stop();
         QCoreApplication::quit();
     });
-    m_shell.start();
+    // The shell makes its first window only once Qt Quick's renderer is chosen.
+    m_renderer.decide([this] { m_shell.start(); });
 }
 
 Companion::~Companion() = default;

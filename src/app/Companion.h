@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/HostBackends.h"
+#include "app/QuickRendererChoice.h"
 #include "app/TerminationSignals.h"
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/RavuServer.h"
@@ -37,6 +38,7 @@ private:
     RavuServer m_server;
     ui::SystemShellClock m_clock;
     ui::ApplicationShell m_shell;
+    QuickRendererChoice m_renderer;
     TerminationSignals m_terminationSignals;
 };
 

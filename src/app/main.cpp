@@ -1,8 +1,13 @@
 #include <QApplication>
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <variant>
 
 #include "app/Companion.h"
 #include "app/LocalLLMBenchmark.h"
+#include "app/QuickRendererChoice.h"
 #include "app/TerminationSignals.h"
 #include "companion/ui/ApplicationIcon.h"
 #include "companion/ui/SingleInstance.h"
@@ -50,6 +55,14 @@ InstanceClaim claimInstance() {
 int main(int argc, char* argv[]) {
     // The benchmark runs alone: no application object, no display, nothing of the companion.
     if (ravu::isLocalLLMBenchmarkRun(argc, argv)) return ravu::runLocalLLMBenchmark(argc, argv, preferencesFile());
+    // The child run that names the GL renderer for the choice of Qt Quick's renderer.
+    if (argc == 2 && std::string_view(argv[1]) == ravu::QuickRendererChoice::kSwitch) {
+        QGuiApplication probe(argc, argv);
+        const int status = ravu::QuickRendererChoice::printRenderer();
+        // Ended at once: the GL driver's teardown is of no use to a run that only asks.
+        std::fflush(stdout);
+        std::_Exit(status);
+    }
     const bool signalsBlocked = ravu::TerminationSignals::blockInProcess();
     chooseOffscreenWithoutDisplay();
 

@@ -25,6 +25,8 @@ void PermissionMonitor::refresh() {
 }
 
 void PermissionMonitor::applyFirstGrantRule() {
+    // Left unrecorded, so the installed program still turns it on at its first grant.
+    if (!m_runsInstalled) return;
     if (m_preferences.boolValue(kAutoLoginConfiguredKey).value_or(false)) return;
     // Recorded before registering, so the rule never runs twice, whatever the outcome; a failed
     // save only means the rule may run again at the next launch.

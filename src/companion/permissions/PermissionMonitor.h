@@ -14,12 +14,15 @@ class LoginItem;
 // Watches what the companion may do on this desktop (inject input, capture the screen) and
 // whether it starts at login. The flags change only through refresh(), which runs again whenever
 // the platform reports a change (nothing is polled while it can report them). On the first grant
-// of input access the login item is registered once for good. Main thread.
+// of input access the login item is registered once for good, by an installed program only: from
+// a build folder the entry would point into it. Main thread.
 class PermissionMonitor final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityGrantedChanged)
     Q_PROPERTY(bool screenRecordingGranted READ screenRecordingGranted NOTIFY screenRecordingGrantedChanged)
     Q_PROPERTY(bool launchAtLoginEnabled READ launchAtLoginEnabled NOTIFY launchAtLoginEnabledChanged)
+    // False for a program run from a build folder, which never turns launching at login on itself.
+    Q_PROPERTY(bool runsInstalled READ runsInstalled CONSTANT)
 
 public:
     // Set once the first grant registered the login item (or tried to).
@@ -31,6 +34,9 @@ public:
     bool accessibilityGranted() const { return m_accessibilityGranted; }
     bool screenRecordingGranted() const { return m_screenRecordingGranted; }
     bool launchAtLoginEnabled() const { return m_launchAtLoginEnabled; }
+    bool runsInstalled() const { return m_runsInstalled; }
+    // Before the first refresh.
+    void setRunsInstalled(bool installed) { m_runsInstalled = installed; }
 
     void refresh();
     // From now on, every change the platform reports is followed by a refresh (one for several
@@ -60,6 +66,7 @@ private:
     bool m_accessibilityGranted = false;
     bool m_screenRecordingGranted = false;
     bool m_launchAtLoginEnabled = false;
+    bool m_runsInstalled = true;
     QTimer m_refreshSoon;
 };
 

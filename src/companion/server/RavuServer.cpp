@@ -84,6 +84,7 @@ void RavuServer::stop() {
     // First, so that the sessions ending below leave the status text alone.
     setIsRunning(false);
     m_advertisement.reset();
+    ++m_advertisementGeneration;  // what the old advertisement still reports is out of date
     m_tcpListener.reset();
     m_udpListener.reset();
     m_started = false;

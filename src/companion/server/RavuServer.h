@@ -104,6 +104,10 @@ class RavuServer final : public QObject {
     // The number of tiles of the stored shortcut deck (0 without one).
     Q_PROPERTY(int syncedShortcutCount READ syncedShortcutCount NOTIFY shortcutDeckChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
+    // The DNS-SD advertisement: "starting", "advertised", "daemonNotRunning" or "failed", with a
+    // short reason for "failed".
+    Q_PROPERTY(QString advertisementState READ advertisementState NOTIFY advertisementChanged)
+    Q_PROPERTY(QString advertisementProblem READ advertisementProblem NOTIFY advertisementChanged)
     Q_PROPERTY(bool keepMacAwake READ keepMacAwake WRITE setKeepMacAwake NOTIFY keepMacAwakeChanged)
     Q_PROPERTY(ravu::ControlSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
 
@@ -140,6 +144,8 @@ public:
     const std::optional<ShortcutDeckSnapshot>& shortcutDeck() const { return m_shortcutDeck; }
     int syncedShortcutCount() const;
     QString statusMessage() const { return m_statusMessage; }
+    QString advertisementState() const { return m_advertisementState; }
+    QString advertisementProblem() const { return m_advertisementProblem; }
     bool keepMacAwake() const { return m_keepMacAwake; }
     void setKeepMacAwake(bool keepAwake);
     const ControlSettings& settings() const { return m_settings; }
@@ -172,6 +178,7 @@ Q_SIGNALS:
     void pairingURIChanged();
     void endpointsChanged();
     void statusMessageChanged();
+    void advertisementChanged();
     void keepMacAwakeChanged();
     void settingsChanged();
     void shortcutDeckChanged();
@@ -199,6 +206,7 @@ private:
     bool startTCPListener();
     bool startUDPListener();
     void advertiseService();
+    void setAdvertisementStatus(const QString& state, const QString& problem);
     void acceptTCPConnections();
     void acceptUSBChannel(std::shared_ptr<USBFileDescriptorChannel> channel);
 
@@ -245,6 +253,9 @@ private:
 
     std::unique_ptr<QTcpServer> m_tcpListener;
     std::unique_ptr<platform::ServiceAdvertisement> m_advertisement;
+    QString m_advertisementState = QStringLiteral("starting");
+    QString m_advertisementProblem;
+    std::uint64_t m_advertisementGeneration = 0;
     std::unique_ptr<UdpInputListener> m_udpListener;
     std::unique_ptr<USBMuxBridge> m_usbBridge;
     bool m_started = false;                         // between start() and stop(): only then is anything served or held

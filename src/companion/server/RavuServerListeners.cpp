@@ -8,6 +8,7 @@
 #include "companion/server/SessionTable.h"
 #include "companion/server/UdpInputListener.h"
 #include "platform/Logging.h"
+#include "platform/QueuedCall.h"
 #include "platform/discovery/ServiceAdvertiser.h"
 
 namespace ravu {
@@ -42,7 +43,27 @@ void RavuServer::advertiseService() {
     service.type = std::string(RavuConstants::bonjourServiceType);
     service.port = m_tcpPort;
     service.txt = {{"hostID", m_pairing->identity().hostID.toString()}};
-    m_advertisement = m_services.advertiser.advertise(service);
+    setAdvertisementStatus(QStringLiteral("starting"), {});
+    m_advertisement.reset();
+    // Reports come from the advertiser's thread; one of a replaced advertisement may still arrive
+    // after the new one's start, so each carries the advertisement it belongs to.
+    const std::uint64_t generation = ++m_advertisementGeneration;
+    m_advertisement =
+        m_services.advertiser.advertise(service, [this, generation](const platform::AdvertisementStatus& status) {
+            static constexpr const char* kStates[] = {"starting", "advertised", "daemonNotRunning", "failed"};
+            const QString state = QString::fromLatin1(kStates[static_cast<int>(status.state)]);
+            const QString problem = QString::fromStdString(status.reason);
+            postQueued(this, [this, generation, state, problem] {
+                if (generation == m_advertisementGeneration) setAdvertisementStatus(state, problem);
+            });
+        });
+}
+
+void RavuServer::setAdvertisementStatus(const QString& state, const QString& problem) {
+    if (state == m_advertisementState && problem == m_advertisementProblem) return;
+    m_advertisementState = state;
+    m_advertisementProblem = problem;
+    Q_EMIT advertisementChanged();
 }
 
 void RavuServer::acceptTCPConnections() {

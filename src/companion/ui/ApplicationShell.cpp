@@ -25,12 +25,19 @@ ApplicationShell::ApplicationShell(RavuServer& server, ApplicationShellServices 
       m_appearance(m_services.preferences, m_desktop),
       m_settings(server),
       m_actions({.openSetupWindow = [this] { openSetupWindow(); },
+                 .closePopover =
+                     [this] {
+                         if (m_popover) m_popover->hide();
+                     },
                  .copyDiagnostics = [this] { copyDiagnostics(); },
                  .quit = [this] { quit(); },
                  .supportID = [this] { return QString::fromStdString(m_services.telemetry.supportID()); },
-                 .openPowerSettings = [] { openPowerSettings(); }}),
+                 .openPowerSettings = [] { openPowerSettings(); }},
+                options.useTray),
       m_diagnostics(m_services.telemetry, m_services.clipboard),
       m_pairingLink(server, m_services.clipboard, m_services.clock),
+      m_pairingCode(m_services.clock),
+      m_discovery(server),
       m_dictationPanel(server.dictation()),
       m_speechEngine(server),
       m_powerMode(server),
@@ -41,6 +48,7 @@ ApplicationShell::ApplicationShell(RavuServer& server, ApplicationShellServices 
     m_window = std::make_unique<SettingsWindow>(m_engine, windowProperties());
     connect(m_window.get(), &SettingsWindow::contentAppeared, this,
             [this] { m_firstRun.windowAppeared(m_server.permissions().accessibilityGranted()); });
+    connect(m_window.get(), &SettingsWindow::closed, this, &ApplicationShell::windowClosed);
     // Queued: the window comes forward after the server's pairing-request handling has returned.
     connect(&server, &RavuServer::bringCompanionToFront, &m_delegate, &ApplicationDelegate::openForPairRequest,
             Qt::QueuedConnection);
@@ -60,6 +68,8 @@ QVariantMap ApplicationShell::windowProperties() {
     QVariantMap properties = popoverProperties();
     properties.insert(QStringLiteral("settings"), QVariant::fromValue<QObject*>(&m_settings));
     properties.insert(QStringLiteral("pairingLink"), QVariant::fromValue<QObject*>(&m_pairingLink));
+    properties.insert(QStringLiteral("pairingCode"), QVariant::fromValue<QObject*>(&m_pairingCode));
+    properties.insert(QStringLiteral("discovery"), QVariant::fromValue<QObject*>(&m_discovery));
     properties.insert(QStringLiteral("dictationPanel"), QVariant::fromValue<QObject*>(&m_dictationPanel));
     properties.insert(QStringLiteral("powerMode"), QVariant::fromValue<QObject*>(&m_powerMode));
     properties.insert(QStringLiteral("trackpad"), QVariant::fromValue<QObject*>(&m_trackpad));
@@ -108,6 +118,12 @@ bool ApplicationShell::terminate() {
 void ApplicationShell::openSetupWindow() {
     if (m_popover) m_popover->hide();
     m_window->open();
+}
+
+void ApplicationShell::windowClosed() {
+    m_pairingCode.hide();
+    // Without a tray nothing would be left to reach the companion by.
+    if (!m_tray) quit();
 }
 
 void ApplicationShell::copyDiagnostics() {

@@ -11,7 +11,9 @@
 #include "companion/ui/DesktopColorScheme.h"
 #include "companion/ui/DiagnosticsCopier.h"
 #include "companion/ui/DictationPanel.h"
+#include "companion/ui/DiscoveryStatus.h"
 #include "companion/ui/FirstRunSetup.h"
+#include "companion/ui/PairingCodeReveal.h"
 #include "companion/ui/PairingLink.h"
 #include "companion/ui/PowerModeChoice.h"
 #include "companion/ui/ServerSettings.h"
@@ -51,8 +53,9 @@ struct ApplicationShellOptions {
 };
 
 // The interface around the server: the tray item with its popover (or, without a tray host, the
-// window at start), the setup and settings window, and what the application does on a pairing
-// request, on a second launch and at termination. Main thread; needs a QApplication.
+// window at start, whose closing then quits), the setup and settings window, and what the
+// application does on a pairing request, on a second launch and at termination. Main thread;
+// needs a QApplication.
 class ApplicationShell final : public QObject {
     Q_OBJECT
 public:
@@ -78,6 +81,7 @@ private:
     QVariantMap popoverProperties();
     QVariantMap windowProperties();
     void openSetupWindow();
+    void windowClosed();
     void copyDiagnostics();
     void quit();
     void createTray();
@@ -92,6 +96,8 @@ private:
     ShellActions m_actions;
     DiagnosticsCopier m_diagnostics;
     PairingLink m_pairingLink;
+    PairingCodeReveal m_pairingCode;
+    DiscoveryStatus m_discovery;
     DictationPanel m_dictationPanel;
     SpeechEngineStatus m_speechEngine;
     PowerModeChoice m_powerMode;

@@ -13,7 +13,9 @@ foreach(file IN LISTS ravu_ui_symbols)
   set_source_files_properties("${file}" PROPERTIES QT_RESOURCE_ALIAS "symbols/${name}")
 endforeach()
 set_source_files_properties(${ravu_ui_icons} PROPERTIES QT_RESOURCE_ALIAS "icons/com.ravu.companion.svg")
-set_source_files_properties("${ravu_ui_dir}/qml/RavuBrand.qml" PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+# The brand and each view's texts are singletons.
+file(GLOB ravu_ui_singletons CONFIGURE_DEPENDS "${ravu_ui_dir}/qml/*Texts.qml")
+set_source_files_properties("${ravu_ui_dir}/qml/RavuBrand.qml" ${ravu_ui_singletons} PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
 qt_add_qml_module(ravu_companion
   URI Ravu.Ui

@@ -3,48 +3,50 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QTimer>
+#include <QScreen>
+
+#include "companion/ui/OnDemandView.h"
 
 namespace ravu::ui {
 namespace {
 
 const QUrl kContent(QStringLiteral("qrc:/qt/qml/Ravu/Ui/PairingAndSettingsView.qml"));
 
+// The designed size, made smaller where the screen has less room, never below the minimum.
+QSize openingSize(const QScreen* screen) {
+    if (!screen) return SettingsWindow::kSize;
+    const QSize room = screen->availableGeometry().size();
+    return SettingsWindow::kSize.boundedTo(room).expandedTo(SettingsWindow::kMinimumSize);
+}
+
+void prepare(QQuickView& view) {
+    view.setTitle(QStringLiteral("Ravu"));
+    view.setIcon(QGuiApplication::windowIcon());
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setMinimumSize(SettingsWindow::kMinimumSize);
+    view.resize(openingSize(view.screen()));
+}
+
 }  // namespace
 
 SettingsWindow::SettingsWindow(QQmlEngine& engine, QVariantMap properties, QObject* parent)
-    : QObject(parent), m_properties(std::move(properties)), m_view(std::make_unique<QQuickView>(&engine, nullptr)) {
-    m_view->setTitle(QStringLiteral("Ravu"));
-    m_view->setIcon(QGuiApplication::windowIcon());
-    m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-    m_view->setMinimumSize(QSize(kWidth, kHeight));
-    m_view->setMaximumSize(QSize(kWidth, kHeight));
-    m_view->resize(kWidth, kHeight);
-    connect(m_view.get(), &QWindow::visibleChanged, this, &SettingsWindow::releaseContentWhenClosed);
+    : QObject(parent), m_window(new OnDemandView(engine, kContent, std::move(properties), prepare, this)) {
+    connect(m_window, &OnDemandView::hidden, this, &SettingsWindow::closed);
 }
 
 SettingsWindow::~SettingsWindow() = default;
 
-bool SettingsWindow::isOpen() const { return m_view->isVisible(); }
+bool SettingsWindow::isOpen() const { return m_window->isShown(); }
+
+QQuickView* SettingsWindow::view() const { return m_window->current(); }
 
 void SettingsWindow::open() {
-    if (!m_view->rootObject()) {
-        m_view->setInitialProperties(m_properties);
-        m_view->setSource(kContent);
-    }
-    const bool appearing = !m_view->isVisible();
-    m_view->show();
-    m_view->raise();
-    m_view->requestActivate();
-    if (appearing && m_view->rootObject()) Q_EMIT contentAppeared();
-}
-
-void SettingsWindow::releaseContentWhenClosed(bool visible) {
-    if (visible) return;
-    // Not from inside the close handling of the content itself.
-    QTimer::singleShot(0, this, [this] {
-        if (!m_view->isVisible()) m_view->setSource(QUrl());
-    });
+    const bool appearing = !isOpen();
+    QQuickView& view = m_window->view();
+    view.show();
+    view.raise();
+    view.requestActivate();
+    if (appearing && view.rootObject()) Q_EMIT contentAppeared();
 }
 
 }  // namespace ravu::ui

@@ -1,41 +1,42 @@
 #pragma once
 
 #include <QObject>
+#include <QSize>
 #include <QVariantMap>
-#include <memory>
 
 class QQmlEngine;
 class QQuickView;
 
 namespace ravu::ui {
+class OnDemandView;
 
-// The one setup and settings window "Ravu", 580 by 620 and not resizable. Its content is created
-// each time the window opens and released when it closes, so view state starts afresh. Closing it
-// does not end the application. Main thread.
+// The one setup and settings window "Ravu": 580 by 620 where the screen has room, resizable down
+// to a minimum, its tab content scrolling. The window and its scene exist only while it is open,
+// so view state starts afresh with each opening. Main thread.
 class SettingsWindow final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 580;
-    static constexpr int kHeight = 620;
+    static constexpr QSize kSize{580, 620};
+    static constexpr QSize kMinimumSize{460, 380};
 
-    // `properties` are handed to the content when it is created (the server, the actions...).
+    // `properties` are handed to the content when it is made (the server, the actions...).
     SettingsWindow(QQmlEngine& engine, QVariantMap properties, QObject* parent = nullptr);
     ~SettingsWindow() override;
 
     // Shows the window, or brings it forward when it is open, and asks for the input focus.
     void open();
     bool isOpen() const;
-    QQuickView& view() { return *m_view; }
+    // The window while it exists.
+    QQuickView* view() const;
 
 Q_SIGNALS:
     // The content came on screen (each time the window opens).
     void contentAppeared();
+    // The window was closed, by the user or the desktop.
+    void closed();
 
 private:
-    void releaseContentWhenClosed(bool visible);
-
-    QVariantMap m_properties;
-    std::unique_ptr<QQuickView> m_view;
+    OnDemandView* m_window;
 };
 
 }  // namespace ravu::ui

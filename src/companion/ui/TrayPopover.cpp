@@ -6,6 +6,8 @@
 #include <QQuickView>
 #include <QScreen>
 
+#include "companion/ui/OnDemandView.h"
+
 namespace ravu::ui {
 namespace {
 
@@ -15,18 +17,25 @@ constexpr int kGap = 6;
 }  // namespace
 
 TrayPopover::TrayPopover(QQmlEngine& engine, QVariantMap properties, QObject* parent)
-    : QObject(parent), m_properties(std::move(properties)), m_view(std::make_unique<QQuickView>(&engine, nullptr)) {
-    m_view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    m_view->setResizeMode(QQuickView::SizeViewToRootObject);
-    m_view->setColor(Qt::transparent);
-    connect(m_view.get(), &QWindow::activeChanged, this, [this] {
-        if (!m_view->isActive() && m_view->isVisible()) hide();
-    });
-}
+    : QObject(parent),
+      m_window(new OnDemandView(
+          engine, kContent, std::move(properties), [this](QQuickView& view) { prepare(view); }, this)) {}
 
 TrayPopover::~TrayPopover() = default;
 
-bool TrayPopover::isShown() const { return m_view->isVisible(); }
+void TrayPopover::prepare(QQuickView& view) {
+    view.setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    view.setResizeMode(QQuickView::SizeViewToRootObject);
+    view.setColor(Qt::transparent);
+    connect(&view, &QWindow::activeChanged, this, [this] {
+        QQuickView* shown = m_window->current();
+        if (shown && !shown->isActive() && shown->isVisible()) hide();
+    });
+}
+
+bool TrayPopover::isShown() const { return m_window->isShown(); }
+
+QQuickView* TrayPopover::view() const { return m_window->current(); }
 
 void TrayPopover::toggle(const QRect& anchor) {
     if (isShown()) {
@@ -36,21 +45,20 @@ void TrayPopover::toggle(const QRect& anchor) {
     }
 }
 
-void TrayPopover::hide() { m_view->hide(); }
+void TrayPopover::hide() {
+    if (QQuickView* shown = m_window->current()) shown->hide();
+}
 
 void TrayPopover::show(const QRect& anchor) {
-    if (!m_view->rootObject()) {
-        m_view->setInitialProperties(m_properties);
-        m_view->setSource(kContent);
-    }
+    QQuickView& view = m_window->view();
     const QRect target = anchor.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : anchor;
     QScreen* screen = QGuiApplication::screenAt(target.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), m_view->size());
-    m_view->setPosition(placement(target, m_view->size(), available));
-    m_view->show();
-    m_view->raise();
-    m_view->requestActivate();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), view.size());
+    view.setPosition(placement(target, view.size(), available));
+    view.show();
+    view.raise();
+    view.requestActivate();
 }
 
 QPoint TrayPopover::placement(const QRect& anchor, const QSize& size, const QRect& screen) {

@@ -3,15 +3,16 @@
 #include <QObject>
 #include <QRect>
 #include <QVariantMap>
-#include <memory>
 
 class QQmlEngine;
 class QQuickView;
 
 namespace ravu::ui {
+class OnDemandView;
 
 // The tray item's popover: a frameless window beside the tray icon that goes away when it loses
-// the focus or the icon is clicked again. Main thread.
+// the focus, on Escape or when the icon is clicked again. Like the settings window it exists only
+// while it is shown. Main thread.
 class TrayPopover final : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +23,8 @@ public:
     void toggle(const QRect& anchor);
     void hide();
     bool isShown() const;
-    QQuickView& view() { return *m_view; }
+    // The window while it exists.
+    QQuickView* view() const;
 
     // Where a popover of `size` goes: below an anchor in the top half of the screen, above one in
     // the bottom half, centred on it and kept inside `screen`.
@@ -30,9 +32,9 @@ public:
 
 private:
     void show(const QRect& anchor);
+    void prepare(QQuickView& view);
 
-    QVariantMap m_properties;
-    std::unique_ptr<QQuickView> m_view;
+    OnDemandView* m_window;
 };
 
 }  // namespace ravu::ui

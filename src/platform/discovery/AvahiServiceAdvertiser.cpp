@@ -27,21 +27,26 @@ StringList makeTxt(const std::map<std::string, std::string>& entries) {
 // destructor run on the owner's thread while the poll thread is not running.
 class AvahiAdvertisement final : public ServiceAdvertisement {
 public:
-    explicit AvahiAdvertisement(ServiceDescription service) : m_service(std::move(service)), m_name(m_service.name) {
+    AvahiAdvertisement(ServiceDescription service, AdvertisementStatusHandler onStatus)
+        : m_service(std::move(service)), m_name(m_service.name), m_onStatus(std::move(onStatus)) {
         m_poll = avahi_threaded_poll_new();
         if (m_poll == nullptr) {
-            qCWarning(lcNetwork, "mDNS advertisement unavailable: no poll thread");
+            fail("mDNS advertisement unavailable", "no poll thread");
             return;
         }
         int error = 0;
         m_client =
             avahi_client_new(avahi_threaded_poll_get(m_poll), AVAHI_CLIENT_NO_FAIL, &clientChanged, this, &error);
         if (m_client == nullptr) {
-            qCWarning(lcNetwork, "mDNS advertisement unavailable: %s", avahi_strerror(error));
+            if (error == AVAHI_ERR_NO_DAEMON) {
+                qCWarning(lcNetwork, "mDNS advertisement unavailable: %s", avahi_strerror(error));
+                report({AdvertisementState::daemonNotRunning, {}});
+            } else {
+                fail("mDNS advertisement unavailable", avahi_strerror(error));
+            }
             return;
         }
-        if (avahi_threaded_poll_start(m_poll) < 0)
-            qCWarning(lcNetwork, "mDNS advertisement unavailable: no poll thread");
+        if (avahi_threaded_poll_start(m_poll) < 0) fail("mDNS advertisement unavailable", "no poll thread");
     }
 
     ~AvahiAdvertisement() override {
@@ -66,9 +71,10 @@ private:
                 break;
             case AVAHI_CLIENT_CONNECTING:
                 qCInfo(lcNetwork, "mDNS daemon not running; the service is published once it starts");
+                self->report({AdvertisementState::daemonNotRunning, {}});
                 break;
             case AVAHI_CLIENT_FAILURE:
-                qCWarning(lcNetwork, "mDNS advertisement failed: %s", avahi_strerror(avahi_client_errno(client)));
+                self->fail("mDNS advertisement failed", avahi_strerror(avahi_client_errno(client)));
                 break;
         }
     }
@@ -79,14 +85,15 @@ private:
             case AVAHI_ENTRY_GROUP_ESTABLISHED:
                 qCInfo(lcNetwork, "Advertising \"%s\" as %s on port %u", self->m_name.c_str(),
                        self->m_service.type.c_str(), unsigned{self->m_service.port});
+                self->report({AdvertisementState::advertised, {}});
                 break;
             case AVAHI_ENTRY_GROUP_COLLISION:
                 self->takeAlternativeName();
                 self->publish(avahi_entry_group_get_client(group));
                 break;
             case AVAHI_ENTRY_GROUP_FAILURE:
-                qCWarning(lcNetwork, "mDNS registration failed: %s",
-                          avahi_strerror(avahi_client_errno(avahi_entry_group_get_client(group))));
+                self->fail("mDNS registration failed",
+                           avahi_strerror(avahi_client_errno(avahi_entry_group_get_client(group))));
                 break;
             case AVAHI_ENTRY_GROUP_UNCOMMITED:
             case AVAHI_ENTRY_GROUP_REGISTERING:
@@ -105,7 +112,7 @@ private:
         if (m_group == nullptr) {
             m_group = avahi_entry_group_new(client, &groupChanged, this);
             if (m_group == nullptr) {
-                qCWarning(lcNetwork, "mDNS registration failed: %s", avahi_strerror(avahi_client_errno(client)));
+                fail("mDNS registration failed", avahi_strerror(avahi_client_errno(client)));
                 return;
             }
         } else {
@@ -121,14 +128,23 @@ private:
                 continue;
             }
             if (result < 0 || (result = avahi_entry_group_commit(m_group)) < 0) {
-                qCWarning(lcNetwork, "mDNS registration failed: %s", avahi_strerror(result));
+                fail("mDNS registration failed", avahi_strerror(result));
             }
             return;
         }
     }
 
+    void report(const AdvertisementStatus& status) const {
+        if (m_onStatus) m_onStatus(status);
+    }
+    void fail(const char* what, const char* reason) const {
+        qCWarning(lcNetwork, "%s: %s", what, reason);
+        report({AdvertisementState::failed, reason});
+    }
+
     const ServiceDescription m_service;
     std::string m_name;
+    const AdvertisementStatusHandler m_onStatus;
     AvahiThreadedPoll* m_poll = nullptr;
     AvahiClient* m_client = nullptr;
     AvahiEntryGroup* m_group = nullptr;
@@ -136,8 +152,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ServiceAdvertisement> AvahiServiceAdvertiser::advertise(const ServiceDescription& service) {
-    return std::make_unique<AvahiAdvertisement>(service);
+std::unique_ptr<ServiceAdvertisement> AvahiServiceAdvertiser::advertise(const ServiceDescription& service,
+                                                                        AdvertisementStatusHandler onStatus) {
+    return std::make_unique<AvahiAdvertisement>(service, std::move(onStatus));
 }
 
 std::unique_ptr<ServiceAdvertiser> makeServiceAdvertiser() { return std::make_unique<AvahiServiceAdvertiser>(); }

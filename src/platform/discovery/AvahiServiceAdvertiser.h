@@ -9,7 +9,8 @@ namespace ravu::platform {
 // another host is replaced by Avahi's alternative ("name #2").
 class AvahiServiceAdvertiser final : public ServiceAdvertiser {
 public:
-    std::unique_ptr<ServiceAdvertisement> advertise(const ServiceDescription& service) override;
+    std::unique_ptr<ServiceAdvertisement> advertise(const ServiceDescription& service,
+                                                    AdvertisementStatusHandler onStatus) override;
 };
 
 }  // namespace ravu::platform

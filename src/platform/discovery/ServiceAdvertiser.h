@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,12 +21,29 @@ struct ServiceDescription {
     std::map<std::string, std::string> txt;
 };
 
+enum class AdvertisementState {
+    starting,          // on its way to the daemon
+    advertised,        // published under its name
+    daemonNotRunning,  // waits for the mDNS daemon to appear
+    failed,            // refused or broken; `reason` says why
+};
+
+struct AdvertisementStatus {
+    AdvertisementState state = AdvertisementState::starting;
+    std::string reason;  // short, for `failed`
+};
+
+// Told each state the advertisement reaches, on the backend's own thread.
+using AdvertisementStatusHandler = std::function<void(const AdvertisementStatus&)>;
+
 // Publishes services on the local network. Failures (no daemon, a refused registration) are
-// logged by the backend; the caller runs on without the advertisement.
+// logged by the backend and reported to the handler; the caller runs on without the
+// advertisement.
 class ServiceAdvertiser {
 public:
     virtual ~ServiceAdvertiser() = default;
-    virtual std::unique_ptr<ServiceAdvertisement> advertise(const ServiceDescription& service) = 0;
+    virtual std::unique_ptr<ServiceAdvertisement> advertise(const ServiceDescription& service,
+                                                            AdvertisementStatusHandler onStatus) = 0;
 };
 
 // DNS-SD through the system's mDNS daemon.

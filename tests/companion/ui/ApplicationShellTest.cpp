@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QQuickItem>
 #include <QQuickView>
+#include <QScreen>
 #include <QTimer>
 
 #include "companion/ui/ApplicationShell.h"
@@ -38,23 +41,56 @@ struct ShellFixture : testing::ViewFixture {
     std::function<void(std::function<void()>)> shutdownLocalModel = [](std::function<void()> done) { done(); };
 };
 
-TEST(ApplicationShell, WithoutATrayTheWindowOpensAtStartAndComesBackForAPairingRequest) {
+// Without a tray the window is the only way to the companion: it opens at start, and closing it
+// quits as Quit does.
+TEST(ApplicationShell, WithoutATrayTheWindowOpensAtStartAndClosingItQuits) {
     ShellFixture fixture;
     auto shell = fixture.makeShell(false);
     EXPECT_EQ(shell->trayIcon(), nullptr);
     EXPECT_FALSE(shell->window().isOpen());
     shell->start();
-    EXPECT_TRUE(shell->window().isOpen());
+    ASSERT_TRUE(shell->window().isOpen());
+    EXPECT_TRUE(fixture.server->isRunning());
 
-    shell->window().view().close();
-    ASSERT_TRUE(spinUntil([&] { return !shell->window().isOpen(); }));
+    shell->window().view()->close();
+    EXPECT_FALSE(fixture.server->isRunning()) << "the same clean shutdown as Quit";
+}
+
+// With a tray, closing the window leaves the companion running; the window's scene is destroyed
+// and made anew, with fresh view state, when a pairing request or a second launch opens it again.
+TEST(ApplicationShell, WithATrayTheClosedWindowIsDestroyedAndMadeAgainOnDemand) {
+    ShellFixture fixture;
+    auto shell = fixture.makeShell(true);
+    shell->start();
+    fixture.shellClock.advance(350ms);
+    ASSERT_TRUE(shell->window().isOpen());
+    QPointer<QQuickView> first = shell->window().view();
+    first->rootObject()->setProperty("selectedTab", QStringLiteral("voice"));
+
+    first->close();
+    ASSERT_TRUE(spinUntil([&] { return first.isNull(); })) << "the closed window's scene is destroyed";
+    EXPECT_TRUE(fixture.server->isRunning());
     auto device = fixture.askToPair();
-    EXPECT_TRUE(shell->window().isOpen());
+    ASSERT_TRUE(shell->window().isOpen());
+    EXPECT_EQ(shell->window().view()->rootObject()->property("selectedTab").toString(), QStringLiteral("connect"));
 
-    shell->window().view().close();
-    ASSERT_TRUE(spinUntil([&] { return !shell->window().isOpen(); }));
+    shell->window().view()->close();
+    ASSERT_TRUE(spinUntil([&] { return shell->window().view() == nullptr; }));
     shell->handleReopen();
     EXPECT_TRUE(shell->window().isOpen());
+}
+
+TEST(ApplicationShell, TheWindowIsResizableDownToItsMinimumAndFitsTheScreen) {
+    ShellFixture fixture;
+    auto shell = fixture.makeShell(true);
+    shell->start();
+    shell->handleReopen();
+    QQuickView* view = shell->window().view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->minimumSize(), ui::SettingsWindow::kMinimumSize);
+    EXPECT_GT(view->maximumSize().width(), ui::SettingsWindow::kSize.width());
+    const QSize room = view->screen()->availableGeometry().size();
+    EXPECT_EQ(view->size(), ui::SettingsWindow::kSize.boundedTo(room).expandedTo(ui::SettingsWindow::kMinimumSize));
 }
 
 TEST(ApplicationShell, BeforeStartNothingOpensTheWindow) {

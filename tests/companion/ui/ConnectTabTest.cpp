@@ -121,17 +121,56 @@ TEST(ConnectTab, BadgesAndTheAddressLineFollowTheServer) {
     EXPECT_EQ(usb->property("title").toString(), QStringLiteral("USB Live"));
     EXPECT_EQ(usb->property("activeColor").value<QColor>().rgb(), QColor::fromRgbF(0.19, 0.82, 0.35).rgb());
 
-    const QStringList endpoints = fixture.server->endpoints();
-    EXPECT_EQ(window.part("wifiBadge")->property("active").toBool(), !endpoints.isEmpty());
-    EXPECT_EQ(window.shows("addressLine"), !endpoints.isEmpty());
-    if (!endpoints.isEmpty()) {
-        EXPECT_EQ(window.text("addressLine"), endpoints.join(QStringLiteral("  \u00b7  ")));
-    }
     QQuickItem* tailscale = window.part("tailscaleBadge");
     EXPECT_EQ(tailscale->property("active").toBool(), fixture.server->hasTailscaleEndpoint());
     EXPECT_EQ(tailscale->property("title").toString(), fixture.server->hasTailscaleEndpoint()
                                                            ? QStringLiteral("Tailscale")
                                                            : QStringLiteral("Tailscale Optional"));
+}
+
+// The Wi-Fi badge and the title follow what the mDNS advertiser reports, with a short reason when
+// nothing is advertised; the address line then leaves out the ".local" name nobody can resolve.
+TEST(ConnectTab, DiscoverabilityFollowsTheAdvertisersRealState) {
+    testing::ViewFixture fixture;
+    WindowScene window(fixture, "connect");
+    const QStringList endpoints = fixture.server->endpoints();
+    ASSERT_FALSE(endpoints.isEmpty());
+    ASSERT_TRUE(endpoints.first().endsWith(QStringLiteral(".local")));
+    const QString addresses = QStringList(endpoints.mid(1)).join(QStringLiteral("  \u00b7  "));
+    const auto wifiActive = [&] { return window.part("wifiBadge")->property("active").toBool(); };
+    struct Case {
+        platform::AdvertisementStatus status;
+        bool active;
+        const char* title;
+        const char* problem;
+        QString addressLine;
+    };
+    const Case cases[] = {
+        {{platform::AdvertisementState::advertised, {}},
+         true,
+         "Discoverable Nearby",
+         "",
+         endpoints.join(QStringLiteral("  \u00b7  "))},
+        {{platform::AdvertisementState::daemonNotRunning, {}},
+         false,
+         "Not Discoverable Nearby",
+         "Not advertised: the mDNS daemon (avahi-daemon) is not running.",
+         addresses},
+        {{platform::AdvertisementState::failed, "Local name collision"},
+         false,
+         "Not Discoverable Nearby",
+         "Not advertised: Local name collision",
+         addresses},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        fixture.advertiser.report(c.status);
+        ASSERT_TRUE(spinUntil([&] { return window.text("discoveryProblem") == QString::fromUtf8(c.problem); }));
+        EXPECT_EQ(wifiActive(), c.active);
+        EXPECT_EQ(window.text("discoveryTitle"), QString::fromUtf8(c.title));
+        EXPECT_EQ(window.shows("discoveryProblem"), *c.problem != '\0');
+        EXPECT_EQ(window.text("addressLine"), c.addressLine);
+    }
 }
 
 TEST(ConnectTab, CopyLinkPutsTheSensitiveLinkOnTheClipboardAndTakesItBackLater) {
@@ -167,6 +206,7 @@ TEST(ConnectTab, RefreshBuildsTheLinkAgain) {
     testing::ViewFixture fixture;
     WindowScene window(fixture, "connect");
     const QString link = fixture.server->pairingURI();
+    window.click("showCodeButton");
     fixture.server->setPairingURI(QString());
     EXPECT_FALSE(window.shows("qrTile"));
     window.click("refreshButton");
@@ -181,11 +221,20 @@ TEST(ConnectTab, ResetKeyChangesTheCodeAndTheOldSecretIsRefused) {
     const Bytes oldSecret = fixture.secret();
     testing::TestClient& client = fixture.greetedClient("Ada's iPad");
     ASSERT_TRUE(spinUntil([&] { return window.shows("deviceCard"); }));
+    window.click("showCodeButton");
     const auto* code = qobject_cast<ui::PairingQRCode*>(window.part("pairingQRCode"));
     ASSERT_NE(code, nullptr);
     const ui::QRMatrix before = code->matrix();
 
+    // The first press only asks; Cancel keeps the key, the second "Reset Key" resets it.
     window.click("resetKeyButton");
+    EXPECT_TRUE(window.shows("resetConfirmation"));
+    EXPECT_FALSE(window.shows("pairingCommands"));
+    window.click("cancelResetButton");
+    EXPECT_EQ(fixture.secret(), oldSecret);
+    EXPECT_TRUE(window.shows("pairingCommands"));
+    window.click("resetKeyButton");
+    window.click("confirmResetButton");
     EXPECT_TRUE(client.waitForClose());
     EXPECT_TRUE(spinUntil([&] { return !window.shows("deviceCard"); }));
     EXPECT_NE(fixture.secret(), oldSecret);

@@ -50,7 +50,7 @@ TEST(ControlsTab, EachSwitchWritesItsFieldOnceAndShowsUpdates) {
 
 TEST(ControlsTab, NaturalScrollingIsTwoChangesAndEndsFollowingTheDesktop) {
     ControlsFixture f;
-    EXPECT_EQ(f.window.text("overridesStatus"), QStringLiteral("Synced with Mac"));
+    EXPECT_EQ(f.window.text("overridesStatus"), QStringLiteral("Synced with Desktop"));
     QSignalSpy changes(&*f.server, &RavuServer::settingsChanged);
     f.window.toggle("naturalScrolling");
     EXPECT_FALSE(f.flag("naturalScrolling"));
@@ -61,7 +61,7 @@ TEST(ControlsTab, NaturalScrollingIsTwoChangesAndEndsFollowingTheDesktop) {
     EXPECT_EQ(f.window.text("overridesStatus"), QStringLiteral("Custom"));
 }
 
-// Turning the match on, or "Sync from Mac", takes the desktop's touchpad settings in and leaves
+// Turning the match on, or "Sync from Desktop", takes the desktop's touchpad settings in and leaves
 // the fields it has nothing for alone; turning it off changes only the flag.
 TEST(ControlsTab, MatchingTheDesktopCopiesItsTouchpadSettings) {
     ControlsFixture f;

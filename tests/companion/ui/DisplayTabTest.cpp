@@ -20,15 +20,17 @@ TEST(DisplayTab, TheAppearanceBarStoresTheChoiceAndTheCaptionSaysIt) {
     WindowScene window(fixture, "display");
     EXPECT_TRUE(selected(window, "appearanceBar", 0)) << "an unknown text shows as System";
     EXPECT_EQ(window.text("appearanceCaption"),
-              QStringLiteral("Automatically follows your Mac's System Light & Dark Mode."));
+              QStringLiteral("Automatically follows your desktop's System Light & Dark Mode."));
     EXPECT_EQ(fixture.preferences.stringValue(ui::AppearanceSetting::kKey), "sepia") << "kept until a choice";
 
     window.choose("appearanceBar", 2);
     EXPECT_EQ(fixture.preferences.stringValue(ui::AppearanceSetting::kKey), "dark");
     EXPECT_TRUE(selected(window, "appearanceBar", 2));
-    EXPECT_EQ(window.text("appearanceCaption"), QStringLiteral("Always uses Dark appearance for Ravu on this Mac."));
+    EXPECT_EQ(window.text("appearanceCaption"),
+              QStringLiteral("Always uses Dark appearance for Ravu on this computer."));
     window.choose("appearanceBar", 1);
-    EXPECT_EQ(window.text("appearanceCaption"), QStringLiteral("Always uses Light appearance for Ravu on this Mac."));
+    EXPECT_EQ(window.text("appearanceCaption"),
+              QStringLiteral("Always uses Light appearance for Ravu on this computer."));
     window.choose("appearanceBar", 0);
     EXPECT_EQ(fixture.preferences.stringValue(ui::AppearanceSetting::kKey), "system");
 }
@@ -52,11 +54,12 @@ TEST(DisplayTab, ThePowerBarDrivesTheKeepAwakeFlagAndTheMode) {
     EXPECT_EQ(fixture.server->settings().macPowerMode, PowerMode::keepSystemAwake);
     EXPECT_EQ(snapshotsReceived(client), 1);
     EXPECT_TRUE(window.shows("keepAwakeOnBattery"));
-    EXPECT_TRUE(window.text("powerCaption").startsWith(QStringLiteral("Recommended: Mac stays awake")));
+    EXPECT_TRUE(window.text("powerCaption").startsWith(QStringLiteral("Recommended: the computer stays awake")));
 
     window.choose("powerBar", 2);
     EXPECT_EQ(fixture.server->settings().macPowerMode, PowerMode::keepDisplayAwake);
-    EXPECT_TRUE(window.text("powerCaption").startsWith(QStringLiteral("Keeps both your Mac and display awake")));
+    EXPECT_TRUE(
+        window.text("powerCaption").startsWith(QStringLiteral("Keeps both the computer and its display awake")));
     const bool battery = fixture.server->settings().keepAwakeOnBattery;
     window.toggle("keepAwakeOnBattery");
     EXPECT_EQ(fixture.server->settings().keepAwakeOnBattery, !battery);

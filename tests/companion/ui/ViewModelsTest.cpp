@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 
 #include "core/support/AtomicFile.h"
+#include "platform/session/InstalledProgram.h"
+#include "testing/TemporaryFolder.h"
 #include "testing/companion/ui/ViewFixture.h"
 
 // The rules of the views, on their C++ models against a real server: what the power bar shows and
@@ -173,6 +175,63 @@ TEST(AppearanceSetting, TheBarShowsSystemForAnyTextButLightAndDark) {
         EXPECT_EQ(fixture.appearance.appearanceMode(), QString::fromLatin1(shown));
         EXPECT_EQ(fixture.appearance.appearanceModeRaw(), QString::fromLatin1(stored)) << "kept until a choice";
     }
+}
+
+}  // namespace
+}  // namespace ravu
+
+namespace ravu {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The code holds the key: shown on demand, for two minutes from the latest showing.
+TEST(PairingCodeReveal, ShownOnDemandForTwoMinutesFromTheLatestShowing) {
+    testing::ManualShellClock clock;
+    ui::PairingCodeReveal reveal(clock);
+    EXPECT_FALSE(reveal.shown());
+    reveal.show();
+    clock.advance(60s);
+    reveal.show();  // the time starts again
+    clock.advance(119s);
+    EXPECT_TRUE(reveal.shown());
+    clock.advance(1s);
+    EXPECT_FALSE(reveal.shown());
+    reveal.show();
+    reveal.hide();
+    reveal.show();
+    clock.advance(119s);
+    EXPECT_TRUE(reveal.shown()) << "an earlier showing's time does not end a later one";
+}
+
+// From a build folder the first grant leaves the login item alone and unrecorded, so the installed
+// program still turns it on at its own first grant.
+TEST(PermissionMonitor, OnlyAnInstalledProgramTurnsLaunchingAtLoginOnByItself) {
+    testing::ViewFixture fixture;
+    PermissionMonitor fromBuildFolder(fixture.access, fixture.loginItem, fixture.preferences);
+    fixture.preferences.remove(PermissionMonitor::kAutoLoginConfiguredKey);
+    fixture.loginItem.setStatus(platform::LoginItemStatus::notRegistered);
+    const int registered = fixture.loginItem.registerCalls();
+    fromBuildFolder.setRunsInstalled(false);
+    fromBuildFolder.refresh();
+    EXPECT_EQ(fixture.loginItem.registerCalls(), registered);
+    EXPECT_FALSE(fixture.preferences.contains(PermissionMonitor::kAutoLoginConfiguredKey));
+
+    PermissionMonitor installed(fixture.access, fixture.loginItem, fixture.preferences);
+    installed.refresh();
+    EXPECT_EQ(fixture.loginItem.registerCalls(), registered + 1);
+}
+
+TEST(InstalledProgram, IsTheOneBesideItsInstalledDesktopEntry) {
+    testing::TemporaryFolder folder;
+    std::filesystem::create_directories(folder / "prefix/bin");
+    std::filesystem::create_directories(folder / "prefix/share/applications");
+    std::filesystem::create_directories(folder / "build/src/app");
+    EXPECT_FALSE(platform::isInstalledExecutable(folder / "prefix/bin/ravu-companion")) << "no entry yet";
+    ASSERT_FALSE(
+        writeFileAtomically(folder / "prefix/share/applications/com.ravu.companion.desktop", "[Desktop Entry]"));
+    EXPECT_TRUE(platform::isInstalledExecutable(folder / "prefix/bin/ravu-companion"));
+    EXPECT_FALSE(platform::isInstalledExecutable(folder / "build/src/app/ravu-companion"));
 }
 
 }  // namespace

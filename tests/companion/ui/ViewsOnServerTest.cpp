@@ -96,26 +96,31 @@ TEST_P(PairingViews, AllowSendsTheSealedPayloadAndDenySendsTheRefusal) {
     EXPECT_FALSE(fixture.server->pendingPairRequest());
 }
 
-// A stray key press must never pair a device: the approving button takes no focus and is no
-// default, so whatever the keys reach (at most "Deny"), no approval is sent.
-TEST_P(PairingViews, NoKeyPressApprovesARequest) {
-    auto device = askToPair("Ada's iPhone");
-    QQuickItem* approve = part("approveButton");
-    EXPECT_EQ(approve->property("focusPolicy").toInt(), Qt::NoFocus);
-    EXPECT_FALSE(approve->property("highlighted").toBool());
-    for (int round = 0; round < 8; ++round) {
-        QTest::keyClick(&scene->window(), Qt::Key_Tab);
-        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
-            QTest::keyClick(&scene->window(), key);
-            for (QQuickItem* button : scene->findAll("approveButton")) EXPECT_FALSE(button->hasActiveFocus());
-        }
-    }
-    if (fixture.server->pendingPairRequest()) {
-        EXPECT_TRUE(device->connection().staysQuiet(100ms));
-    } else {
+// Allow is never the default: a key pressed while it does not have the focus approves nothing.
+// Tab reaches it like any button, and then Space, Return or Enter press it.
+TEST_P(PairingViews, OnlyAKeyOnTheFocusedAllowApproves) {
+    const auto focused = [&](const char* name) {
+        QQuickItem* item = part(name);
+        return item && item->hasActiveFocus();
+    };
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        auto device = askToPair("Ada's iPhone");
+        EXPECT_FALSE(focused("approveButton"));
+        for (const Qt::Key stray : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+            QTest::keyClick(&scene->window(), stray);
+        EXPECT_TRUE(device->connection().staysQuiet(50ms));
+        ASSERT_TRUE(fixture.server->pendingPairRequest());
+
+        for (int presses = 0; presses < 40 && !focused("approveButton"); ++presses)
+            QTest::keyClick(&scene->window(), Qt::Key_Tab);
+        ASSERT_TRUE(focused("approveButton"));
+        EXPECT_TRUE(part("approveButton")->property("visualFocus").toBool()) << "it shows its focus ring";
+        QTest::keyClick(&scene->window(), key);
         const auto answer = device->answer();
         ASSERT_TRUE(answer);
-        EXPECT_TRUE(std::holds_alternative<pairing::Rejected>(*answer));
+        EXPECT_TRUE(std::holds_alternative<pairing::Approved>(*answer));
+        EXPECT_TRUE(spinUntil([&] { return !requestShown(); }));
     }
 }
 

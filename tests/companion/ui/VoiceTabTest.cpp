@@ -57,11 +57,11 @@ TEST(VoiceTab, SwitchesAndBarsWriteTheirFieldsAndFollowUpdates) {
     EXPECT_TRUE(window.partIn("smartPolish", "switch")->property("checked").toBool());
     EXPECT_FALSE(window.partIn("liveTyping", "switch")->property("checked").toBool());
     EXPECT_TRUE(window.shows("localModelPanel"));
-    EXPECT_EQ(window.text("engineTitle"), QStringLiteral("External Mac Hotkey"));
+    EXPECT_EQ(window.text("engineTitle"), QStringLiteral("External Desktop Hotkey"));
     EXPECT_TRUE(window.shows("triggerKeyField"));
 }
 
-// Open while an alternative engine is chosen or the user opened it; Apple Neural closes it
+// Open while an alternative engine is chosen or the user opened it; the automatic engine closes it
 // unless the user had opened it by hand.
 TEST(VoiceTab, TheAlternativeEngineGroupOpensByTheRule) {
     testing::ViewFixture fixture;

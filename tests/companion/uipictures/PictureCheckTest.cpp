@@ -6,8 +6,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 
+#include "companion/ui/SettingsWindow.h"
 #include "testing/companion/ui/ViewFixture.h"
 
 // The popover and the window drawn on a real X display against a real server, in light and dark,
@@ -18,10 +21,23 @@ namespace {
 using testing::QmlScene;
 using testing::spinUntil;
 
+// The program runs once per scale factor (QT_SCALE_FACTOR); each run's pictures carry it.
+double scaleFactor() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
 QString picturePath(const QString& name) {
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/pictures");
     QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    return folder + QLatin1Char('/') + name + QStringLiteral("@%1x.png").arg(scaleFactor());
+}
+
+// An item's box in the picture's device pixels.
+QRect pictureBox(QQuickItem* item, const QImage& picture) {
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const qreal ratio = picture.devicePixelRatio();
+    return QRectF(box.topLeft() * ratio, box.size() * ratio).toAlignedRect();
 }
 
 int distinctColours(const QImage& image) {
@@ -66,8 +82,7 @@ protected:
         ASSERT_NE(code, nullptr);
         EXPECT_TRUE(code->isVisible());
         EXPECT_TRUE(code->property("text").toString().contains(m_fixture.pendingCode()));
-        const QRectF box = code->mapRectToScene(QRectF(0, 0, code->width(), code->height()));
-        EXPECT_GT(distinctColours(picture.copy(box.toAlignedRect())), 3) << "the code's text is not drawn";
+        EXPECT_GT(distinctColours(picture.copy(pictureBox(code, picture))), 3) << "the code's text is not drawn";
     }
 
     bool m_dark = false;
@@ -109,12 +124,14 @@ INSTANTIATE_TEST_SUITE_P(LightAndDark, PictureCheck, ::testing::Combine(::testin
                                     (std::get<1>(info.param) ? "WithRequest" : "Idle");
                          });
 
-// Each tab of the window in light and dark, with a connected client and an open group where the
-// tab has one: as the window shows it, and drawn tall enough to show the whole tab.
-class TabPictures : public ::testing::TestWithParam<std::tuple<const char*, bool>> {
+// Each tab of the window in light and dark, with and without a tray, with a connected client, the
+// pairing code shown and an open group where the tab has one: as the window shows it, and drawn
+// tall enough to show the whole tab.
+class TabPictures : public ::testing::TestWithParam<std::tuple<const char*, bool, bool>> {
 protected:
     void SetUp() override {
-        std::tie(m_tab, m_dark) = GetParam();
+        std::tie(m_tab, m_dark, m_tray) = GetParam();
+        m_fixture.pairingCode.show();
         m_fixture.appearance.setAppearanceModeRaw(m_dark ? "dark" : "light");
         m_fixture.greetedClient("Ada's iPad");
         ControlSettings settings = m_fixture.server->settings();
@@ -124,7 +141,7 @@ protected:
     QImage draw(int height, QmlScene** shown = nullptr) {
         m_scenes.push_back(std::make_unique<QmlScene>(
             "PairingAndSettingsView { width: 580; height: " + QByteArray::number(height) + " }",
-            m_fixture.properties()));
+            m_fixture.properties(m_tray)));
         QmlScene& scene = *m_scenes.back();
         EXPECT_TRUE(scene.root());
         scene.root()->setProperty("selectedTab", QString::fromUtf8(m_tab));
@@ -134,11 +151,13 @@ protected:
         return scene.grab();
     }
     QString name(const char* suffix = "") const {
-        return QStringLiteral("tab-%1-%2%3").arg(m_tab, m_dark ? "dark" : "light", suffix);
+        return QStringLiteral("tab-%1-%2-%3%4")
+            .arg(m_tab, m_dark ? "dark" : "light", m_tray ? "tray" : "notray", suffix);
     }
 
     const char* m_tab = "";
     bool m_dark = false;
+    bool m_tray = true;
     testing::ViewFixture m_fixture;
     std::vector<std::unique_ptr<QmlScene>> m_scenes;
 };
@@ -163,10 +182,35 @@ TEST_P(TabPictures, EachTabDrawsOnThePaletteBackground) {
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, TabPictures,
                          ::testing::Combine(::testing::Values("connect", "voice", "controls", "display"),
-                                            ::testing::Bool()),
+                                            ::testing::Bool(), ::testing::Bool()),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Dark" : "Light");
+                             return std::string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "Dark" : "Light") +
+                                    (std::get<2>(info.param) ? "Tray" : "NoTray");
                          });
+
+// A window as small as a screen of 1000 pixels leaves it at this scale factor: everything is still
+// reached by scrolling, Copy Link at the end of the Connect tab included.
+TEST(SmallWindow, ScrollsToEverythingOfTheConnectTab) {
+    testing::ViewFixture fixture;
+    const int height = std::max(ui::SettingsWindow::kMinimumSize.height(), static_cast<int>(1000 / scaleFactor()) - 60);
+    QmlScene scene("PairingAndSettingsView { width: 460; height: " + QByteArray::number(height) + " }",
+                   fixture.properties());
+    ASSERT_TRUE(scene.root());
+    fixture.pairingCode.show();
+    scene.settle(200);
+    QQuickItem* scroll = scene.find("tabScroll");
+    auto* flickable = scroll->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flickable, nullptr);
+    const double overflow = flickable->property("contentHeight").toDouble() - flickable->height();
+    flickable->setProperty("contentY", std::max(0.0, overflow));
+    scene.settle(100);
+    const QImage picture = scene.grab();
+    ASSERT_TRUE(picture.save(picturePath(QStringLiteral("small-window-scrolled"))));
+    QQuickItem* copyLink = scene.find("copyLinkButton");
+    const QRectF box = copyLink->mapRectToScene(QRectF(0, 0, copyLink->width(), copyLink->height()));
+    EXPECT_TRUE(QRectF(0, 0, 460, height).contains(box)) << "Copy Link lies inside the window";
+}
 
 // The Voice tab's other states: the hot-key engine with its field and bar, and a polish model
 // being downloaded with its progress.
@@ -198,7 +242,7 @@ TEST_P(VoiceStatePictures, TheHotKeyEngineAndADownloadInProgress) {
         QQuickItem* item = scene.find(part);
         ASSERT_NE(item, nullptr);
         EXPECT_TRUE(item->isVisible());
-        const QRect box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+        const QRect box = pictureBox(item, picture);
         EXPECT_TRUE(picture.rect().contains(box));
         EXPECT_GT(distinctColours(picture.copy(box)), 2) << "nothing drawn there";
     }
@@ -237,6 +281,12 @@ TEST(PairingCodeOnScreen, DecodesToThePairingURIBeforeAndAfterAReset) {
         SCOPED_TRACE(stage);
         QmlScene scene("PairingAndSettingsView { width: 580; height: 620 }", fixture.properties());
         ASSERT_TRUE(scene.root());
+        fixture.pairingCode.hide();
+        scene.settle(200);
+        const QString hidden = picturePath(QStringLiteral("pairing-code-hidden-%1").arg(stage));
+        ASSERT_TRUE(scene.grab().save(hidden));
+        EXPECT_EQ(decodedCodes(hidden), "") << "hidden until asked for";
+        fixture.pairingCode.show();
         scene.settle(200);
         const QString path = picturePath(QStringLiteral("pairing-code-%1").arg(stage));
         ASSERT_TRUE(scene.grab().save(path));

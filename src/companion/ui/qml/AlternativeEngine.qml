@@ -19,11 +19,12 @@ DisclosureGroup {
     brand: view.brand
     expanded: view.showAlternativeSpeechEngine || mode !== "appleNeural"
     contentTopPadding: 10
+    accessibleName: VoiceTexts.alternativeEngine
     onExpansionRequested: expanded => group.view.showAlternativeSpeechEngine = expanded
     label: RowLayout {
         Layout.fillWidth: true
         spacing: 6
-        SectionTitle { brand: group.brand; text: "Alternative Speech Engine" }
+        SectionTitle { brand: group.brand; text: VoiceTexts.alternativeEngine }
         Item { Layout.fillWidth: true }
         Text {
             text: group.engineTitle
@@ -39,11 +40,8 @@ DisclosureGroup {
         SegmentedBar {
             objectName: "engineBar"
             brand: group.brand
-            options: [
-                { value: "appleNeural", title: "Apple Neural" },
-                { value: "localWhisper", title: "Whisper Offline" },
-                { value: "macShortcut", title: "Mac Hotkey" }
-            ]
+            options: VoiceTexts.engines
+            accessibleName: VoiceTexts.engineBarName
             selection: group.mode
             onChosen: value => group.settings.write("dictationMode", value)
         }
@@ -64,7 +62,7 @@ DisclosureGroup {
             RowLayout {
                 Layout.fillWidth: true
                 Text {
-                    text: "Whisper Model"
+                    text: VoiceTexts.whisperModel
                     font.pixelSize: RavuBrand.textSize.caption
                     color: group.brand.ink
                 }
@@ -74,6 +72,7 @@ DisclosureGroup {
                     brand: group.brand
                     options: group.panel.whisperModels
                     selection: group.engine.selectedModel
+                    Accessible.name: VoiceTexts.whisperModel
                     onPicked: value => group.panel.chooseWhisperModel(value)
                 }
                 BrandButton {
@@ -81,14 +80,14 @@ DisclosureGroup {
                     brand: group.brand
                     kind: "prominent"
                     controlSize: "small"
-                    text: "Prewarm"
+                    text: VoiceTexts.prewarm
                     onClicked: group.panel.prewarm()
                 }
             }
             Text {
                 objectName: "whisperStatus"
                 Layout.fillWidth: true
-                text: "Downloaded on demand from Hugging Face · Status: " + group.engine.loadStateLabel
+                text: VoiceTexts.whisperSource + group.engine.loadStateLabel
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: RavuBrand.textSize.caption2
@@ -100,9 +99,11 @@ DisclosureGroup {
             visible: group.mode === "macShortcut"
             Layout.fillWidth: true
             TextField {
+                id: triggerKeyField
                 objectName: "triggerKeyField"
                 Layout.preferredWidth: 195
-                placeholderText: "Trigger Key (f13, fn, space)"
+                placeholderText: VoiceTexts.triggerKey
+                Accessible.name: VoiceTexts.triggerKeyName
                 text: group.settings.dictationShortcutKey
                 // Every edit of the user's is stored as typed; updates from elsewhere write nothing.
                 onTextEdited: group.settings.write("dictationShortcutKey", text)
@@ -115,12 +116,14 @@ DisclosureGroup {
                     color: group.brand.surfaceCard
                     border.width: 1
                     border.color: group.brand.hairline
+                    FocusRing { brand: group.brand; shown: triggerKeyField.activeFocus }
                 }
             }
             SegmentedBar {
                 objectName: "behaviourBar"
                 brand: group.brand
-                options: [{ value: "hold", title: "Hold" }, { value: "toggle", title: "Toggle" }]
+                options: VoiceTexts.behaviours
+                accessibleName: VoiceTexts.behaviourBarName
                 selection: group.settings.dictationShortcutBehavior
                 onChosen: value => group.settings.write("dictationShortcutBehavior", value)
             }

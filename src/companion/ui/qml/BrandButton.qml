@@ -3,7 +3,9 @@ import Ravu.Ui
 import QtQuick.Controls.Basic
 
 // The push buttons of the interface: "bordered" (quiet fill with a hairline), "prominent" (filled
-// with the tint), "borderless" (text only). `controlSize` is "regular", "small" or "mini".
+// with the tint), "borderless" (text only). `controlSize` is "regular", "small" or "mini". Tab
+// reaches every one, which shows a focus ring then; Space, Return and Enter press the focused one,
+// and no button is the window's default.
 Button {
     id: button
     required property BrandPalette brand
@@ -26,6 +28,10 @@ Button {
     leftPadding: kind === "borderless" ? 2 : controlSize === "mini" ? 7 : 10
     rightPadding: leftPadding
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: text
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
 
     contentItem: Row {
         spacing: 6
@@ -47,14 +53,20 @@ Button {
         }
     }
     background: Rectangle {
-        visible: button.kind !== "borderless"
+        readonly property bool borderless: button.kind === "borderless"
         implicitHeight: button.controlSize === "regular" ? 26 : button.controlSize === "small" ? 22 : 18
         radius: button.controlSize === "mini" ? 5 : 6
-        color: button.prominent
+        color: borderless ? "transparent"
+               : button.prominent
                ? Qt.lighter(button.tint, button.down ? 0.85 : button.hovered ? 1.08 : 1.0)
                : button.brand.glassFill(button.down ? 0.16 : button.hovered ? 0.12 : 0.08)
-        border.width: button.prominent ? 0 : 1
+        border.width: button.prominent || borderless ? 0 : 1
         border.color: button.brand.hairline
         opacity: button.enabled ? 1 : 0.5
+        FocusRing {
+            brand: button.brand
+            shown: button.visualFocus
+            cornerRadius: button.controlSize === "mini" ? 5 : 6
+        }
     }
 }

@@ -17,7 +17,11 @@ Item {
     Accessible.role: Accessible.CheckBox
     Accessible.name: text
     Accessible.checked: checked
+    Accessible.onPressAction: box.toggled()
     Keys.onSpacePressed: box.toggled()
+    Keys.onReturnPressed: box.toggled()
+    Keys.onEnterPressed: box.toggled()
+    FocusRing { brand: box.brand; shown: box.activeFocus; cornerRadius: 3 }
 
     Row {
         id: row

@@ -19,6 +19,7 @@ ComboBox {
     }
 
     model: options
+    focusPolicy: Qt.StrongFocus
     textRole: "title"
     currentIndex: indexOf(selection)
     onActivated: index => picked(options[index].value)
@@ -48,6 +49,7 @@ ComboBox {
         color: picker.brand.glassFill(picker.pressed ? 0.14 : 0.08)
         border.width: 1
         border.color: picker.brand.hairline
+        FocusRing { brand: picker.brand; shown: picker.visualFocus }
     }
     // Qt 6.4's lint misses the file's ids inside a delegate; they are in scope at run time.
     // qmllint disable unqualified

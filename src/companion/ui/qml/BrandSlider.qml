@@ -9,6 +9,7 @@ Slider {
     property color tint: brand.appleBlue
 
     implicitHeight: 20
+    focusPolicy: Qt.StrongFocus
     background: Rectangle {
         x: slider.leftPadding
         y: slider.topPadding + slider.availableHeight / 2 - height / 2
@@ -32,5 +33,6 @@ Slider {
         color: "white"
         border.width: 0.5
         border.color: Qt.rgba(0, 0, 0, 0.25)
+        FocusRing { brand: slider.brand; shown: slider.visualFocus; cornerRadius: 8 }
     }
 }

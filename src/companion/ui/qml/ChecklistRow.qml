@@ -50,6 +50,7 @@ RowLayout {
         kind: "prominent"
         controlSize: "small"
         text: row.actionLabel
+        Accessible.name: row.actionLabel + ": " + row.title
         onClicked: row.action()
     }
 }

@@ -23,7 +23,7 @@ ColumnLayout {
             spacing: 10
             RowLayout {
                 Layout.fillWidth: true
-                SectionTitle { brand: tab.brand; text: "Connected Devices" }
+                SectionTitle { brand: tab.brand; text: ConnectTexts.connectedDevices }
                 Item { Layout.fillWidth: true }
                 Row {
                     visible: tab.server.syncedShortcutCount > 0
@@ -37,7 +37,7 @@ ColumnLayout {
                     Text {
                         id: shortcutText
                         objectName: "shortcutCount"
-                        text: tab.server.syncedShortcutCount + " shortcuts synced"
+                        text: ConnectTexts.shortcutsSynced(tab.server.syncedShortcutCount)
                         font.pixelSize: RavuBrand.textSize.caption2
                         font.weight: Font.Medium
                         color: tab.brand.inkOpacity(0.55)
@@ -60,14 +60,14 @@ ColumnLayout {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 12
-            SectionTitle { brand: tab.brand; text: "Setup & Permissions" }
+            SectionTitle { brand: tab.brand; text: ConnectTexts.setup }
             ChecklistRow {
                 objectName: "accessRow"
                 brand: tab.brand
                 done: tab.permissions.accessibilityGranted
-                title: "Device Control Access"
-                subtitle: "Required so Ravu can move the cursor, scroll, send shortcuts, and dictate."
-                actionLabel: "Allow"
+                title: ConnectTexts.accessTitle
+                subtitle: ConnectTexts.accessDetail
+                actionLabel: ConnectTexts.accessAction
                 onAction: tab.server.permissions.promptAccessibility()
             }
             HairlineDivider { brand: tab.brand }
@@ -75,9 +75,9 @@ ColumnLayout {
                 objectName: "speechRow"
                 brand: tab.brand
                 done: tab.view.speechEngine.ready
-                title: "On-Device Speech Engine"
+                title: ConnectTexts.speechTitle
                 subtitle: tab.view.speechEngine.statusLabel
-                actionLabel: "Load"
+                actionLabel: ConnectTexts.speechAction
                 onAction: tab.view.dictationPanel.prewarm()
             }
             HairlineDivider { brand: tab.brand }
@@ -85,9 +85,9 @@ ColumnLayout {
                 objectName: "screenRow"
                 brand: tab.brand
                 done: tab.permissions.screenRecordingGranted
-                title: "Screen Recording"
-                subtitle: "Powers Live 2× Mac Screen View (Away-From-Home & Vision Pro) and Screenshots to Clipboard."
-                actionLabel: "Enable"
+                title: ConnectTexts.screenTitle
+                subtitle: ConnectTexts.screenDetail
+                actionLabel: ConnectTexts.screenAction
                 onAction: tab.server.permissions.promptScreenRecording()
             }
         }

@@ -55,7 +55,7 @@ RowLayout {
                 color: row.brand.appleBlue
             }
             Text {
-                text: "USB"
+                text: ConnectTexts.usb
                 font.pixelSize: RavuBrand.textSize.caption2
                 font.weight: Font.Bold
                 color: row.brand.appleBlue

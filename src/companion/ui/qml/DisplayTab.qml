@@ -11,22 +11,7 @@ ColumnLayout {
     readonly property PowerModeChoice power: view.powerMode
     readonly property BrandPalette brand: view.brand
     readonly property string appearanceMode: view.appearance.appearanceMode
-    readonly property var appearanceOptions: [
-        { value: "system", title: "System" },
-        { value: "light", title: "Light" },
-        { value: "dark", title: "Dark" }
-    ]
-    readonly property var powerOptions: [
-        { value: "systemDefault", title: "Default" },
-        { value: "keepSystemAwake", title: "Stay Awake" },
-        { value: "keepDisplayAwake", title: "Always On" }
-    ]
 
-    readonly property var powerCaptions: ({
-        systemDefault: "The desktop manages sleep normally. Moving the trackpad or tapping Wake Mac in Ravu wakes dimmed displays instantly.",
-        keepSystemAwake: "Recommended: Mac stays awake in the background so builds, Tailscale, and Ravu stay connected — display can dim and wakes instantly on touch.",
-        keepDisplayAwake: "Keeps both your Mac and display awake so the screen never dims or auto-locks during couch, Vision Pro, or long remote sessions."
-    })
 
     spacing: 14
 
@@ -35,19 +20,19 @@ ColumnLayout {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 10
-            SectionTitle { brand: tab.brand; text: "Appearance" }
+            SectionTitle { brand: tab.brand; text: DisplayTexts.appearance }
             SegmentedBar {
                 objectName: "appearanceBar"
                 brand: tab.brand
-                options: tab.appearanceOptions
+                options: DisplayTexts.appearanceOptions
+                accessibleName: DisplayTexts.appearance
                 selection: tab.appearanceMode
                 onChosen: value => tab.view.appearance.appearanceModeRaw = value
             }
             Text {
                 objectName: "appearanceCaption"
                 Layout.fillWidth: true
-                text: tab.appearanceMode === "system" ? "Automatically follows your Mac's System Light & Dark Mode."
-                    : "Always uses " + (tab.appearanceMode === "dark" ? "Dark" : "Light") + " appearance for Ravu on this Mac."
+                text: DisplayTexts.appearanceCaption(tab.appearanceMode)
                 wrapMode: Text.Wrap
                 font.pixelSize: RavuBrand.textSize.caption
                 color: tab.brand.inkOpacity(0.58)
@@ -62,27 +47,28 @@ ColumnLayout {
             spacing: 12
             RowLayout {
                 Layout.fillWidth: true
-                SectionTitle { brand: tab.brand; text: "Mac Display & Power" }
+                SectionTitle { brand: tab.brand; text: DisplayTexts.power }
                 Item { Layout.fillWidth: true }
                 BrandButton {
                     objectName: "powerSettingsButton"
                     brand: tab.brand
                     controlSize: "mini"
-                    text: "Lock & Battery Settings…"
+                    text: DisplayTexts.powerSettings
                     onClicked: tab.view.shell.openPowerSettings()
                 }
             }
             SegmentedBar {
                 objectName: "powerBar"
                 brand: tab.brand
-                options: tab.powerOptions
+                options: DisplayTexts.powerOptions
+                accessibleName: DisplayTexts.power
                 selection: tab.power.shownMode
                 onChosen: value => tab.power.choose(value)
             }
             Text {
                 objectName: "powerCaption"
                 Layout.fillWidth: true
-                text: tab.powerCaptions[tab.power.shownMode]
+                text: DisplayTexts.powerCaption(tab.power.shownMode)
                 wrapMode: Text.Wrap
                 font.pixelSize: RavuBrand.textSize.caption
                 color: tab.brand.inkOpacity(0.58)
@@ -93,8 +79,8 @@ ColumnLayout {
                 objectName: "keepAwakeOnBattery"
                 visible: tab.power.batterySwitchShown
                 brand: tab.brand
-                title: "Keep Awake on Battery"
-                explanation: "Keeps laptops awake even when unplugged. For closed-lid clamshell use, plug into power or an external/virtual display."
+                title: DisplayTexts.battery
+                explanation: DisplayTexts.batteryDetail
                 checked: tab.settings.keepAwakeOnBattery
                 onToggled: value => tab.settings.write("keepAwakeOnBattery", value)
             }
@@ -106,8 +92,8 @@ ColumnLayout {
         SwitchRow {
             objectName: "launchAtLogin"
             brand: tab.brand
-            title: "Launch Ravu at Login"
-            explanation: "Starts silently in your tray whenever you log in."
+            title: DisplayTexts.launchAtLogin
+            explanation: DisplayTexts.launchAtLoginDetail(tab.view.server.permissions.runsInstalled, tab.view.shell.hasTray)
             checked: tab.view.server.permissions.launchAtLoginEnabled
             onToggled: tab.view.server.permissions.toggleLaunchAtLogin()
         }

@@ -2,11 +2,13 @@ import QtQuick
 import Ravu.Ui
 import QtQuick.Layouts
 
-// The window's header: brand tile, title, the server's status line and the live-client badge.
+// The window's header: brand tile, title, the server's status line, the live-client badge and
+// Quit, which the window offers with or without a tray.
 RowLayout {
     id: header
     required property BrandPalette brand
     required property RavuServer server
+    required property ShellActions shell
     readonly property int liveCount: server.connectedClients.length
 
     spacing: 14
@@ -21,13 +23,13 @@ RowLayout {
         RowLayout {
             spacing: 8
             Text {
-                text: "Ravu"
+                text: WindowTexts.title
                 font.pixelSize: RavuBrand.textSize.title2
                 font.weight: Font.DemiBold
                 color: header.brand.ink
             }
             Text {
-                text: "for Mac"
+                text: WindowTexts.platform
                 font.pixelSize: RavuBrand.textSize.subheadline
                 font.weight: Font.Medium
                 color: header.brand.inkOpacity(0.52)
@@ -77,11 +79,19 @@ RowLayout {
             Text {
                 objectName: "liveText"
                 anchors.verticalCenter: parent.verticalCenter
-                text: header.liveCount > 0 ? header.liveCount + " Live" : "Standby"
+                text: header.liveCount > 0 ? WindowTexts.live(header.liveCount) : WindowTexts.standby
                 font.pixelSize: RavuBrand.textSize.caption
                 font.weight: Font.DemiBold
                 color: header.liveCount > 0 ? header.brand.ink : header.brand.inkOpacity(0.58)
             }
         }
+    }
+    BrandButton {
+        objectName: "quitButton"
+        brand: header.brand
+        controlSize: "small"
+        text: WindowTexts.quit
+        Accessible.name: WindowTexts.quitName
+        onClicked: header.shell.quit()
     }
 }

@@ -16,7 +16,7 @@ Row {
         brand: control.brand
         kind: "prominent"
         controlSize: "small"
-        text: control.state === "failed" ? "Retry" : "Download"
+        text: control.state === "failed" ? VoiceTexts.retry : VoiceTexts.download
         onClicked: control.panel.downloadPolishModel()
     }
     BrandButton {
@@ -24,7 +24,7 @@ Row {
         visible: control.state === "downloading"
         brand: control.brand
         controlSize: "small"
-        text: "Cancel"
+        text: VoiceTexts.cancel
         onClicked: control.panel.cancelPolishDownload()
     }
     Row {
@@ -39,7 +39,7 @@ Row {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: "Loading…"
+            text: VoiceTexts.loading
             font.pixelSize: RavuBrand.textSize.caption
             font.weight: Font.Medium
             color: control.brand.inkOpacity(0.65)
@@ -57,7 +57,7 @@ Row {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: "Ready"
+            text: VoiceTexts.ready
             font.pixelSize: RavuBrand.textSize.caption
             font.weight: Font.DemiBold
             color: control.brand.appleGreen

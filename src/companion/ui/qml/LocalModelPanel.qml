@@ -27,7 +27,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 10
             Text {
-                text: "Local Model"
+                text: VoiceTexts.localModel
                 font.pixelSize: RavuBrand.textSize.caption
                 font.weight: Font.DemiBold
                 color: panelBox.brand.inkOpacity(0.75)
@@ -39,6 +39,7 @@ Rectangle {
                 enabled: panelBox.state !== "downloading"
                 options: panelBox.panel.polishModels
                 selection: panelBox.panel.polishModel
+                Accessible.name: VoiceTexts.localModel
                 onPicked: value => panelBox.panel.choosePolishModel(value)
             }
             Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
@@ -55,6 +56,7 @@ Rectangle {
                 from: 0
                 to: 1
                 value: panelBox.panel.polishFraction
+                Accessible.name: VoiceTexts.downloadProgressName
                 background: Rectangle { implicitHeight: 4; radius: 2; color: panelBox.brand.switchTrackOff }
                 contentItem: Item {
                     Rectangle {
@@ -99,12 +101,13 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 5
             Text {
-                text: "Personal Dictionary (names, apps & tech terms)"
+                text: VoiceTexts.dictionary
                 font.pixelSize: RavuBrand.textSize.caption
                 font.weight: Font.DemiBold
                 color: panelBox.brand.inkOpacity(0.68)
             }
             TextArea {
+                id: dictionaryEditor
                 objectName: "dictionaryEditor"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 46 + 12
@@ -116,11 +119,16 @@ Rectangle {
                 text: panelBox.panel.customDictionary
                 // Only a user's edit differs from what the polisher holds.
                 onTextChanged: if (text !== panelBox.panel.customDictionary) panelBox.panel.editDictionary(text)
+                Accessible.name: VoiceTexts.dictionary
+                // Tab moves on, as in every other field; the dictionary takes no tab characters.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 background: Rectangle {
                     radius: 8
                     color: panelBox.brand.surfaceCard
                     border.width: 1
                     border.color: panelBox.brand.hairline
+                    FocusRing { brand: panelBox.brand; shown: dictionaryEditor.activeFocus; cornerRadius: 8 }
                 }
             }
         }

@@ -2,13 +2,18 @@ import QtQuick
 import Ravu.Ui
 import QtQuick.Layouts
 
-// Asks the user to confirm a waiting pairing request by its verification code. It goes away only
-// when the server clears the request.
+// Asks the user to confirm a waiting pairing request by its verification code. A long device name
+// is cut, never the sentence. "Allow" takes the focus like any button but is never the default:
+// only a press on it approves. It goes away only when the server clears the request.
 Rectangle {
     id: banner
     required property BrandPalette brand
     required property RavuServer server
     required property var request
+    readonly property string requestId: request.id
+    // A newer request in the old one's place must not find Allow focused: a stray key would
+    // approve it.
+    onRequestIdChanged: if (approve.activeFocus || deny.activeFocus) banner.forceActiveFocus()
 
     implicitHeight: row.implicitHeight + 32
     radius: 18
@@ -25,22 +30,40 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 4
             RowLayout {
-                spacing: 6
-                SymbolIcon { name: "wave.3.right"; size: RavuBrand.textSize.headline + 2; color: banner.brand.ink }
+                objectName: "bannerDeviceText"
+                readonly property string text: banner.request.deviceName + WindowTexts.wantsToPair
+                Layout.fillWidth: true
+                spacing: 0
+                SymbolIcon {
+                    Layout.rightMargin: 6
+                    name: "wave.3.right"
+                    size: RavuBrand.textSize.headline + 2
+                    color: banner.brand.ink
+                }
                 Text {
-                    objectName: "bannerDeviceText"
+                    objectName: "bannerDeviceName"
                     Layout.fillWidth: true
-                    text: banner.request.deviceName + " wants to pair"
+                    Layout.maximumWidth: implicitWidth
+                    text: banner.request.deviceName
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: RavuBrand.textSize.headline
                     font.weight: Font.Bold
                     color: banner.brand.ink
                 }
+                Text {
+                    objectName: "bannerSentence"
+                    text: WindowTexts.wantsToPair
+                    textFormat: Text.PlainText
+                    font.pixelSize: RavuBrand.textSize.headline
+                    font.weight: Font.Bold
+                    color: banner.brand.ink
+                }
+                Item { Layout.fillWidth: true }
             }
             Text {
                 Layout.fillWidth: true
-                text: "Confirm this 4-digit code matches your device:"
+                text: WindowTexts.confirmCode
                 wrapMode: Text.Wrap
                 font.pixelSize: RavuBrand.textSize.caption
                 color: banner.brand.inkOpacity(0.64)
@@ -51,6 +74,8 @@ Rectangle {
             implicitHeight: code.implicitHeight + 12
             radius: 10
             color: banner.brand.glassFill(0.12)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: WindowTexts.verificationCodeName(banner.request.verificationCode)
             Text {
                 id: code
                 objectName: "bannerCode"
@@ -65,17 +90,18 @@ Rectangle {
         RowLayout {
             spacing: 8
             BrandButton {
+                id: deny
                 objectName: "denyButton"
                 brand: banner.brand
-                text: "Deny"
+                text: WindowTexts.deny
                 onClicked: banner.server.rejectPendingPairRequest()
             }
             BrandButton {
+                id: approve
                 objectName: "approveButton"
                 brand: banner.brand
                 kind: "prominent"
-                text: "Allow"
-                focusPolicy: Qt.NoFocus
+                text: WindowTexts.allow
                 onClicked: banner.server.approvePendingPairRequest()
             }
         }

@@ -12,17 +12,13 @@ Rectangle {
     required property ShellActions shell
     required property AppearanceSetting appearance
     required property PairingLink pairingLink
+    required property PairingCodeReveal pairingCode
+    required property DiscoveryStatus discovery
     required property DictationPanel dictationPanel
     required property SpeechEngineStatus speechEngine
     required property PowerModeChoice powerMode
     required property TrackpadChoices trackpad
 
-    readonly property var tabs: [
-        { id: "connect", title: "Connect" },
-        { id: "voice", title: "Voice" },
-        { id: "controls", title: "Controls" },
-        { id: "display", title: "Display & Power" }
-    ]
     property alias selectedTab: context.selectedTab
     property alias showTrackpadOverrides: context.showTrackpadOverrides
     property alias showAlternativeSpeechEngine: context.showAlternativeSpeechEngine
@@ -40,6 +36,8 @@ Rectangle {
         shell: settingsView.shell
         appearance: settingsView.appearance
         pairingLink: settingsView.pairingLink
+        pairingCode: settingsView.pairingCode
+        discovery: settingsView.discovery
         dictationPanel: settingsView.dictationPanel
         speechEngine: settingsView.speechEngine
         powerMode: settingsView.powerMode
@@ -78,7 +76,7 @@ Rectangle {
         anchors.topMargin: 26
         spacing: 16
 
-        HeaderBar { brand: settingsView.brand; server: settingsView.server }
+        HeaderBar { brand: settingsView.brand; server: settingsView.server; shell: settingsView.shell }
         Loader {
             objectName: "pairBannerLoader"
             Layout.fillWidth: true
@@ -90,7 +88,7 @@ Rectangle {
         }
         SettingsTabBar {
             brand: settingsView.brand
-            tabs: settingsView.tabs
+            tabs: WindowTexts.tabs
             selectedTab: context.selectedTab
             hoveredTab: context.hoveredTab
             onTabChosen: tab => context.selectedTab = tab

@@ -25,6 +25,7 @@ RowLayout {
         brand: row.brand
         options: row.options
         selection: row.selection
+        Accessible.name: row.title
         onPicked: value => row.picked(value)
     }
 }

@@ -16,9 +16,13 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName
     Accessible.description: checked ? "On" : "Off"
+    Accessible.checkable: true
+    Accessible.checked: checked
     Accessible.onPressAction: control.toggled(!control.checked)
 
     Keys.onSpacePressed: control.toggled(!control.checked)
+    Keys.onReturnPressed: control.toggled(!control.checked)
+    Keys.onEnterPressed: control.toggled(!control.checked)
 
     Rectangle {
         objectName: "switchTrack"
@@ -49,15 +53,7 @@ Item {
         color: "white"
         Behavior on x { NumberAnimation { duration: 220; easing.type: Easing.OutBack; easing.overshoot: 0.6 } }
     }
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: -2
-        radius: height / 2
-        visible: control.activeFocus
-        color: "transparent"
-        border.width: 2
-        border.color: Qt.rgba(control.brand.appleBlue.r, control.brand.appleBlue.g, control.brand.appleBlue.b, 0.6)
-    }
+    FocusRing { brand: control.brand; shown: control.activeFocus; cornerRadius: control.height / 2 }
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor

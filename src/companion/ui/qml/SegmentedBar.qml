@@ -3,13 +3,14 @@ import QtQuick.Layouts
 
 // A row of segments, one per option ({ value, title }), numbered by position so equal options
 // still make separate segments. A segment shows as selected when its value equals `selection`;
-// a click reports the segment's value through chosen(), even when it is already selected, and
-// the caller stores it.
+// a click, or Space, Return or Enter on the focused segment, reports the segment's value through
+// chosen(), even when it is already selected, and the caller stores it. Tab reaches each segment.
 Rectangle {
     id: bar
     required property BrandPalette brand
     property var options: []
     property var selection
+    property string accessibleName
     signal chosen(var value)
 
     Layout.fillWidth: true
@@ -19,6 +20,8 @@ Rectangle {
     color: brand.glassFill(0.06)
     border.width: 1
     border.color: brand.hairline
+    Accessible.role: Accessible.Grouping
+    Accessible.name: accessibleName
 
     RowLayout {
         id: segments
@@ -41,9 +44,15 @@ Rectangle {
                 radius: 7
                 color: selected ? bar.brand.selectedBg : "transparent"
                 Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
+                activeFocusOnTab: true
                 Accessible.role: Accessible.RadioButton
                 Accessible.name: option.title
+                Accessible.checkable: true
                 Accessible.checked: selected
+                Accessible.onPressAction: bar.chosen(segment.option.value)
+                Keys.onSpacePressed: bar.chosen(segment.option.value)
+                Keys.onReturnPressed: bar.chosen(segment.option.value)
+                Keys.onEnterPressed: bar.chosen(segment.option.value)
                 Text {
                     id: title
                     anchors.fill: parent
@@ -57,6 +66,7 @@ Rectangle {
                     font.weight: Font.DemiBold
                     color: segment.selected ? bar.brand.selectedFg : bar.brand.inkOpacity(0.72)
                 }
+                FocusRing { brand: bar.brand; shown: segment.activeFocus; cornerRadius: 7 }
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor

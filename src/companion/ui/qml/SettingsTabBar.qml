@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 
 // The four tabs of the window. The selected tab never shows the hover look; leaving a tab clears
-// the hover only when no neighbour has taken it already.
+// the hover only when no neighbour has taken it already. Tab reaches each tab; Space, Return or
+// Enter chooses the focused one.
 Rectangle {
     id: bar
     required property BrandPalette brand
@@ -20,6 +21,8 @@ Rectangle {
     color: brand.surfaceCard
     border.width: 1
     border.color: brand.hairline
+    Accessible.role: Accessible.PageTabList
+    Accessible.name: WindowTexts.tabBarName
 
     RowLayout {
         id: buttons
@@ -42,8 +45,16 @@ Rectangle {
                 radius: 9
                 color: selected ? bar.brand.selectedBg : hovered ? bar.brand.glassFill(0.08) : "transparent"
                 Behavior on color { enabled: tabButton.selected; ColorAnimation { duration: 200; easing.type: Easing.OutCubic } }
+                activeFocusOnTab: true
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.title
+                Accessible.selectable: true
+                Accessible.selected: selected
+                Accessible.onPressAction: bar.tabChosen(tabButton.modelData.id)
+                Keys.onSpacePressed: bar.tabChosen(tabButton.modelData.id)
+                Keys.onReturnPressed: bar.tabChosen(tabButton.modelData.id)
+                Keys.onEnterPressed: bar.tabChosen(tabButton.modelData.id)
+                FocusRing { brand: bar.brand; shown: tabButton.activeFocus; cornerRadius: 9 }
                 Text {
                     id: label
                     objectName: "tabLabel"

@@ -27,6 +27,7 @@ RowLayout {
         from: row.from
         to: row.to
         value: row.value
+        Accessible.name: row.title
         onMoved: row.moved(value)
     }
     Text {

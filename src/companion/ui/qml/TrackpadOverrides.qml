@@ -8,20 +8,19 @@ import QtQuick.Layouts
 DisclosureGroup {
     id: group
     required property WindowContext view
-    required property var vertical
-    required property var horizontal
     readonly property ServerSettings settings: view.settings
 
     objectName: "overrides"
     brand: view.brand
     expanded: view.showTrackpadOverrides
     contentTopPadding: 8
+    accessibleName: ControlsTexts.overrides
     onExpansionRequested: expanded => group.view.showTrackpadOverrides = expanded
     label: RowLayout {
         Layout.fillWidth: true
         spacing: 6
         Text {
-            text: "Customize Gestures & Overrides"
+            text: ControlsTexts.overrides
             font.pixelSize: RavuBrand.textSize.caption
             font.weight: Font.DemiBold
             color: group.brand.inkOpacity(0.75)
@@ -29,7 +28,7 @@ DisclosureGroup {
         Item { Layout.fillWidth: true }
         Text {
             objectName: "overridesStatus"
-            text: group.view.trackpad.followsDesktop ? "Synced with Mac" : "Custom"
+            text: group.view.trackpad.followsDesktop ? ControlsTexts.syncedWithDesktop : ControlsTexts.custom
             font.pixelSize: RavuBrand.textSize.caption2
             font.weight: Font.Medium
             color: group.brand.inkOpacity(0.48)
@@ -43,7 +42,7 @@ DisclosureGroup {
             objectName: "naturalScrolling"
             brand: group.brand
             plain: true
-            title: "Natural Scrolling"
+            title: ControlsTexts.naturalScrolling
             checked: group.settings.naturalScrolling
             onToggled: value => group.view.trackpad.setNaturalScrolling(value)
         }
@@ -51,7 +50,7 @@ DisclosureGroup {
             objectName: "momentum"
             brand: group.brand
             plain: true
-            title: "Inertial Scroll Momentum"
+            title: ControlsTexts.momentum
             checked: group.settings.scrollMomentumEnabled
             onToggled: value => group.settings.write("scrollMomentumEnabled", value)
         }
@@ -59,7 +58,7 @@ DisclosureGroup {
             objectName: "pinch"
             brand: group.brand
             plain: true
-            title: "Pinch to Zoom (Two Fingers)"
+            title: ControlsTexts.pinch
             checked: group.settings.pinchToZoomEnabled
             onToggled: value => group.settings.write("pinchToZoomEnabled", value)
         }
@@ -67,7 +66,7 @@ DisclosureGroup {
             objectName: "pencilHover"
             brand: group.brand
             plain: true
-            title: "Apple Pencil Hover Moves Pointer"
+            title: ControlsTexts.pencilHover
             checked: group.settings.pencilHoverMovesPointer
             onToggled: value => group.settings.write("pencilHoverMovesPointer", value)
         }
@@ -76,10 +75,10 @@ DisclosureGroup {
             model: [
             // Qt 6.4's lint misses the file's ids inside a delegate; they are in scope at run time.
             // qmllint disable unqualified
-                { key: "threeFingerVertSwipe", title: "3-Finger Up/Down", options: group.vertical },
-                { key: "threeFingerHorizSwipe", title: "3-Finger Left/Right", options: group.horizontal },
-                { key: "fourFingerVertSwipe", title: "4-Finger Up/Down", options: group.vertical },
-                { key: "fourFingerHorizSwipe", title: "4-Finger Left/Right", options: group.horizontal }
+                { key: "threeFingerVertSwipe", title: ControlsTexts.threeFingerVertical, options: ControlsTexts.vertical },
+                { key: "threeFingerHorizSwipe", title: ControlsTexts.threeFingerHorizontal, options: ControlsTexts.horizontal },
+                { key: "fourFingerVertSwipe", title: ControlsTexts.fourFingerVertical, options: ControlsTexts.vertical },
+                { key: "fourFingerHorizSwipe", title: ControlsTexts.fourFingerHorizontal, options: ControlsTexts.horizontal }
             ]
             PickerRow {
                 required property var modelData

@@ -5,7 +5,7 @@ import "ClientPlatforms.js" as ClientPlatforms
 
 // The tray popover: status, a waiting pairing request, the input-access warning, the connected
 // devices, the dictation status and the commands of the application. It keeps no state; every
-// action calls the object that owns what it changes.
+// action calls the object that owns what it changes. Escape closes it.
 Rectangle {
     id: root
     required property RavuServer server
@@ -18,6 +18,9 @@ Rectangle {
     readonly property bool hasRequest: request !== undefined && request !== null
     readonly property var clients: server.connectedClients
     readonly property color secondary: brand.inkOpacity(0.55)
+    readonly property string requestId: hasRequest ? request.id : ""
+    // A newer request must not find Allow focused already: a stray key would approve it.
+    onRequestIdChanged: if (approveButton.activeFocus || denyButton.activeFocus) root.forceActiveFocus()
 
     implicitWidth: 316
     implicitHeight: column.implicitHeight + 28
@@ -26,6 +29,11 @@ Rectangle {
     radius: 12
     border.width: 1
     border.color: brand.hairline
+
+    Shortcut {
+        sequence: "Escape"
+        onActivated: root.shell.closePopover()
+    }
 
     ColumnLayout {
         id: column
@@ -42,7 +50,7 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
-                    text: "Ravu"
+                    text: PopoverTexts.title
                     font.pixelSize: RavuBrand.textSize.headline
                     font.weight: Font.Bold
                     color: root.brand.ink
@@ -92,7 +100,7 @@ Rectangle {
                 Text {
                     objectName: "pairingDeviceText"
                     Layout.fillWidth: true
-                    text: root.hasRequest ? root.request.deviceName + " wants to pair" : ""
+                    text: root.hasRequest ? root.request.deviceName + PopoverTexts.wantsToPair : ""
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: RavuBrand.textSize.subheadline
@@ -101,7 +109,7 @@ Rectangle {
                 }
                 Text {
                     objectName: "pairingCodeText"
-                    text: root.hasRequest ? "Code: " + root.request.verificationCode : ""
+                    text: root.hasRequest ? PopoverTexts.code(root.request.verificationCode) : ""
                     textFormat: Text.PlainText
                     font.pixelSize: RavuBrand.textSize.title3
                     font.weight: Font.Bold
@@ -110,17 +118,18 @@ Rectangle {
                 RowLayout {
                     spacing: 8
                     BrandButton {
+                        id: denyButton
                         objectName: "denyButton"
                         brand: root.brand
-                        text: "Deny"
+                        text: PopoverTexts.deny
                         onClicked: root.server.rejectPendingPairRequest()
                     }
                     BrandButton {
+                        id: approveButton
                         objectName: "approveButton"
                         brand: root.brand
                         kind: "prominent"
-                        text: "Allow & Pair"
-                        focusPolicy: Qt.NoFocus
+                        text: PopoverTexts.allowAndPair
                         onClicked: root.server.approvePendingPairRequest()
                     }
                 }
@@ -135,7 +144,7 @@ Rectangle {
             kind: "prominent"
             tint: root.brand.appleOrange
             symbol: "exclamationmark.triangle.fill"
-            text: "Allow Device Control (Required)"
+            text: PopoverTexts.allowDeviceControl
             onClicked: root.permissions.promptAccessibility()
         }
 
@@ -146,7 +155,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 6
             Text {
-                text: "Connected Devices"
+                text: PopoverTexts.connectedDevices
                 font.pixelSize: RavuBrand.textSize.caption
                 font.weight: Font.DemiBold
                 color: root.secondary
@@ -182,7 +191,7 @@ Rectangle {
                         Text {
                             id: usbText
                             anchors.centerIn: parent
-                            text: "USB"
+                            text: PopoverTexts.usb
                             font.pixelSize: RavuBrand.textSize.caption2
                             font.weight: Font.Bold
                             color: root.brand.appleBlue
@@ -218,7 +227,7 @@ Rectangle {
             Layout.fillWidth: true
             brand: root.brand
             symbol: "slider.horizontal.3"
-            text: "Open Ravu Companion…"
+            text: PopoverTexts.openWindow
             onClicked: root.shell.openSetupWindow()
         }
         RowLayout {
@@ -229,7 +238,7 @@ Rectangle {
                 brand: root.brand
                 symbol: "doc.on.doc"
                 controlSize: "small"
-                text: "Copy Diagnostics"
+                text: PopoverTexts.copyDiagnostics
                 onClicked: root.shell.copyDiagnostics()
             }
             Item { Layout.fillWidth: true }
@@ -248,7 +257,7 @@ Rectangle {
             BrandCheckBox {
                 objectName: "launchAtLogin"
                 brand: root.brand
-                text: "Launch at Login"
+                text: PopoverTexts.launchAtLogin
                 checked: root.permissions.launchAtLoginEnabled
                 onToggled: root.permissions.toggleLaunchAtLogin()
             }
@@ -257,7 +266,7 @@ Rectangle {
                 objectName: "quitButton"
                 brand: root.brand
                 kind: "borderless"
-                text: "Quit"
+                text: PopoverTexts.quit
                 onClicked: root.shell.quit()
             }
         }

@@ -13,12 +13,8 @@ ColumnLayout {
     readonly property DictationPanel panel: view.dictationPanel
     readonly property BrandPalette brand: view.brand
     readonly property string mode: view.speechEngine.mode
-    readonly property string engineTitle: mode === "macShortcut" ? "External Mac Hotkey" : "Whisper Offline"
-    readonly property string engineDetail: mode === "macShortcut"
-        ? "Presses your configured Mac hotkey to drive the dictation app you use on this desktop."
-        : mode === "localWhisper"
-        ? "On-demand whisper.cpp Whisper running locally on the CPU — best for 99 languages, heavy accents, or noisy rooms."
-        : "Automatic whisper.cpp Whisper fallback: this system has no built-in speech engine."
+    readonly property string engineTitle: VoiceTexts.engineTitle(mode)
+    readonly property string engineDetail: VoiceTexts.engineDetail(mode)
 
     spacing: 14
 
@@ -48,7 +44,7 @@ ColumnLayout {
                 StatusBadge {
                     objectName: "readinessBadge"
                     brand: tab.brand
-                    title: tab.view.speechEngine.ready ? "Ready" : "On Demand"
+                    title: tab.view.speechEngine.ready ? VoiceTexts.ready : VoiceTexts.onDemand
                     active: tab.view.speechEngine.ready
                     activeColor: tab.brand.appleGreen
                 }
@@ -58,8 +54,8 @@ ColumnLayout {
                 objectName: "smartPolish"
                 brand: tab.brand
                 checked: tab.settings.smartPolishTranscripts
-                title: "Smart Polish (On-Device LLM · $0 Local)"
-                explanation: "Fixes mid-thought restarts, homophones, pauses, fillers & spoken lists privately on your Mac's CPU."
+                title: VoiceTexts.smartPolish
+                explanation: VoiceTexts.smartPolishDetail
                 labelSpacing: 3
                 onToggled: value => tab.settings.write("smartPolishTranscripts", value)
                 Text {
@@ -82,8 +78,8 @@ ColumnLayout {
             SwitchRow {
                 objectName: "liveTyping"
                 brand: tab.brand
-                title: "Auto-Type on Long Pauses (4.5s)"
-                explanation: "Off (recommended): live preview on iPhone, then insert one polished thought on Stop/Send."
+                title: VoiceTexts.liveTyping
+                explanation: VoiceTexts.liveTypingDetail
                 checked: tab.settings.streamDictationLive
                 onToggled: value => tab.settings.write("streamDictationLive", value)
             }

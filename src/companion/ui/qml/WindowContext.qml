@@ -9,6 +9,8 @@ QtObject {
     required property ShellActions shell
     required property AppearanceSetting appearance
     required property PairingLink pairingLink
+    required property PairingCodeReveal pairingCode
+    required property DiscoveryStatus discovery
     required property DictationPanel dictationPanel
     required property SpeechEngineStatus speechEngine
     required property PowerModeChoice powerMode

@@ -7,6 +7,8 @@
 #include "companion/ui/AppearanceSetting.h"
 #include "companion/ui/DesktopColorScheme.h"
 #include "companion/ui/DictationPanel.h"
+#include "companion/ui/DiscoveryStatus.h"
+#include "companion/ui/PairingCodeReveal.h"
 #include "companion/ui/PairingLink.h"
 #include "companion/ui/PowerModeChoice.h"
 #include "companion/ui/ServerSettings.h"
@@ -76,20 +78,23 @@ struct ViewFixture : ServerFixture {
         speechEngine.emplace(*server);
         powerMode.emplace(*server);
         trackpad.emplace(*server);
+        discovery.emplace(*server);
     }
 
     // What the popover is given.
-    QVariantMap popoverProperties() {
+    QVariantMap popoverProperties(bool hasTray = true) {
         return {{"server", QVariant::fromValue<QObject*>(&*server)},
-                {"shell", QVariant::fromValue<QObject*>(&shell)},
+                {"shell", QVariant::fromValue<QObject*>(hasTray ? &shell : &traylessShell)},
                 {"appearance", QVariant::fromValue<QObject*>(&appearance)},
                 {"speechEngine", QVariant::fromValue<QObject*>(&*speechEngine)}};
     }
     // What the window is given.
-    QVariantMap properties() {
-        QVariantMap all = popoverProperties();
+    QVariantMap properties(bool hasTray = true) {
+        QVariantMap all = popoverProperties(hasTray);
         all.insert("settings", QVariant::fromValue<QObject*>(&*settings));
         all.insert("pairingLink", QVariant::fromValue<QObject*>(&*pairingLink));
+        all.insert("pairingCode", QVariant::fromValue<QObject*>(&pairingCode));
+        all.insert("discovery", QVariant::fromValue<QObject*>(&*discovery));
         all.insert("dictationPanel", QVariant::fromValue<QObject*>(&*dictationPanel));
         all.insert("powerMode", QVariant::fromValue<QObject*>(&*powerMode));
         all.insert("trackpad", QVariant::fromValue<QObject*>(&*trackpad));
@@ -117,13 +122,20 @@ struct ViewFixture : ServerFixture {
     std::optional<ui::SpeechEngineStatus> speechEngine;
     std::optional<ui::PowerModeChoice> powerMode;
     std::optional<ui::TrackpadChoices> trackpad;
+    std::optional<ui::DiscoveryStatus> discovery;
+    ui::PairingCodeReveal pairingCode{shellClock};
     int openRequests = 0;
     int powerSettingsOpened = 0;
-    ui::ShellActions shell{{.openSetupWindow = [this] { ++openRequests; },
-                            .copyDiagnostics = {},
-                            .quit = {},
-                            .supportID = [] { return QStringLiteral("RAVU-AB12-CD34"); },
-                            .openPowerSettings = [this] { ++powerSettingsOpened; }}};
+    int popoverCloses = 0;
+    int quits = 0;
+    ui::ShellActions::Hooks hooks{.openSetupWindow = [this] { ++openRequests; },
+                                  .closePopover = [this] { ++popoverCloses; },
+                                  .copyDiagnostics = {},
+                                  .quit = [this] { ++quits; },
+                                  .supportID = [] { return QStringLiteral("RAVU-AB12-CD34"); },
+                                  .openPowerSettings = [this] { ++powerSettingsOpened; }};
+    ui::ShellActions shell{hooks, true};
+    ui::ShellActions traylessShell{hooks, false};
 };
 
 // The number of settings snapshots that reached `client` (its other messages are passed over).
