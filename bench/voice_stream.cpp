@@ -8,18 +8,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <cmath>
 
 #include "RatioReporter.h"
 #include "SpeechLikeAudio.h"
-#include "companion/input/InputInjector.h"
-#include "companion/voice/streams/VoiceStreams.h"
+#include "VoiceBench.h"
+#include "core/support/AtomicFile.h"
 #include "core/support/LittleEndian.h"
-#include "testing/DictationEngineStandIns.h"
-#include "testing/InjectorStandIns.h"
-#include "testing/ManualInputClock.h"
-#include "testing/platform/events/RecordingEventSink.h"
+#include "testing/TemporaryFolder.h"
 
 namespace {
 
@@ -27,47 +23,8 @@ using namespace ravu;
 
 constexpr std::size_t kChunkBytes = 640;  // 20 ms at 16 kHz
 
-// A channel that goes nowhere: the sender below looks at the messages only.
-class NoChannel final : public RavuTransportChannel {
-public:
-    bool isUSB() const override { return false; }
-    std::optional<std::int64_t> usbDeviceID() const override { return std::nullopt; }
-    void send(Bytes, SendCompletion) override {}
-    void receiveExact(std::size_t, ReceiveCompletion) override {}
-    void cancel() override {}
-};
-
-struct VoiceBench {
-    explicit VoiceBench(bool engineReady) {
-        ControlSettings settings{};
-        settings.dictationMode = DictationEngineMode::localWhisper;
-        injector.emplace(settings, standIns.backendsWith(events, clock));
-        if (engineReady) {
-            writeFileAtomically(speech.models / "ggml-large-v3-turbo.bin", "model");
-            speech.engine().preloadSelectedModel();
-            while (!speech.engine().loadState().isReady()) QCoreApplication::processEvents();
-        }
-        voice.emplace(*injector, speech.engine(), [this](RavuTransportChannel&, const RavuControlMessage& message) {
-            const auto* status = std::get_if<msg::VoiceStatus>(&message);
-            if (!status) return;
-            if (status->payload.state == VoiceStatusUpdate::State::completed) ++completed;
-            if (status->payload.state == VoiceStatusUpdate::State::listening && status->payload.transcript) ++previews;
-        });
-    }
-
-    ravu::testing::ScriptedDictation speech;
-    platform::RecordingEventSink events;
-    ravu::testing::ManualInputClock clock;
-    ravu::testing::InjectorStandIns standIns;
-    std::optional<InputInjector> injector;
-    std::shared_ptr<RavuTransportChannel> channel = std::make_shared<NoChannel>();
-    std::optional<VoiceStreams> voice;
-    int completed = 0;
-    int previews = 0;
-};
-
 void chunkPath(benchmark::State& state) {
-    VoiceBench bench(false);
+    bench::VoiceBench bench;
     const Bytes chunk(bench::speechLikePcm(0.02, 16000));
     const Uuid session = Uuid::random();
     std::size_t sent = 0;
@@ -106,23 +63,21 @@ void plainAppendAndLoudness(benchmark::State& state) {
 }
 
 void endToCompleted(benchmark::State& state) {
-    VoiceBench bench(true);
+    bench::VoiceBench bench;
+    const ravu::testing::TemporaryFolder folder;
+    writeFileAtomically(folder / "model", "model");  // the scripted loader takes any file
+    if (!bench.loadModel(folder / "model")) {
+        state.SkipWithError("the scripted model did not load");
+        return;
+    }
     const Bytes utterance = bench::speechLikePcm(5.0, 16000);
     const Uuid session = Uuid::random();
-    QTimer tick;  // wakes the waits below while the worker's results are on their way
-    tick.start(1);
     for (auto _ : state) {
         state.PauseTiming();
         const Uuid voiceID = Uuid::random();
-        bench.voice->open(session, {voiceID, 16000, false}, bench.channel);
-        // One chunk: the one preview it starts is over before the timed part.
-        const int previews = bench.previews;
-        bench.voice->handleIncomingVoiceChunk(utterance, session, bench.channel);
-        while (bench.previews == previews) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const int before = bench.completed;
+        bench.bufferUtterance(session, voiceID, utterance);
         state.ResumeTiming();
-        bench.voice->finishVoiceStream(session, voiceID, false, bench.channel);
-        while (bench.completed == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        bench.finishUtterance(session, voiceID);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -49,8 +50,13 @@ public:
         set("XDG_DATA_HOME", m_folder / "data");
         set("XDG_CACHE_HOME", m_folder / "cache");
         set("XDG_RUNTIME_DIR", m_folder / "runtime");
-        // No desktop services: the tray host, if any, is the test's.
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // No desktop services: the tray host, if any, is the test's. Buses that lead nowhere, not
+        // none: without an address the bus library would start a session bus of its own, which
+        // starts the machine's services on demand (the accessibility bus, the document portal
+        // with its file system in the runtime folder); the system bus would reach the machine's
+        // logind and avahi-daemon.
+        set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (m_folder / "no-session-bus").string());
+        set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (m_folder / "no-system-bus").string());
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         if (display.empty()) {
@@ -81,7 +87,10 @@ private:
     TemporaryFolder m_folder;
 };
 
-// One run of ravu-companion; ended with SIGKILL if the test leaves it running.
+// One run of ravu-companion; ended with SIGKILL if the test leaves it running. It runs in a
+// network namespace of its own, where its fixed ports are free whatever else runs on this machine
+// (another launch of this test, a companion of the user's); unshare replaces itself with it, so
+// the process is the companion's. The X display's socket file reaches across namespaces.
 class CompanionProcess {
 public:
     CompanionProcess(const CompanionHome& home, const std::string& display, const QStringList& arguments = {},
@@ -91,7 +100,11 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.start(QStringLiteral(RAVU_COMPANION_EXECUTABLE), arguments);
+        QStringList unshare = {QStringLiteral("--net")};
+        if (::geteuid() != 0) unshare.prepend(QStringLiteral("--map-current-user"));
+        m_process.start(
+            QStringLiteral("unshare"),
+            unshare + QStringList{QStringLiteral("--"), QStringLiteral(RAVU_COMPANION_EXECUTABLE)} + arguments);
         m_process.waitForStarted();
     }
     ~CompanionProcess() {

@@ -59,18 +59,19 @@ private:
     pid_t m_pid = -1;
 };
 
-// dbus-daemon with the session configuration, which lets its one user do anything; it stands in
-// for the system bus too.
+// dbus-daemon with a configuration of the tests' own, which lets its one user do anything and
+// activates no service (a call to a name nobody owns fails instead of starting the machine's
+// portal or accessibility bus); it stands in for the system bus too.
 class PrivateBus {
 public:
     PrivateBus() {
         int report[2];
         if (::pipe(report) != 0) return;
         ::fcntl(report[0], F_SETFD, FD_CLOEXEC);
-        m_daemon =
-            std::make_unique<ChildProcess>(std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
-                                                                    "--print-address=" + std::to_string(report[1])},
-                                           std::vector<std::string>{}, report[1]);
+        m_daemon = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"dbus-daemon", "--config-file=" RAVU_TEST_FIXTURES "/dbus/private-bus.conf",
+                                     "--nofork", "--print-address=" + std::to_string(report[1])},
+            std::vector<std::string>{}, report[1]);
         ::close(report[1]);
         m_address = readLine(report[0]);
         ::close(report[0]);

@@ -6,6 +6,8 @@
 // the engine's worker thread, so their state is guarded; loads and recognitions can be held until
 // the test releases them.
 
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,7 @@ struct WhisperCall {
     std::size_t sampleCount = 0;
     int sampleRate = 0;
     std::vector<int> promptTokens;
+    bool cancelled = false;  // its caller called it off while it was held
 };
 
 // What a scripted Whisper model answers. Shared by the loader and its pipelines.
@@ -43,21 +47,28 @@ struct WhisperScript {
     std::vector<std::string> encodedTexts;
     std::vector<int> encodedTokens = {11, 12, 13};
     int firstSpecialTokenId = 50256;
-    // Held recognitions wait, in the order they began, until the test lets each one answer.
+    // Held recognitions wait, in the order they began, until the test lets each one answer; one
+    // whose caller cancels it gives up its place.
     std::condition_variable changed;
     bool holding = false;
-    std::size_t released = 0;
+    std::deque<std::size_t> waiting;  // held calls, by their number from 1
+    std::set<std::size_t> releasedCalls;
+    std::size_t releasesAhead = 0;  // releases before any call waited for them
 
     void holdRecognitions() {
         std::lock_guard lock(mutex);
         holding = true;
-        released = calls.size();
     }
     // Lets the next held recognition answer `answer`.
     void release(platform::Result<std::vector<std::string>> answer) {
         std::lock_guard lock(mutex);
         answers.push_back(std::move(answer));
-        ++released;
+        if (waiting.empty()) {
+            ++releasesAhead;
+        } else {
+            releasedCalls.insert(waiting.front());
+            waiting.pop_front();
+        }
         changed.notify_all();
     }
     void awaitRecognitionsBegun(std::size_t count) {
@@ -79,13 +90,29 @@ public:
         return m_script->encodedTokens;
     }
     int firstSpecialTokenId() const override { return m_script->firstSpecialTokenId; }
-    platform::Result<std::vector<std::string>> transcribe(std::span<const float> samples, int sampleRate,
-                                                          std::span<const int> promptTokens) override {
+    platform::Result<std::vector<std::string>> transcribe(std::vector<float> samples, int sampleRate,
+                                                          std::span<const int> promptTokens,
+                                                          const std::atomic<bool>* cancel) override {
+        using namespace std::chrono_literals;
         std::unique_lock lock(m_script->mutex);
         m_script->calls.push_back({samples.size(), sampleRate, {promptTokens.begin(), promptTokens.end()}});
         m_script->changed.notify_all();
-        const std::size_t ticket = m_script->calls.size();
-        m_script->changed.wait(lock, [&] { return !m_script->holding || m_script->released >= ticket; });
+        const std::size_t call = m_script->calls.size();
+        if (m_script->holding && m_script->releasesAhead > 0) {
+            --m_script->releasesAhead;
+        } else if (m_script->holding) {
+            m_script->waiting.push_back(call);
+            // The caller's flag is no condition variable: looked at every few milliseconds.
+            while (m_script->holding && m_script->releasedCalls.count(call) == 0) {
+                if (cancel != nullptr && cancel->load()) {
+                    std::erase(m_script->waiting, call);
+                    m_script->calls[call - 1].cancelled = true;
+                    m_script->changed.notify_all();
+                    return platform::PlatformError{ECANCELED, "Cancelled"};
+                }
+                m_script->changed.wait_for(lock, 2ms);
+            }
+        }
         if (m_script->answers.empty()) return std::vector<std::string>{"hello world"};
         auto answer = m_script->answers.front();
         m_script->answers.pop_front();
@@ -97,8 +124,9 @@ private:
     std::string m_modelFile;
 };
 
-// Loads any file into a scripted pipeline; a file whose content is "broken" fails to load. Loads can
-// be held (`holdLoads`) until released one by one, to order them against other calls.
+// Loads any file into a scripted pipeline; a file whose content is "broken" fails to load as no
+// model, one whose content is "too big" for want of memory. Loads can be held (`holdLoads`) until
+// released one by one, to order them against other calls.
 struct LoadScript {
     std::mutex mutex;
     std::condition_variable changed;
@@ -128,9 +156,11 @@ public:
         m_shared->changed.notify_all();
         const std::size_t ticket = m_shared->loadedFiles.size() - m_shared->firstHeld;
         m_shared->changed.wait(lock, [&] { return !m_shared->holding || m_shared->released >= ticket; });
-        if (readWholeFile(modelFile) == "broken") {
-            return platform::PlatformError{22, "Could not load Whisper model " + modelFile.filename().string()};
+        const auto content = readWholeFile(modelFile);
+        if (content == "broken") {
+            return platform::PlatformError{EINVAL, "Could not load Whisper model " + modelFile.filename().string()};
         }
+        if (content == "too big") return platform::PlatformError{ENOMEM, "Out of memory for the model"};
         return std::shared_ptr<WhisperPipeline>(
             std::make_shared<ScriptedWhisperPipeline>(m_script, modelFile.filename().string()));
     }

@@ -226,8 +226,22 @@ private:
         }
         for (const auto& header : reply.headers) answer += header + "\r\n";
         answer += "Connection: close\r\n\r\n" + reply.body;
-        if (!sendAll(connection, answer)) return;
+        // A client that goes while the answer is still being sent has hung up just the same: on a
+        // busy machine it may drop a stalled answer before the whole head and body are out.
+        if (!sendAll(connection, answer)) {
+            if (reply.behaviour == Behaviour::stall) noteHangUp();
+            return;
+        }
         if (reply.behaviour == Behaviour::stall) holdUntilReleased(connection, reply.status);
+    }
+
+    void noteHangUp() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_holding = false;
+            m_clientHungUp = true;
+        }
+        m_changed.notify_all();
     }
 
     static bool sendAll(int connection, std::string_view data) {
@@ -256,11 +270,7 @@ private:
             if (fds[0].revents != 0) {
                 char byte;
                 if (::recv(connection, &byte, 1, MSG_PEEK) <= 0) {
-                    lock.lock();
-                    m_holding = false;
-                    m_clientHungUp = true;
-                    lock.unlock();
-                    m_changed.notify_all();
+                    noteHangUp();
                     return false;
                 }
             }

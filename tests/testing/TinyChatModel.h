@@ -25,6 +25,7 @@ struct TinyChatModelSpec {
     bool loop = false;                 // repeat the last piece instead of ending the turn
     bool silent = false;               // end the turn at once
     int seed = 7;
+    int merges = 4000;  // fewer leave the polish prompt in more tokens
 };
 
 namespace detail {
@@ -61,6 +62,8 @@ inline std::filesystem::path tinyChatModel(const std::string& corpus, const Tiny
     for (const auto& piece : spec.reply) arguments.insert(arguments.end(), {"--reply", piece});
     if (spec.loop) arguments.push_back("--loop");
     if (spec.silent) arguments.push_back("--silent");
+    if (spec.merges != TinyChatModelSpec{}.merges)
+        arguments.insert(arguments.end(), {"--merges", std::to_string(spec.merges)});
 
     std::string key = readWholeFile(RAVU_TINY_CHAT_MODEL_SCRIPT).value_or("") + corpus;
     for (const auto& argument : arguments) key += '\0' + argument;

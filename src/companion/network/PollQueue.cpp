@@ -216,6 +216,10 @@ void PollQueue::run(const std::shared_ptr<State>& state) {
         if (count < 2 || fds[1].revents == 0) continue;
 
         lock.lock();
+        // Tasks posted while it waited run first: they were asked for before this readiness was
+        // seen (a receive replaced before its bytes came must not be handed them). The descriptor
+        // stays readable, so the next round finds it again.
+        if (!state->tasks.empty()) continue;
         const bool stillWatched = state->watchGeneration == generation && !state->watchPaused;
         if (stillWatched && (fds[1].revents & POLLNVAL) != 0) {
             // Closed behind the watch: stop polling it rather than spin.

@@ -11,7 +11,8 @@ namespace ravu {
 
 // A named thread that runs posted tasks one at a time in order, one-shot timers, and optionally a
 // handler whenever one watched descriptor is readable (or has ended). Tasks, timers and the watch
-// handler never run at the same time. Unlike the plain SerialQueue it waits in poll(), so it can
+// handler never run at the same time, and a task posted while the queue waits runs before the
+// handler that the same wait woke for. Unlike the plain SerialQueue it waits in poll(), so it can
 // wait on a descriptor and a deadline, and it may be destroyed from one of its own tasks.
 //
 // Destroying the queue runs the tasks already posted (they find their owner gone through the

@@ -54,7 +54,7 @@ void PairingCoordinator::resetSecret() {
     m_identity.secretBase64 = base64Encode(RavuCipher::generateSecret());
     m_links.files.saveIdentity(m_identity);
     m_cipher = std::make_unique<RavuCipher>(*m_identity.secretData());
-    m_links.sessions.endAll();
+    m_links.sessions.endAll(SessionTable::EndReason::secretReset);
     rebuildPairingURI();
     qCInfo(lcNetwork, "Rotated pairing secret and disconnected active clients");
 }

@@ -26,12 +26,12 @@ void PairingCoordinator::handlePairingFrame(const Bytes& body, const Uuid& sessi
     SessionTable& sessions = m_links.sessions;
     const auto request = pairRequestIn(body);
     if (!request) {
-        sessions.end(sessionID);
+        sessions.end(sessionID, SessionTable::EndReason::badFrame);
         return;
     }
     if (const std::optional<Uuid> older = sessions.awaitingPairing(); older && *older != sessionID) {
         // A newer request replaces the older one, whose connection is closed without an answer.
-        sessions.end(*older);
+        sessions.end(*older, SessionTable::EndReason::replaced);
     }
     sessions.awaitPairing(sessionID);
     const std::string code =
@@ -57,7 +57,7 @@ void PairingCoordinator::approve() {
     const Channel channel = m_links.sessions.channelOf(*sessionID);
     const auto payload = buildCurrentPayload();
     if (!payload || !channel) {
-        m_links.sessions.end(*sessionID);
+        m_links.sessions.end(*sessionID, SessionTable::EndReason::pairingAnswered);
         return;
     }
     rebuildPairingURIFrom(*payload);
@@ -73,13 +73,13 @@ void PairingCoordinator::sendApproval(const Uuid& sessionID, const Channel& chan
             RavuPairingHandshake::encodeFrame(pairing::Approved{RavuPairingHandshake::sealApproval(request, payload)});
     } catch (const std::exception& error) {
         m_links.telemetry.recordError("mac_pair_seal_failed", "pairing", error.what());
-        m_links.sessions.end(sessionID);
+        m_links.sessions.end(sessionID, SessionTable::EndReason::pairingAnswered);
         return;
     }
     channel->send(std::move(frame),
                   [relay = m_mainThread, this, sessionID, request](std::optional<TransportError> error) {
                       relay->run([this, sessionID, request, failed = error.has_value()] {
-                          m_links.sessions.end(sessionID);
+                          m_links.sessions.end(sessionID, SessionTable::EndReason::pairingAnswered);
                           if (failed) {
                               qCWarning(lcNetwork, "Pairing approval could not be delivered");
                               return;
@@ -108,11 +108,11 @@ void PairingCoordinator::reject() {
     try {
         frame = RavuPairingHandshake::encodeFrame(pairing::Rejected{kRejectionText});
     } catch (const std::exception&) {
-        m_links.sessions.end(*sessionID);
+        m_links.sessions.end(*sessionID, SessionTable::EndReason::pairingAnswered);
         return;
     }
     channel->send(std::move(frame), [relay = m_mainThread, this, id = *sessionID](std::optional<TransportError>) {
-        relay->run([this, id] { m_links.sessions.end(id); });
+        relay->run([this, id] { m_links.sessions.end(id, SessionTable::EndReason::pairingAnswered); });
     });
 }
 

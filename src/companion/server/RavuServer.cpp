@@ -90,7 +90,7 @@ void RavuServer::stop() {
     m_started = false;
     m_usbBridge->stop();
     setAttachedUSBDeviceCount(0);
-    m_sessions->endAll();
+    m_sessions->endAll(SessionTable::EndReason::stop);
     m_voice->dropAllStreams();
     m_clipboard->stop();
     m_keepAwake->stop();

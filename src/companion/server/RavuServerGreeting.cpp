@@ -42,6 +42,7 @@ void RavuServer::handleHello(const ClientHello& hello, const Uuid& sessionID, Ra
     m_sessions->send(channel, msg::ClipboardStatus{m_clipboard->greet()});
 
     const QString shownName = peerDisplayNameText(hello.deviceName);
+    m_sessions->setShownName(sessionID, shownName.toStdString());
     setStatusMessage(QStringLiteral("Connected to ") + shownName + (isUSB ? QStringLiteral(" (USB)") : QString()));
     qCInfo(lcNetwork, "Client connected: %s (%s, %s)", qUtf8Printable(shownName),
            std::string(rawValue(hello.platform)).c_str(), isUSB ? "USB" : "Wi-Fi");

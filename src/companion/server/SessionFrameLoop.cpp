@@ -40,7 +40,7 @@ void SessionTable::receive(const Uuid& sessionID, const Channel& channel, std::s
         relay->run([this, sessionID, weak, count, then, bytes = std::move(bytes)] {
             const auto channel = weak.lock();
             if (!channel || !bytes || bytes->size() != count || find(sessionID) == nullptr) {
-                end(sessionID);
+                end(sessionID, EndReason::peerClosed);
                 return;
             }
             then(channel, *bytes);
@@ -57,7 +57,7 @@ void SessionTable::receiveNextFrame(const Uuid& sessionID, const Channel& channe
         }
         const auto length = frameLength(header);
         if (!length) {
-            end(sessionID);
+            end(sessionID, EndReason::badFrame);
             return;
         }
         receive(sessionID, channel, static_cast<std::size_t>(*length),
@@ -73,7 +73,7 @@ void SessionTable::receivePairingFrame(const Uuid& sessionID, const Channel& cha
     receive(sessionID, channel, 4, [this, sessionID](const Channel& channel, const Bytes& header) {
         const auto length = frameLength(header);
         if (!length || *length > kMaxPairingBodyLength) {
-            end(sessionID);
+            end(sessionID, EndReason::badFrame);
             return;
         }
         receive(sessionID, channel, static_cast<std::size_t>(*length),
@@ -114,7 +114,7 @@ void SessionTable::rejectControlFrame(const Uuid& sessionID, const Channel& chan
         m_links.telemetry.recordError("mac_auth_frame_rejected", "network", description, std::move(properties));
     }
     channel->cancel();
-    end(sessionID);
+    end(sessionID, EndReason::badFrame);
 }
 
 }  // namespace ravu

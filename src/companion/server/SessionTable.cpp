@@ -2,6 +2,7 @@
 
 #include "companion/input/InputClock.h"
 #include "companion/server/PeerEventLimiter.h"
+#include "platform/Logging.h"
 #include "platform/MainThreadRelay.h"
 
 namespace ravu {
@@ -22,7 +23,7 @@ SessionTable::~SessionTable() { m_mainThread->detach(); }
 Uuid SessionTable::open(Channel channel, std::string peer) {
     const Uuid sessionID = Uuid::random();
     const Channel reading = channel;
-    m_sessions.emplace(sessionID, Session{std::move(channel), std::move(peer), m_nextSequence++});
+    m_sessions.emplace(sessionID, Session{std::move(channel), std::move(peer), m_nextSequence++, false, {}});
     enforceUnprovenLimit(sessionID);
     m_links.clock.callAfter(m_limits.unprovenTimeout, this, [this, sessionID] { closeIfStillUnproven(sessionID); });
     receiveNextFrame(sessionID, reading);
@@ -49,14 +50,14 @@ void SessionTable::enforceUnprovenLimit(const Uuid& newest) {
             }
         }
         if (unproven <= m_limits.maxUnproven || oldest == nullptr) return;
-        end(Uuid(*oldest));
+        end(Uuid(*oldest), EndReason::replaced);
     }
 }
 
 void SessionTable::closeIfStillUnproven(const Uuid& sessionID) {
     const Session* session = find(sessionID);
     if (session == nullptr || isExempt(sessionID, *session)) return;
-    end(sessionID);
+    end(sessionID, EndReason::timeout);
 }
 
 const SessionTable::Session* SessionTable::find(const Uuid& sessionID) const {
@@ -69,9 +70,49 @@ SessionTable::Channel SessionTable::channelOf(const Uuid& sessionID) const {
     return session != nullptr ? session->channel : nullptr;
 }
 
-void SessionTable::end(const Uuid& sessionID) {
+std::string_view SessionTable::endReasonText(EndReason reason) {
+    switch (reason) {
+        case EndReason::peerClosed:
+            return "peer closed";
+        case EndReason::badFrame:
+            return "bad frame";
+        case EndReason::timeout:
+            return "timeout";
+        case EndReason::replaced:
+            return "replaced";
+        case EndReason::pairingAnswered:
+            return "pairing answered";
+        case EndReason::secretReset:
+            return "secret reset";
+        case EndReason::stop:
+            return "stop";
+    }
+    return {};
+}
+
+// A client's end is news; a connection that never proved the key (a pairing request, a port
+// scan) is told only at the debug level, so that churn cannot flood the log.
+void SessionTable::logEnd(const Session& session, EndReason reason) {
+    const std::string_view why = endReasonText(reason);
+    if (!session.proven) {
+        qCDebug(lcNetwork, "Unproven connection from %s closed (%.*s)", session.peer.c_str(),
+                static_cast<int>(why.size()), why.data());
+        return;
+    }
+    const std::string& who = session.shownName.empty() ? session.peer : session.shownName;
+    qCInfo(lcNetwork, "Client disconnected: %s (%.*s)", who.c_str(), static_cast<int>(why.size()), why.data());
+}
+
+void SessionTable::setShownName(const Uuid& sessionID, std::string shownName) {
+    if (const auto found = m_sessions.find(sessionID); found != m_sessions.end()) {
+        found->second.shownName = std::move(shownName);
+    }
+}
+
+void SessionTable::end(const Uuid& sessionID, EndReason reason) {
     const auto found = m_sessions.find(sessionID);
     if (found == m_sessions.end()) return;
+    logEnd(found->second, reason);
     const Channel channel = std::move(found->second.channel);
     m_sessions.erase(found);
     const bool awaitedPairing = m_awaitingPairing == sessionID;
@@ -80,11 +121,11 @@ void SessionTable::end(const Uuid& sessionID) {
     m_hooks.ended(sessionID, awaitedPairing);
 }
 
-void SessionTable::endAll() {
+void SessionTable::endAll(EndReason reason) {
     std::vector<Uuid> sessions;
     sessions.reserve(m_sessions.size());
     for (const auto& entry : m_sessions) sessions.push_back(entry.first);
-    for (const auto& sessionID : sessions) end(sessionID);
+    for (const auto& sessionID : sessions) end(sessionID, reason);
 }
 
 void SessionTable::awaitPairing(const Uuid& sessionID) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "companion/network/RavuTransportChannel.h"
@@ -35,6 +36,18 @@ class SessionTable final : public QObject {
 public:
     using Channel = std::shared_ptr<RavuTransportChannel>;
 
+    // Why a session ended, for the log.
+    enum class EndReason {
+        peerClosed,       // the client closed the connection, or it broke
+        badFrame,         // a frame that could not be read, opened or decoded
+        timeout,          // it proved nothing in time
+        replaced,         // a newer connection took its place
+        pairingAnswered,  // its pairing request was answered
+        secretReset,      // the pairing secret changed
+        stop,             // the server stopped
+    };
+    static std::string_view endReasonText(EndReason reason);
+
     struct Limits {
         std::size_t maxUnproven;
         std::chrono::milliseconds unprovenTimeout;
@@ -61,10 +74,14 @@ public:
 
     // Adds the channel as a new session and starts reading its frames.
     Uuid open(Channel channel, std::string peer);
-    // Every way a session ends comes here: its channel is cancelled, then `ended` is called. Later
-    // calls for the same session find nothing.
-    void end(const Uuid& sessionID);
-    void endAll();
+    // Every way a session ends comes here: its channel is cancelled, the end is logged with its
+    // reason (beside "Client connected" for a session that proved the key), then `ended` is
+    // called. Later calls for the same session find nothing.
+    void end(const Uuid& sessionID, EndReason reason);
+    void endAll(EndReason reason);
+
+    // The name the session's client greeted with, for the log of its end.
+    void setShownName(const Uuid& sessionID, std::string shownName);
 
     bool isEmpty() const { return m_sessions.empty(); }
     // The channel of an open session, or nothing.
@@ -91,7 +108,10 @@ private:
         std::string peer;        // the peer's address, or the USB device, for rate-limited reports
         std::uint64_t sequence;  // accept order
         bool proven = false;     // has delivered a control frame that opened with the key
+        std::string shownName;   // as greeted; empty before
     };
+
+    static void logEnd(const Session& session, EndReason reason);
 
     bool isExempt(const Uuid& sessionID, const Session& session) const;
     void enforceUnprovenLimit(const Uuid& newest);

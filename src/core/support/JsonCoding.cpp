@@ -19,8 +19,9 @@ std::string dumpJson(const JsonValue& value) {
 
 namespace {
 
-// The whole number a number literal names, when it names one within 64 bits ("2.0", "-0.0",
-// "25e-1" is not one); absent otherwise. Worked out on the digits, not on a rounded double.
+// The whole number a number literal names, when it names one within 64 bits ("2.0", "0e5";
+// "25e-1" is not one, and neither is a negative zero, which stays a double so that it keeps its
+// sign); absent otherwise. Worked out on the digits, not on a rounded double.
 std::optional<JsonValue> wholeNumberOf(std::string_view literal) {
     const bool negative = literal.starts_with('-');
     if (negative) literal.remove_prefix(1);
@@ -46,7 +47,7 @@ std::optional<JsonValue> wholeNumberOf(std::string_view literal) {
         digits.pop_back();
         ++exponent;
     }
-    if (digits.empty()) return JsonValue(std::uint64_t{0});  // every way of writing zero
+    if (digits.empty()) return negative ? std::nullopt : std::optional(JsonValue(std::uint64_t{0}));
     if (exponent < 0 || static_cast<std::int64_t>(digits.size()) + exponent > 20) return std::nullopt;
     digits.append(static_cast<std::size_t>(exponent), '0');
     std::uint64_t magnitude = 0;
@@ -68,7 +69,12 @@ public:
 
     bool null() { return m_builder.null(); }
     bool boolean(bool value) { return m_builder.boolean(value); }
-    bool number_integer(JsonValue::number_integer_t value) { return m_builder.number_integer(value); }
+    // The library reads the literal "-0" as the integer 0; it is kept as the double -0.0, as
+    // "-0.0" is (integer readers take either as 0).
+    bool number_integer(JsonValue::number_integer_t value) {
+        if (value == 0) return m_builder.number_float(-0.0, "-0");
+        return m_builder.number_integer(value);
+    }
     bool number_unsigned(JsonValue::number_unsigned_t value) { return m_builder.number_unsigned(value); }
     bool number_float(JsonValue::number_float_t value, const JsonValue::string_t& literal) {
         const auto whole = wholeNumberOf(literal);
@@ -116,6 +122,10 @@ JsonValue parseJson(std::string_view text, std::size_t maxNestingDepth) {
         throwDecoding(DecodingErrorKind::dataCorrupted, CodingPath{}, coding_text::kNotValidJson);
     }
     return value;
+}
+
+bool isNegativeZero(const JsonValue& value) {
+    return value.is_number_float() && value.get<double>() == 0.0 && std::signbit(value.get<double>());
 }
 
 bool nestsDeeperThan(const JsonValue& value, std::size_t limit) {
@@ -174,6 +184,7 @@ std::int64_t decodeSignedInteger(const JsonValue& value, const CodingPath& path,
         if (number > static_cast<std::uint64_t>(max)) outOfRange(path);
         return static_cast<std::int64_t>(number);
     }
+    if (isNegativeZero(value)) return 0;
     if (!value.is_number_integer()) outOfRange(path);  // not whole, or beyond 64 bits
     const auto number = value.get<std::int64_t>();
     if (number < min || number > max) outOfRange(path);
@@ -188,8 +199,7 @@ std::uint64_t decodeUnsignedInteger(const JsonValue& value, const CodingPath& pa
         if (number > max) outOfRange(path);
         return number;
     }
-    // Signed holds negatives, and the zero of "-0".
-    if (!value.is_number_integer() || value.get<std::int64_t>() != 0) outOfRange(path);
+    if (!isNegativeZero(value)) outOfRange(path);  // a negative number, not whole, or beyond 64 bits
     return 0;
 }
 

@@ -34,9 +34,13 @@ struct JsonCoder;
 std::string dumpJson(const JsonValue& value);
 // Throws DecodingError (dataCorrupted) when the text is not JSON, or nests arrays and objects
 // deeper than `maxNestingDepth` (a top-level object is one level). A number literal that names a
-// whole number within 64 bits, whatever its form ("2.0", "1e3"), is kept as that integer; any
+// whole number within 64 bits, whatever its form ("2.0", "1e3"), is kept as that integer, but for
+// a negative zero ("-0", "-0.0"), kept as the double -0.0 so that a double keeps its sign; any
 // other number, an integer beyond 64 bits included, is kept as the nearest double.
 JsonValue parseJson(std::string_view text, std::size_t maxNestingDepth = std::numeric_limits<std::size_t>::max());
+// The double -0.0, which integer readers take as 0. Besides "-0" and "-0.0" it is what a negative
+// literal too small for a double ("-1e-400") rounds to; such a literal reads as 0 too.
+bool isNegativeZero(const JsonValue& value);
 // Whether `value` nests arrays and objects deeper than `limit` levels.
 bool nestsDeeperThan(const JsonValue& value, std::size_t limit);
 
@@ -80,8 +84,9 @@ struct JsonCoder<double> {
     static double decode(const JsonValue& value, const CodingPath& path);
 };
 
-// Reads a JSON integer in [min, max]; a double is refused, since parseJson keeps every whole
-// number within 64 bits as an integer and a double may have rounded.
+// Reads a JSON integer in [min, max]; a double is refused (but for -0.0, read as 0), since
+// parseJson keeps every other whole number within 64 bits as an integer and a double may have
+// rounded.
 std::int64_t decodeSignedInteger(const JsonValue& value, const CodingPath& path, std::int64_t min, std::int64_t max);
 std::uint64_t decodeUnsignedInteger(const JsonValue& value, const CodingPath& path, std::uint64_t max);
 

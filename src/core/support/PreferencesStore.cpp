@@ -65,6 +65,7 @@ std::optional<std::int64_t> PreferencesStore::intValue(std::string_view key) con
         if (unsignedValue > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
         return static_cast<std::int64_t>(unsignedValue);
     }
+    if (isNegativeZero(*value)) return 0;
     if (!value->is_number_integer()) return std::nullopt;
     return value->get<std::int64_t>();
 }

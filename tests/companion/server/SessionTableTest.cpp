@@ -3,6 +3,7 @@
 #include "companion/server/NonceReplayGuard.h"
 #include "companion/server/SessionTable.h"
 #include "core/protocol/RavuPairingHandshake.h"
+#include "testing/LogCapture.h"
 #include "testing/companion/network/ChannelTestSupport.h"
 #include "testing/companion/server/ServerTestFixture.h"
 
@@ -90,8 +91,8 @@ TEST(SessionTable, EverySessionEndsOnceWithItsChannelClosed) {
     TableFixture f;
     const auto ending = f.open();
     const auto other = f.open();
-    f.table.end(ending.id);
-    f.table.end(ending.id);
+    f.table.end(ending.id, SessionTable::EndReason::stop);
+    f.table.end(ending.id, SessionTable::EndReason::stop);
     EXPECT_TRUE(ending.client.waitForClose());
     EXPECT_EQ(f.ended, (std::vector<std::pair<Uuid, bool>>{{ending.id, false}}));
 
@@ -127,6 +128,30 @@ TEST(SessionTable, ASessionAwaitingPairingIsExemptFromTheLimitsAndHearsNoBroadca
     ASSERT_TRUE(spinUntil([&] { return f.hasEnded(asking.id); }));
     EXPECT_EQ(f.ended.back(), (std::pair<Uuid, bool>{asking.id, true}));
     EXPECT_FALSE(f.table.awaitingPairing());
+}
+
+// A client's end is logged with its reason under the name it greeted with (its address when it
+// never greeted); a connection that never proved the key only at the debug level.
+TEST(SessionTable, EachEndIsLoggedWithItsReason) {
+    TableFixture f(1);
+    const test::LogCapture log("com.ravu.companion.Network");
+    const auto named = f.open();
+    f.prove(named);
+    f.table.setShownName(named.id, "Test Phone");
+    named.client.close();
+    ASSERT_TRUE(spinUntil([&] { return f.hasEnded(named.id); }));
+    const auto unnamed = f.open();
+    f.prove(unnamed);
+    f.table.end(unnamed.id, SessionTable::EndReason::stop);
+    const auto first = f.open();
+    const auto second = f.open();  // one unproven session may wait: the first gives way
+    ASSERT_TRUE(f.hasEnded(first.id));
+    f.clock.advance(30s);
+    ASSERT_TRUE(f.hasEnded(second.id));
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{"Client disconnected: Test Phone (peer closed)",
+                                                        "Client disconnected: peer (stop)",
+                                                        "Unproven connection from peer closed (replaced)",
+                                                        "Unproven connection from peer closed (timeout)"}));
 }
 
 }  // namespace

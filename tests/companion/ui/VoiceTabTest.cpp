@@ -247,5 +247,16 @@ TEST(VoiceTab, TheLocalModelRowFollowsTheDownload) {
               QColor::fromRgbF(0.19, 0.82, 0.35).rgb());
 }
 
+// A model whose context cannot hold the polish prompt fails its load, and the tab says why.
+TEST(VoiceTab, AModelTooSmallForThePromptShowsWhy) {
+    testing::ViewFixture fixture;
+    WindowScene window(fixture, "voice");
+    ASSERT_TRUE(fixture.loadLocalModel({.merges = 300}));
+    ASSERT_TRUE(spinUntil([&] { return window.shows("polishFailure"); }, 60s));
+    EXPECT_EQ(window.text("polishFailure"), QStringLiteral("This model's context is too small for the polish prompt"));
+    EXPECT_EQ(window.text("downloadButton"), QStringLiteral("Retry"));
+    EXPECT_EQ(fixture.voice.hub.requestCount(), 0u);
+}
+
 }  // namespace
 }  // namespace ravu

@@ -251,11 +251,37 @@ TEST_P(VoiceStatePictures, TheHotKeyEngineAndADownloadInProgress) {
 INSTANTIATE_TEST_SUITE_P(LightAndDark, VoiceStatePictures, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Dark" : "Light"); });
 
+// A polish model whose context cannot hold the prompt: the reason under the model row.
+TEST(VoicePolishFailurePicture, TheReasonShowsUnderTheModelRow) {
+    testing::ViewFixture fixture;
+    ASSERT_TRUE(fixture.loadLocalModel({.merges = 300}));
+    ASSERT_TRUE(spinUntil([&] { return fixture.polisher().state().kind == LocalPolishState::Kind::failed; },
+                          std::chrono::seconds(60)));
+
+    QmlScene scene("PairingAndSettingsView { width: 580; height: 1100 }", fixture.properties());
+    ASSERT_TRUE(scene.root());
+    scene.root()->setProperty("selectedTab", QStringLiteral("voice"));
+    scene.settle(250);
+    const QImage picture = scene.grab();
+    ASSERT_TRUE(picture.save(picturePath(QStringLiteral("tab-voice-light-polish-too-small"))));
+    QQuickItem* reason = scene.find("polishFailure");
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->property("text").toString(),
+              QStringLiteral("This model's context is too small for the polish prompt"));
+    const QRect box = reason->mapRectToScene(QRectF(0, 0, reason->width(), reason->height())).toAlignedRect();
+    EXPECT_TRUE(picture.rect().contains(box));
+    EXPECT_GT(distinctColours(picture.copy(box)), 2) << "nothing drawn there";
+}
+
 // What a phone's camera would read: the QR code in the drawn window, decoded by zbarimg. Spawned
-// directly rather than through QProcess, whose fork ThreadSanitizer cannot follow.
+// directly rather than through QProcess, whose fork ThreadSanitizer cannot follow. Only QR codes
+// are looked for: some random secrets draw a code in which zbarimg also finds a line barcode. And
+// no D-Bus message: zbarimg would announce what it read (the secret) on the machine's system bus.
 std::string decodedCodes(const QString& picture) {
     const std::string path = picture.toStdString();
-    const char* argv[] = {"zbarimg", "--quiet", "--raw", path.c_str(), nullptr};
+    const char* argv[] = {"zbarimg",   "--quiet",         "--raw",      "--nodbus",
+                          "-Sdisable", "-Sqrcode.enable", path.c_str(), nullptr};
     int output[2];
     if (::pipe2(output, O_CLOEXEC) != 0) return "no pipe";
     posix_spawn_file_actions_t actions;

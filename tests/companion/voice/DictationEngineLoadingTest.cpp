@@ -2,6 +2,7 @@
 
 #include "companion/voice/EngineFixture.h"
 #include "companion/voice/models/ModelFileTransfer.h"
+#include "testing/SmallDisk.h"
 
 namespace ravu::testing {
 namespace {
@@ -87,19 +88,46 @@ TEST_F(DictationEngineLoading, ReadinessOfEachModeByLoadState) {
     ScriptedWhisperLoader::releaseOneLoad(*loads);
 }
 
-TEST_F(DictationEngineLoading, AFailedLoadShowsItsErrorDropsTheFileAndTheNextTranscriptionFetchesItAgain) {
+TEST_F(DictationEngineLoading, ADamagedFileIsDroppedAndTheNextUtteranceStartsItsDownloadWithoutWaiting) {
     placeModel(WhisperModelOption::largeV3Turbo, "broken");
     loadSelectedModel();
     EXPECT_EQ(engine().loadState().label(), "Error: Could not load Whisper model ggml-large-v3-turbo.bin");
     EXPECT_FALSE(std::filesystem::exists(models / "ggml-large-v3-turbo.bin"));
 
-    hub.pushReply({.body = "lmgg and the rest of a good model"});
+    hub.pushReply({.behaviour = LoopbackHttpServer::Behaviour::hold, .body = "lmgg and the rest of a good model"});
+    const auto whileDownloading = transcribe(tonePcm(1.0));
+    ASSERT_FALSE(whileDownloading.ok());
+    EXPECT_EQ(whileDownloading.error().code, EAGAIN);
+    EXPECT_EQ(whileDownloading.error().description, "Downloading the speech model (0%). Try again when it is ready.");
+    ASSERT_TRUE(waitUntil([&] { return hub.requestCount() == 1; }));
+    EXPECT_EQ(hub.waitForRequest(0).path, "/models/ggml-large-v3-turbo.bin");
+    hub.release(200);
+    ASSERT_TRUE(waitUntil([&] { return engine().loadState().isReady(); }));
     const auto text = transcribe(tonePcm(1.0));
     ASSERT_TRUE(text.ok()) << text.error().description;
     EXPECT_EQ(text.value(), "hello world");
-    EXPECT_EQ(engine().loadState(), WhisperLoadState::ready("openai_whisper-large-v3_turbo"));
     EXPECT_EQ(hub.requestCount(), 1u);
-    EXPECT_EQ(hub.waitForRequest(0).path, "/models/ggml-large-v3-turbo.bin");
+    EXPECT_EQ(loads->loadedFiles.size(), 2u);
+}
+
+TEST_F(DictationEngineLoading, ALoadThatFailsForAnotherReasonKeepsTheFileAndIsNotRepeatedUntilTheFileChanges) {
+    placeModel(WhisperModelOption::largeV3Turbo, "too big");
+    loadSelectedModel();
+    EXPECT_EQ(engine().loadState().label(), "Error: Out of memory for the model");
+    EXPECT_EQ(readWholeFile(models / "ggml-large-v3-turbo.bin"), "too big");
+    for (int utterance = 0; utterance < 2; ++utterance) {
+        const auto text = transcribe(tonePcm(1.0));
+        ASSERT_FALSE(text.ok());
+        EXPECT_EQ(text.error().description, "Out of memory for the model");
+    }
+    engine().preloadSelectedModel();  // "Prewarm" does not try the same file again either
+    ASSERT_TRUE(waitUntil([&] { return engine().loadState().kind == Kind::failed; }));
+    EXPECT_EQ(loads->loadedFiles.size(), 1u);
+    EXPECT_EQ(hub.requestCount(), 0u);
+
+    placeModel(WhisperModelOption::largeV3Turbo, "model");  // replaced: a new size and time
+    const auto text = transcribe(tonePcm(1.0));
+    ASSERT_TRUE(text.ok()) << text.error().description;
     EXPECT_EQ(loads->loadedFiles.size(), 2u);
 }
 
@@ -112,6 +140,10 @@ TEST_F(DictationEngineLoading, AMissingModelDownloadsWithProgressInTheLabelAndSt
     const int percent = *engine().loadState().downloadPercent;
     EXPECT_LE(percent, 50);
     EXPECT_EQ(engine().loadState().label(), "Loading openai_whisper-small.en\u2026 " + std::to_string(percent) + "%");
+    const auto text = transcribe(tonePcm(1.0));  // told at once, with the share downloaded
+    ASSERT_FALSE(text.ok());
+    EXPECT_EQ(text.error().description,
+              "Downloading the speech model (" + std::to_string(percent) + "%). Try again when it is ready.");
     makeEngine();  // the old engine takes its download down with it
     EXPECT_TRUE(hub.waitForHangUp());
     EXPECT_TRUE(std::filesystem::is_empty(models.path()) || !std::filesystem::exists(models / "ggml-small.en.bin"));
@@ -123,34 +155,59 @@ TEST_F(DictationEngineLoading, DownloadFailuresFailTheLoadAndLeaveNoFile) {
     struct Case {
         const char* name;
         LoopbackHttpServer::Reply reply;
+        const char* label;
     };
     const Case cases[] = {
-        {"not found", {.status = 404}},
-        {"not a ggml model", {.body = "GGUF is another format"}},
-        {"hung up", {.behaviour = LoopbackHttpServer::Behaviour::hangUp}},
+        {"not found", {.status = 404}, "Error: Download failed (HTTP 404)"},
+        {"not a ggml model",
+         {.body = "GGUF is another format"},
+         "Error: The downloaded file is not a ggml Whisper model"},
+        {"hung up", {.behaviour = LoopbackHttpServer::Behaviour::hangUp}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(models / "ggml-large-v3-turbo.bin");
         makeEngine();
         hub.pushReply(c.reply);
-        const auto text = transcribe(tonePcm(1.0));
-        ASSERT_FALSE(text.ok());
-        EXPECT_EQ(engine().loadState(), WhisperLoadState::failed(text.error().description));
+        engine().preloadSelectedModel();
+        ASSERT_TRUE(waitUntil([&] { return engine().loadState().kind == Kind::failed; }));
+        if (c.label != nullptr) {
+            EXPECT_EQ(engine().loadState().label(), c.label);
+        }
         EXPECT_FALSE(std::filesystem::exists(models / "ggml-large-v3-turbo.bin"));
         EXPECT_TRUE(loads->loadedFiles.empty());
     }
 }
 
-TEST_F(DictationEngineLoading, TranscriptionsDuringADownloadShareIt) {
+TEST_F(DictationEngineLoading, ADownloadThatCannotFitTheDiskIsRefusedBeforeItStarts) {
+    const SmallDisk disk(models.path(), 1 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "needs root for a small disk of its own";
+    std::filesystem::remove(models / "ggml-base.en.bin");
+    engine().setSelectedModel(WhisperModelOption::baseEn);
+    ASSERT_TRUE(waitUntil([&] { return engine().loadState().kind == Kind::failed; }));
+    const std::string refusal =
+        "Not enough free disk space for the download: it needs 416.4 MB, and 1.0 MB are free in " +
+        models.path().string() + ".";
+    EXPECT_EQ(engine().loadState(), WhisperLoadState::failed(refusal));
+    const auto text = transcribe(tonePcm(1.0));  // the utterance hears why, not that it downloads
+    ASSERT_FALSE(text.ok());
+    EXPECT_EQ(text.error().description, refusal);
+    EXPECT_EQ(hub.requestCount(), 0u);
+}
+
+TEST_F(DictationEngineLoading, TranscriptionsDuringADownloadAreToldAtOnceAndShareIt) {
     std::filesystem::remove(models / "ggml-large-v3-turbo.bin");
     hub.pushReply({.behaviour = LoopbackHttpServer::Behaviour::hold, .body = "lmgg model"});
-    auto first = engine().transcribe(tonePcm(1.0), 16000, Mode::localWhisper, false);
-    auto second = engine().transcribe(tonePcm(1.0), 16000, Mode::localWhisper, false);
+    for (int utterance = 0; utterance < 2; ++utterance) {
+        const auto text = transcribe(tonePcm(1.0));
+        ASSERT_FALSE(text.ok());
+        EXPECT_EQ(text.error().code, EAGAIN);
+    }
+    EXPECT_TRUE(transcribe(tonePcm(0.04)).ok()) << "what holds no speech needs no model";
     ASSERT_TRUE(waitUntil([&] { return hub.requestCount() == 1; }));
     hub.release(200);
-    EXPECT_TRUE(awaitTask(std::move(first)).ok());
-    EXPECT_TRUE(awaitTask(std::move(second)).ok());
+    ASSERT_TRUE(waitUntil([&] { return engine().loadState().isReady(); }));
+    EXPECT_TRUE(transcribe(tonePcm(1.0)).ok());
     EXPECT_EQ(hub.requestCount(), 1u);
     EXPECT_EQ(loads->loadedFiles.size(), 1u);
 }

@@ -99,6 +99,21 @@ TEST(LlamaPolishSession, FailuresCarryTheirCodesAndTexts) {
     EXPECT_EQ(error->message, "llama_decode failed with code " + std::to_string(error->code));
 }
 
+// A vocabulary that spells the static prefix in too many tokens leaves no room for any request:
+// such a model would never polish, so it is not kept as if ready.
+TEST(LlamaPolishSession, AModelWhosePrefixLeavesNoRoomForATurnFailsItsLoad) {
+    for (const int merges : {300, 1}) {  // a prefix past the prompt limit; one past the context
+        SCOPED_TRACE(merges);
+        const auto model = polishModel({.merges = merges});
+        ASSERT_FALSE(model.empty());
+        LlamaPolishSession session(kThreads);
+        EXPECT_EQ(session.load(model.string()),
+                  (LlamaRuntimeError{LlamaPolishSession::kContextTooSmall,
+                                     "This model's context is too small for the polish prompt"}));
+        EXPECT_FALSE(session.isLoaded());
+    }
+}
+
 TEST(LlamaPolishSession, ScriptedAnswersComeBackCleanedOrAsUnusable) {
     struct Case {
         const char* name;

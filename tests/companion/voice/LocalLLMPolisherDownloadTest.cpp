@@ -3,6 +3,7 @@
 #include "PolisherFixture.h"
 #include "companion/voice/models/ModelFileTransfer.h"
 #include "core/support/AtomicFile.h"
+#include "testing/SmallDisk.h"
 
 namespace ravu {
 namespace {
@@ -119,6 +120,36 @@ TEST(LocalLLMPolisherDownload, RetryAfterAFailedLoadFetchesTheFileAgain) {
     ASSERT_TRUE(f.waitForReady());
     EXPECT_EQ(f.hub.requestCount(), 1u);
     EXPECT_EQ(f.polish("repaired"), "Repaired.");
+}
+
+// A model that loads but cannot hold the polish prompt is not damaged: Retry tries it again
+// without fetching it anew, and the reason stays in sight.
+TEST(LocalLLMPolisherDownload, RetryAfterAContextTooSmallKeepsTheFile) {
+    PolisherFixture f;
+    f.placeModel(Model::qwen25_1_5B, {.merges = 300});
+    auto& polisher = f.make();
+    ASSERT_TRUE(f.waitForState(Kind::failed));
+    EXPECT_EQ(polisher.stateLabel().toStdString(), "Error: This model's context is too small for the polish prompt");
+    polisher.downloadAndLoadSelectedModel();
+    ASSERT_TRUE(f.waitForState(Kind::failed));
+    EXPECT_EQ(f.hub.requestCount(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(f.modelPath(Model::qwen25_1_5B)));
+    EXPECT_EQ(f.polish("one two three"), std::nullopt);
+}
+
+TEST(LocalLLMPolisherDownload, ADownloadThatCannotFitTheDiskIsRefusedBeforeItStarts) {
+    PolisherFixture f;
+    const auto models = f.modelPath(Model::qwen25_1_5B).parent_path();
+    std::filesystem::create_directories(models);
+    const testing::SmallDisk disk(models, 4 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "needs root for a small disk of its own";
+    auto& polisher = f.make();
+    polisher.downloadAndLoadSelectedModel();
+    EXPECT_EQ(polisher.state(),
+              LocalPolishState::failed("Not enough free disk space for the download: it needs 1.4 GB, and 4.2 MB are "
+                                       "free in " +
+                                       models.string() + "."));
+    EXPECT_EQ(f.hub.requestCount(), 0u);
 }
 
 TEST(LocalLLMPolisherDownload, ShutdownDuringADownloadStopsItAndReleasesTheRuntime) {

@@ -3,10 +3,11 @@
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,20 +54,35 @@ struct Download {
     }
 };
 
+// Downloads measure silence by the test's clock, which stands still unless a test moves it: on a
+// busy machine a server may well send nothing for a second without having stalled.
 struct Fixture {
     testing::TemporaryFolder folder;
     LoopbackHttpServer server;
     SerialQueue queue{"test-download"};
     std::filesystem::path destination = folder / "model.gguf";
+    std::shared_ptr<std::atomic<std::chrono::steady_clock::duration>> elapsed =
+        std::make_shared<std::atomic<std::chrono::steady_clock::duration>>();
 
     ModelDownloadRequest request(std::int64_t fallbackBytes = 0, ModelFileFormat format = kGguf) {
         return {.sourceUrl = server.url("/models/model.gguf"),
                 .destination = destination,
                 .fallbackExpectedBytes = fallbackBytes,
                 .format = std::move(format),
-                .inactivityTimeout = 1s};
+                .inactivityTimeout = 1s,
+                .clock = [elapsed = elapsed] { return std::chrono::steady_clock::time_point(elapsed->load()); }};
     }
     bool partialFileExists() const { return std::filesystem::exists(partialDownloadPath(destination)); }
+
+    // The result of a download whose server goes quiet: time passes until the transfer, which
+    // looks at least once a second, finds no data for the inactivity limit.
+    std::optional<ModelDownloadError> resultAsTimePasses(Download& download) {
+        EXPECT_TRUE(waitUntil([&] {
+            *elapsed = elapsed->load() + 1s;
+            return download.finished.has_value();
+        })) << "no completion";
+        return download.finished.value_or(ModelDownloadError{-1, "no completion"});
+    }
 };
 
 TEST(ModelDownloadProgressThrottle, PassesTheFirstReportEveryIntervalAndTheLastOne) {
@@ -146,7 +162,8 @@ TEST(ModelFileDownloader, RefusesEveryUnusableAnswerAndKeepsNoFile) {
         Fixture f;
         f.server.pushReply(c.reply);
         Download download(f.request(c.fallbackBytes), f.queue);
-        EXPECT_EQ(download.result(), c.expected) << c.name;
+        const bool stalls = c.reply.behaviour == Behaviour::stall;
+        EXPECT_EQ(stalls ? f.resultAsTimePasses(download) : download.result(), c.expected) << c.name;
         EXPECT_FALSE(std::filesystem::exists(f.destination)) << c.name;
         EXPECT_FALSE(f.partialFileExists()) << c.name;
     }
@@ -169,7 +186,9 @@ TEST(ModelFileDownloader, FetchesOnlyOverHttpsOrFromLoopback) {
     EXPECT_FALSE(std::filesystem::exists(f.destination));
 }
 
-// A TLS server on loopback with a certificate nobody vouches for, from the openssl tool.
+// A TLS server on loopback with a certificate nobody vouches for, from the openssl tool. It picks
+// a free port itself and names it once it listens ("ACCEPT 127.0.0.1:<port>"), so no other
+// program can take the port between a probe and its start.
 class UntrustedTlsServer {
 public:
     explicit UntrustedTlsServer(const std::filesystem::path& folder) {
@@ -179,11 +198,18 @@ public:
             "openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
                         "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
                         QString::fromStdString(key), "-out", QString::fromStdString(certificate)});
-        m_port = freeLoopbackPort();
-        m_server.start("openssl", {"s_server", "-quiet", "-www", "-accept", QString("127.0.0.1:%1").arg(m_port),
-                                   "-cert", QString::fromStdString(certificate), "-key", QString::fromStdString(key)});
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start("openssl", {"s_server", "-www", "-accept", "127.0.0.1:0", "-cert",
+                                   QString::fromStdString(certificate), "-key", QString::fromStdString(key)});
         EXPECT_TRUE(m_server.waitForStarted());
-        EXPECT_TRUE(waitUntil([this] { return isListening(); }));
+        EXPECT_TRUE(waitUntil([this] {
+            while (m_server.canReadLine()) {
+                const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
+                if (line.startsWith("ACCEPT ")) m_port = line.section(':', -1).toUShort();
+            }
+            return m_port != 0 || m_server.state() == QProcess::NotRunning;
+        }));
+        EXPECT_NE(m_port, 0) << "openssl s_server did not listen";
     }
     ~UntrustedTlsServer() {
         m_server.kill();
@@ -192,17 +218,6 @@ public:
     std::string url() const { return "https://127.0.0.1:" + std::to_string(m_port) + "/model.gguf"; }
 
 private:
-    static unsigned short freeLoopbackPort() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        return probe.serverPort();
-    }
-    bool isListening() const {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, m_port);
-        return socket.waitForConnected(100);
-    }
-
     unsigned short m_port = 0;
     QProcess m_server;
 };

@@ -387,6 +387,134 @@ TEST(VoiceDispatch, TheHotKeyModeTakesEveryVoiceCaseAndOpensNoStream) {
     EXPECT_TRUE(client.staysQuiet());
 }
 
+// The phone is locked right after Send: the final pass already holds the whole utterance, so its
+// text is typed (with Return when asked); only its status has nowhere to go.
+TEST_F(VoiceStreamSession, ADisconnectAfterTheEndStillTypesWhatWasSaid) {
+    for (const bool andSend : {false, true}) {
+        SCOPED_TRACE(andSend ? "voiceEndAndSend" : "voiceEnd");
+        VoiceClient& phone = f.connect();
+        const Uuid utterance = Uuid::random();
+        start(utterance, 16000, false, &phone);
+        status(&phone);
+        audio(1.0, true, &phone, 1.0);
+        if (andSend) {
+            phone.send(msg::VoiceEndAndSend{utterance});
+        } else {
+            phone.send(msg::VoiceEnd{utterance});
+        }
+        EXPECT_EQ(status(&phone).state, State::transcribing);
+        nextRecognitionBegun();
+        phone.close();
+        f.speech.whisper->release(std::vector<std::string>{andSend ? "and sent" : "kept"});
+        // Each phone is a session of its own: no space joins their texts.
+        ASSERT_TRUE(spinUntil([&] { return typed() == (andSend ? "keptand sent" : "kept"); })) << typed();
+    }
+    EXPECT_EQ(presses(kReturnKey), 1);
+    EXPECT_TRUE(f.voice.streams().unsubmittedCharCounts().empty()) << "the sessions are gone";
+}
+
+// Cancel while the final pass runs: the client hears that it is over, the recognition stops and
+// nothing is typed.
+TEST_F(VoiceStreamSession, ACancelDuringTheFinalPassEndsItWithAFailedStatus) {
+    start(voice);
+    status();
+    audio(1.0, true, nullptr, 1.0);
+    client->send(msg::VoiceEnd{voice});
+    EXPECT_EQ(status().state, State::transcribing);
+    nextRecognitionBegun();
+    client->send(msg::VoiceCancel{voice});
+    EXPECT_EQ(status(), (VoiceStatusUpdate{voice, State::failed, {}, {}, "Cancelled"}));
+    ASSERT_TRUE(spinUntil([&] {
+        std::lock_guard lock(f.speech.whisper->mutex);
+        return f.speech.whisper->calls.back().cancelled;
+    }));
+    EXPECT_TRUE(client->staysQuiet());
+    EXPECT_EQ(typed(), "");
+}
+
+// Ending a stream calls off its preview, queued or running, so the final pass waits for neither
+// and no preview text follows transcribing.
+TEST_F(VoiceStreamSession, TheEndCallsOffThePreviewsOfItsStream) {
+    start(voice);
+    status();
+    audio(1.7, true, nullptr, 1.7);  // a preview starts ...
+    nextRecognitionBegun();
+    client->send(msg::VoiceEnd{voice});  // ... and is called off while it runs
+    EXPECT_EQ(status().state, State::transcribing);
+    nextRecognitionBegun();
+    {
+        std::lock_guard lock(f.speech.whisper->mutex);
+        EXPECT_TRUE(f.speech.whisper->calls.front().cancelled);
+    }
+    f.speech.whisper->release(std::vector<std::string>{"final words"});
+    EXPECT_EQ(status(), (VoiceStatusUpdate{voice, State::completed, "final words", "final words", {}}));
+
+    // A preview still queued behind another session's recognition never reaches the recogniser.
+    VoiceClient& second = f.connect();
+    const Uuid other = Uuid::random();
+    start(voice);
+    status();
+    start(other, 16000, false, &second);
+    status(&second);
+    audio(1.0, true, nullptr, 1.0);
+    client->send(msg::VoiceEnd{voice});
+    status();
+    nextRecognitionBegun();  // the first session's final pass holds the recogniser
+    audio(1.7, true, &second, 1.7);
+    ASSERT_TRUE(spinUntil([&] { return f.voice.streams().activeVoiceStreams().begin()->second->isBusy; }));
+    second.send(msg::VoiceEnd{other});
+    EXPECT_EQ(status(&second).state, State::transcribing);
+    f.speech.whisper->release(std::vector<std::string>{"one"});
+    EXPECT_EQ(status().state, State::completed);
+    nextRecognitionBegun();
+    f.speech.whisper->release(std::vector<std::string>{"two"});
+    EXPECT_EQ(status(&second), (VoiceStatusUpdate{other, State::completed, "two", "two", {}}));
+    EXPECT_EQ(recognitions(), 4u) << "two final passes and the preview that ran, not the queued one";
+}
+
+// At 48 kHz the thresholds last as long as at 16 kHz: three times the bytes.
+TEST_F(VoiceStreamSession, ThresholdsAreDurationsAtAnySampleRate) {
+    configure(true);
+    start(voice, 48000);
+    status();
+    const auto audio48k = [&](double seconds, bool speech) {
+        const Bytes chunk = speech ? tonePcm(seconds, 48000) : silencePcm(static_cast<std::size_t>(seconds * 96000));
+        client->send(msg::VoiceAudioChunk{chunk});
+    };
+    audio48k(1.0, true);  // 96,000 bytes, 1 s: no preview yet
+    EXPECT_TRUE(client->staysQuiet());
+    EXPECT_EQ(recognitions(), 0u);
+    audio48k(1.5, false);  // 1.5 s of pause: a preview of the 2.5 s, but no commit
+    nextRecognitionBegun();
+    f.speech.whisper->release(std::vector<std::string>{""});
+    ASSERT_TRUE(spinUntil([&] { return !f.voice.streams().activeVoiceStreams().begin()->second->isBusy; }));
+    EXPECT_EQ(typed(), "");
+    audio48k(3.0, false);  // 4.5 s of pause: now the commit
+    nextRecognitionBegun();
+    EXPECT_GT(lastRecognitionSamples(), 5u * 16000);  // all 5.5 s
+    f.speech.whisper->release(std::vector<std::string>{"after the pause"});
+    EXPECT_EQ(status().committedDelta, "after the pause");
+    EXPECT_EQ(typed(), "after the pause");
+}
+
+TEST(VoiceStreamLimits, ByteCountsScaleWithTheRateInWholeSamples) {
+    const VoiceStreamLimits at16k = VoiceStreamLimits::forSampleRate(16000);
+    EXPECT_EQ(at16k.bufferCap, 12'582'912u);
+    EXPECT_EQ(at16k.pauseCommitBytes, 64'000u);
+    EXPECT_EQ(at16k.pauseCommitSilence, 144'000);
+    EXPECT_EQ(at16k.lengthCommitBytes, 1'440'000u);
+    EXPECT_EQ(at16k.previewStep, 52'000);
+    EXPECT_EQ(at16k.finalFloorBytes, 1'600u);
+    const VoiceStreamLimits at48k = VoiceStreamLimits::forSampleRate(48000);
+    EXPECT_EQ(at48k.bufferCap, 3u * 12'582'912u);
+    EXPECT_EQ(at48k.pauseCommitSilence, 432'000);
+    EXPECT_EQ(at48k.previewStep, 156'000);
+    const VoiceStreamLimits at44k = VoiceStreamLimits::forSampleRate(44100);
+    EXPECT_EQ(at44k.finalFloorBytes, 4'410u);
+    EXPECT_EQ(at44k.previewStep % 2, 0);
+    EXPECT_EQ(at44k.previewStep, 143'324);  // 26,000 samples at 16 kHz are 71,662 at 44.1 kHz
+}
+
 TEST(VoiceStreams, ChunkLoudnessIsTheRmsOfWholeSamples) {
     const auto rms = [](Bytes bytes) { return VoiceStreams::pcm16RMS(bytes); };
     EXPECT_EQ(rms({}), 0.0f);

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <whisper.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 
 #include "companion/voice/EngineFixture.h"
 #include "companion/voice/TinyWhisperModel.h"
 #include "companion/voice/whisper/WhisperCppPipeline.h"
 #include "companion/voice/whisper/WhisperModelFile.h"
+#include "core/audio/PcmAudio.h"
+#include "core/support/JoinedText.h"
 #include "core/support/UnicodeText.h"
 
 namespace ravu::testing {
@@ -16,6 +20,19 @@ namespace {
 
 // A random-weight model decodes every window badly; without fallbacks it tries each one once.
 const WhisperRecognitionSettings kQuickSettings{.temperatureFallback = false, .threads = 1};
+
+TEST(WhisperAudioContext, WholeFramesOfTheAudioWithASecondToSpareOrTheWholeWindow) {
+    struct Case {
+        std::size_t samples;
+        int frames;
+    };
+    for (const Case c :
+         {Case{0, 50}, Case{1, 51}, Case{320, 51}, Case{321, 52}, Case{16000, 100}, Case{3 * 16000 + 3300, 211},
+          Case{(1450 - 1) * 320, 1499}, Case{1450 * 320, 0}, Case{30 * 16000, 0}, Case{60 * 16000, 0}}) {
+        SCOPED_TRACE(c.samples);
+        EXPECT_EQ(fittedAudioContext(c.samples, 1500), c.frames);
+    }
+}
 
 std::vector<float> toneSamples(int rate, double seconds) {
     std::vector<float> samples(static_cast<std::size_t>(rate * seconds));
@@ -27,6 +44,18 @@ std::shared_ptr<WhisperPipeline> loadTinyModel(WhisperCppLoader& loader) {
     auto loaded = loader.load(tinyWhisperModel());
     if (!loaded) ADD_FAILURE() << loaded.error().description;
     return loaded ? loaded.value() : nullptr;
+}
+
+void putInt(std::string& bytes, std::size_t at, std::int32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xff);
+}
+
+std::int32_t intAt(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return static_cast<std::int32_t>(value);
 }
 
 TEST(WhisperCppPipeline, TokenizerGivesTheModelsVocabularyAndMarksSpecialTokens) {
@@ -53,7 +82,7 @@ TEST(WhisperCppPipeline, TranscribesASecondOfAudioAtAnyClientRate) {
     const std::vector<int> prompt = pipeline->encode(" Terminal, Ravu");
     for (const int rate : {16000, 48000}) {
         SCOPED_TRACE(rate);
-        const auto texts = pipeline->transcribe(toneSamples(rate, 1.0), rate, prompt);
+        const auto texts = pipeline->transcribe(toneSamples(rate, 1.0), rate, prompt, nullptr);
         ASSERT_TRUE(texts.ok()) << texts.error().description;
         for (const std::string& text : texts.value()) EXPECT_LE(text.size(), 4096u);  // any text: the weights are noise
     }
@@ -69,19 +98,65 @@ TEST(WhisperCppPipeline, AConfidentModelIsTranscribedWithTheProductionOptions) {
     for (const int rate : {16000, 44100}) {
         for (const std::vector<int>& prompt : {std::vector<int>{}, pipeline->encode(" Terminal, Ravu")}) {
             SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(prompt.size()) + " prompt tokens");
-            const auto texts = pipeline->transcribe(toneSamples(rate, 1.0), rate, prompt);
+            const auto texts = pipeline->transcribe(toneSamples(rate, 1.0), rate, prompt, nullptr);
             ASSERT_TRUE(texts.ok()) << texts.error().description;
             EXPECT_EQ(texts.value(), std::vector<std::string>{" hello world"});
         }
     }
 }
 
-TEST(WhisperCppPipeline, AbortedRecognitionFailsInsteadOfRunning) {
+// A sentence spoken by espeak-ng, at the rate it speaks (22,050 Hz); none without espeak-ng.
+std::optional<std::pair<std::vector<float>, int>> spokenSentence(const std::string& sentence) {
+    std::FILE* speech = ::popen(("espeak-ng --stdout '" + sentence + "' 2>/dev/null").c_str(), "r");
+    if (speech == nullptr) return std::nullopt;
+    std::string wav;
+    char buffer[65536];
+    for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, speech)) > 0;) wav.append(buffer, read);
+    if (::pclose(speech) != 0 || wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0) return std::nullopt;
+    const int rate = intAt(wav, 24);
+    const PcmAudio pcm(Bytes(wav.begin() + 44, wav.end()));
+    return std::pair{pcm.floatSamples(), rate};
+}
+
+// Models wired to say a sentence, fed a recording of it: the words come out whole with the
+// encoder's context fitted to the audio as with the whole 30 s window.
+TEST(WhisperCppPipeline, ARecordedSentenceComesOutWithTheContextFittedToTheAudio) {
+    // Each word once: the wiring gives every word of the chain a successor of its own.
+    for (const std::string sentence : {"hello world this is a dictation test",
+                                       "hello world this is a test of the Ravu Keyboard and Trackpad dictation "
+                                       "Code Editor that it text to Terminal"}) {
+        SCOPED_TRACE(sentence);
+        const auto recording = spokenSentence(sentence);
+        if (!recording) GTEST_SKIP() << "espeak-ng is not installed";
+        const auto model =
+            generatedTinyWhisperModel("ggml-says-" + std::to_string(sentence.size()) + ".bin", "--says " + sentence);
+        std::vector<std::string> texts;
+        for (const bool fit : {true, false}) {
+            WhisperCppLoader loader({.temperatureFallback = true, .threads = 2, .fitAudioContext = fit});
+            auto loaded = loader.load(model);
+            ASSERT_TRUE(loaded.ok()) << loaded.error().description;
+            const auto& [samples, rate] = *recording;
+            const auto text = loaded.value()->transcribe(samples, rate, {}, nullptr);
+            ASSERT_TRUE(text.ok()) << text.error().description;
+            texts.push_back(joined(text.value(), ""));
+        }
+        EXPECT_EQ(texts[0], " " + sentence);
+        EXPECT_EQ(texts[0], texts[1]);
+    }
+}
+
+TEST(WhisperCppPipeline, ACancelledOrAbortedRecognitionFailsInsteadOfRunning) {
     WhisperCppLoader loader(WhisperRecognitionSettings{.temperatureFallback = true, .threads = 1});
     const auto pipeline = loadTinyModel(loader);
     ASSERT_TRUE(pipeline);
+    const std::atomic<bool> cancelled{true};
+    const auto calledOff = pipeline->transcribe(toneSamples(16000, 5.0), 16000, {}, &cancelled);
+    ASSERT_FALSE(calledOff.ok());
+    EXPECT_EQ(calledOff.error().code, ECANCELED);
+    const std::atomic<bool> wanted{false};
+    EXPECT_TRUE(pipeline->transcribe(toneSamples(16000, 1.0), 16000, {}, &wanted).ok());  // others go on
     loader.abortRecognition();
-    EXPECT_FALSE(pipeline->transcribe(toneSamples(16000, 5.0), 16000, {}).ok());
+    EXPECT_FALSE(pipeline->transcribe(toneSamples(16000, 5.0), 16000, {}, &wanted).ok());
 }
 
 std::filesystem::path writeFile(const std::filesystem::path& path, const std::string& bytes) {
@@ -95,6 +170,38 @@ std::string withHeaderField(std::string bytes, int field, std::int32_t value) {
     for (int i = 0; i < 4; ++i)
         bytes[4 + 4 * field + i] = static_cast<char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xff);
     return bytes;
+}
+
+// The model with one tensor record changed: `change` gets the bytes and where the record's type
+// field and first extent are (the record: dimensions, name length, type, extents, name, data).
+template <class Change>
+std::string withTensor(std::string bytes, const std::string& name, int dimensions, Change change) {
+    const std::size_t nameAt = bytes.find(name);
+    EXPECT_NE(nameAt, std::string::npos) << name;
+    const std::size_t extentsAt = nameAt - 4 * static_cast<std::size_t>(dimensions);
+    change(bytes, extentsAt - 4, extentsAt, nameAt);
+    return bytes;
+}
+
+// whisper.cpp refuses each of these part way through its load, after it has allocated the
+// weights, and then leaks them; the check must refuse them first (LeakSanitizer watches).
+std::vector<std::pair<const char*, std::string>> tensorDamages(const std::string& model) {
+    return {
+        {"a changed byte in a tensor name",
+         withTensor(model, "encoder.conv1.weight", 3,
+                    [](std::string& b, auto, auto, auto name) { b[name + 8] = 'k'; })},
+        {"a tensor of another type",
+         withTensor(model, "decoder.token_embedding.weight", 2,
+                    [](std::string& b, auto type, auto, auto) { putInt(b, type, GGML_TYPE_F32); })},
+        {"swapped extents", withTensor(model, "encoder.positional_embedding", 2,
+                                       [](std::string& b, auto, auto extents, auto) {
+                                           const std::int32_t inner = intAt(b, extents);
+                                           putInt(b, extents, intAt(b, extents + 4));
+                                           putInt(b, extents + 4, inner);
+                                       })},
+        {"one tensor twice and another missing",  // whisper.cpp would load this, the first left unset
+         withTensor(model, "encoder.conv1.bias", 2, [](std::string& b, auto, auto, auto name) { b[name + 12] = '2'; })},
+    };
 }
 
 TEST(WhisperCppPipeline, MissingAndDamagedModelsFailToLoadWithoutEndingTheProcess) {
@@ -118,8 +225,17 @@ TEST(WhisperCppPipeline, MissingAndDamagedModelsFailToLoadWithoutEndingTheProces
         {"a negative vocabulary", withHeaderField(model, 0, -7), damaged},
         {"a mel bank of another size", withHeaderField(model, 11, 81), damaged},
         {"a huge filter bank", withHeaderField(model, 12, 1 << 30), damaged},
+        {"a file type ggml does not know", withHeaderField(model, 10, 4), damaged},  // it would end the process
+        {"a file type of no weights", withHeaderField(model, 10, 5), damaged},
     };
     WhisperCppLoader loader(kQuickSettings);
+    for (const auto& [name, bytes] : tensorDamages(model)) {
+        SCOPED_TRACE(name);
+        const auto loaded = loader.load(writeFile(folder / "ggml-test.bin", bytes));
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error().code, EINVAL);
+        EXPECT_EQ(loaded.error().description, damaged);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto loaded = loader.load(writeFile(folder / "ggml-test.bin", c.bytes));
@@ -134,7 +250,9 @@ TEST(WhisperCppPipeline, MissingAndDamagedModelsFailToLoadWithoutEndingTheProces
 
 TEST(WhisperDecodingParameters, ProductionOptions) {
     const std::vector<int> prompt = {5, 6, 7};
-    const std::atomic<bool> abort{false};
+    const std::atomic<bool> off{false};
+    const std::atomic<bool> on{true};
+    const WhisperAbortFlags abort{&off, &off};
     const whisper_full_params p = whisperDecodingParameters(WhisperRecognitionSettings{}, prompt, &abort);
     EXPECT_EQ(p.strategy, WHISPER_SAMPLING_GREEDY);
     EXPECT_FALSE(p.translate);
@@ -161,8 +279,13 @@ TEST(WhisperDecodingParameters, ProductionOptions) {
     EXPECT_FALSE(p.print_timestamps);
     EXPECT_GE(p.n_threads, 1);
     EXPECT_LE(p.n_threads, 8);
+    EXPECT_EQ(p.audio_ctx, 0);  // the pipeline sizes it to each utterance
     ASSERT_NE(p.abort_callback, nullptr);
     EXPECT_FALSE(p.abort_callback(p.abort_callback_user_data));
+    for (const WhisperAbortFlags either : {WhisperAbortFlags{&on, &off}, WhisperAbortFlags{&off, &on},
+                                           WhisperAbortFlags{&on, nullptr}, WhisperAbortFlags{nullptr, &on}}) {
+        EXPECT_TRUE(p.abort_callback(const_cast<WhisperAbortFlags*>(&either)));
+    }
     EXPECT_EQ(whisperDecodingParameters(WhisperRecognitionSettings{}, {}, &abort).prompt_tokens, nullptr);
     EXPECT_EQ(whisperDecodingParameters(kQuickSettings, {}, &abort).temperature_inc, 0.0f);
 }
@@ -194,15 +317,16 @@ TEST_F(DictationEngineOnWhisperCpp, LoadsThroughItsLabelsAndTranscribesToValidTe
 }
 
 TEST_F(DictationEngineOnWhisperCpp, ADamagedModelFailsItsLoadAndIsDownloadedAgainOnTheNextUse) {
-    placeModel(WhisperModelOption::largeV3Turbo, tinyModelBytes().substr(0, 100'000));
+    placeModel(WhisperModelOption::largeV3Turbo, tensorDamages(tinyModelBytes()).front().second);
     loadSelectedModel();
     EXPECT_EQ(engine().loadState().label(), "Error: The Whisper model file is damaged.");
     EXPECT_FALSE(engine().isEngineReady(DictationEngineMode::localWhisper));
     EXPECT_FALSE(std::filesystem::exists(models / "ggml-large-v3-turbo.bin"));
     hub.pushReply({.body = tinyModelBytes()});  // the next use downloads it afresh
+    EXPECT_FALSE(transcribe(tonePcm(1.0)).ok());
+    ASSERT_TRUE(waitUntil([&] { return engine().loadState().isReady(); }));
     const auto text = transcribe(tonePcm(1.0));
     ASSERT_TRUE(text.ok()) << text.error().description;
-    EXPECT_EQ(engine().loadState(), WhisperLoadState::ready("openai_whisper-large-v3_turbo"));
 }
 
 }  // namespace

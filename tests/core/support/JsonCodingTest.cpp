@@ -87,6 +87,20 @@ TEST(JsonCoding, DoublesAcceptAnyNumberAndRefuseToEncodeNonFinite) {
     EXPECT_EQ(decodeJsonText<double>(encodeJsonText(tricky)), tricky);
 }
 
+// Whole literals read as integers, but an integer has no negative zero: a double keeps its sign
+// of zero through a decode and a re-encode, while an integer field still takes it as 0.
+TEST(JsonCoding, ADoubleKeepsTheSignOfZero) {
+    for (const auto text : {"-0", "-0.0", "-0e3", "-0.000E-2"}) {
+        const double value = decodeJsonText<double>(text);
+        EXPECT_TRUE(value == 0.0 && std::signbit(value)) << text;
+        EXPECT_EQ(encodeJsonText(value), "-0.0") << text;
+        EXPECT_EQ(decodeJsonText<std::int32_t>(text), 0) << text;
+        EXPECT_EQ(decodeJsonText<std::uint16_t>(text), 0) << text;
+    }
+    for (const auto text : {"0", "0.0", "0e3"}) EXPECT_FALSE(std::signbit(decodeJsonText<double>(text))) << text;
+    EXPECT_TRUE(std::signbit(decodeJsonText<std::vector<double>>(encodeJsonText(std::vector{-0.0, 1.0}))[0]));
+}
+
 TEST(JsonCoding, BooleansStringsBytesAndUuids) {
     EXPECT_TRUE(decodeJsonText<bool>("true"));
     EXPECT_EQ(decodeFailure<bool>("1").kind(), DecodingErrorKind::typeMismatch);

@@ -41,8 +41,9 @@ TEST(PreferencesStore, ValuesSurviveAReload) {
 
 TEST(PreferencesStore, GettersReadOnlyTheirOwnType) {
     TemporaryFolder folder;
-    ASSERT_FALSE(writeFileAtomically(folder / "defaults.json",
-                                     R"({"bool":true,"int":7,"big":18446744073709551615,"double":1.5,"string":"1"})"));
+    ASSERT_FALSE(
+        writeFileAtomically(folder / "defaults.json",
+                            R"({"bool":true,"int":7,"big":18446744073709551615,"double":1.5,"string":"1","zero":-0})"));
     PreferencesStore store(folder / "defaults.json");
     EXPECT_EQ(store.boolValue("bool"), true);
     EXPECT_FALSE(store.boolValue("int").has_value());
@@ -54,6 +55,8 @@ TEST(PreferencesStore, GettersReadOnlyTheirOwnType) {
     EXPECT_EQ(store.doubleValue("int"), 7.0);
     EXPECT_EQ(store.doubleValue("double"), 1.5);
     EXPECT_FALSE(store.doubleValue("string").has_value());
+    EXPECT_EQ(store.intValue("zero"), 0);  // a negative zero is an integer's 0 and a double's -0.0
+    EXPECT_TRUE(std::signbit(store.doubleValue("zero").value_or(0.0)));
     EXPECT_EQ(store.stringValue("string"), "1");
     EXPECT_FALSE(store.stringValue("int").has_value());
     EXPECT_TRUE(store.contains("string"));

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,8 +18,8 @@
 #include "companion/voice/whisper/WhisperModelOption.h"
 #include "companion/voice/whisper/WhisperModelStore.h"
 #include "companion/voice/whisper/WhisperPipeline.h"
+#include "core/audio/PcmAudio.h"
 #include "core/protocol/ControlSettings.h"
-#include "core/support/Bytes.h"
 #include "core/support/SerialQueue.h"
 #include "platform/PlatformResult.h"
 #include "platform/languagemodel/SystemLanguageModel.h"
@@ -34,8 +35,9 @@ class LocalLLMPolisher;
 // speech and polish stages.
 //
 // Main thread. Conditioning, recognition and the system models run on the engine's worker
-// thread, one job at a time in the order asked, so a preview waits behind a running final pass
-// and the one Whisper context is never used by two threads.
+// thread, one job at a time in the order asked, so the one Whisper context is never used by two
+// threads; a transcription nobody wants any more is cancelled, so that it neither holds up the
+// ones behind it nor finishes its recognition.
 class DictationEngine : public QObject {
     Q_OBJECT
     Q_PROPERTY(
@@ -62,10 +64,16 @@ public:
                     QObject* parent = nullptr);
     ~DictationEngine() override;
 
-    // The text of the utterance, empty when it holds no usable speech; fails only when Whisper
-    // cannot be loaded or fails to recognise. The text is valid UTF-8.
-    QCoro::Task<platform::Result<std::string>> transcribe(Bytes pcm16, std::int64_t sampleRate,
-                                                          DictationEngineMode mode, bool smartPolish);
+    // Set by the one who asked for a transcription once it is no longer wanted: its work still
+    // queued is skipped, a running recognition stops, and it fails with ECANCELED.
+    using Cancel = std::shared_ptr<std::atomic<bool>>;
+
+    // The text of the utterance, empty when it holds no usable speech; fails when Whisper cannot
+    // be loaded (at once while its model downloads) or fails to recognise, and when cancelled.
+    // The text is valid UTF-8.
+    QCoro::Task<platform::Result<std::string>> transcribe(PcmAudio pcm16, std::int64_t sampleRate,
+                                                          DictationEngineMode mode, bool smartPolish,
+                                                          Cancel cancel = nullptr);
 
     bool isEngineReady(DictationEngineMode mode) const;
     // Starts (or confirms) the load of the selected model; returns at once.
@@ -117,10 +125,11 @@ private:
     QCoro::Task<PipelineResult> ensureWhisperReady();
 
     QCoro::Task<platform::Result<std::string>> recognise(std::vector<float> samples, int sampleRate,
-                                                         DictationEngineMode mode);
+                                                         DictationEngineMode mode, Cancel cancel);
     QCoro::Task<platform::Result<std::string>> transcribeWithSystemSpeechAnalyzer(std::vector<float> samples,
-                                                                                  int sampleRate);
-    QCoro::Task<platform::Result<std::string>> transcribeWithWhisper(std::vector<float> samples, int sampleRate);
+                                                                                  int sampleRate, Cancel cancel);
+    QCoro::Task<platform::Result<std::string>> transcribeWithWhisper(std::vector<float> samples, int sampleRate,
+                                                                     Cancel cancel);
     QCoro::Task<std::string> applySmartPolish(std::string text);
     QCoro::Task<std::string> polishWithSystemLanguageModel(std::string cleaned, std::string deterministic);
 

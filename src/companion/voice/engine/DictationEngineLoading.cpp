@@ -21,13 +21,14 @@ namespace ravu {
 struct DictationEngine::LoadTask {
     enum class Outcome { running, succeeded, failed, cancelled };
 
-    LoadTask() { promise.start(); }
+    explicit LoadTask(WhisperModelOption model) : option(model) { promise.start(); }
 
     void finish(Outcome result) {
         outcome = result;
         promise.finish();
     }
 
+    WhisperModelOption option;
     QPromise<void> promise;  // an engine gone before the end leaves it cancelled, which also wakes waiters
     QFuture<void> finished = promise.future();
     bool cancelRequested = false;
@@ -43,7 +44,7 @@ void DictationEngine::preloadSelectedModel() {
     }
     if (m_loadingTask) m_loadingTask->cancelRequested = true;
     setLoadState(WhisperLoadState::loading(id));
-    m_loadingTask = std::make_shared<LoadTask>();
+    m_loadingTask = std::make_shared<LoadTask>(m_selectedModel);
     runLoad(m_loadingTask, m_selectedModel);
 }
 
@@ -55,14 +56,26 @@ QCoro::Task<> DictationEngine::runLoad(std::shared_ptr<LoadTask> task, WhisperMo
         finishLoad(*task, option, file.error());
         co_return;
     }
+    // A file that failed for want of memory, say, would fail the same way again.
+    if (auto failure = m_backends.modelFiles->failedLoad(option)) {
+        finishLoad(*task, option, std::move(*failure));
+        co_return;
+    }
     WhisperPipelineLoader* loader = m_backends.whisper.get();
     // Jobs for the worker are made before their co_await: GCC 12 destroys lambda captures inside
     // a co_await expression twice.
     const auto loading = runOnQueue(m_worker, [loader, path = file.value()] { return loader->load(path); });
     PipelineResult loaded = co_await loading;
     if (!self) co_return;
-    // A file that is no usable model goes, so that the next load fetches it anew.
-    if (!loaded && loaded.error().code == EINVAL) m_backends.modelFiles->discard(option);
+    if (!loaded) {
+        // A file that is no usable model goes, so that the next load fetches it anew; any other
+        // failure keeps the file and is not tried again while the file stays as it is.
+        if (loaded.error().code == EINVAL) {
+            m_backends.modelFiles->discard(option);
+        } else {
+            m_backends.modelFiles->rememberFailedLoad(option, loaded.error());
+        }
+    }
     finishLoad(*task, option, std::move(loaded));
 }
 
@@ -103,6 +116,13 @@ QCoro::Task<DictationEngine::PipelineResult> DictationEngine::ensureWhisperReady
     if (!m_loadingTask || lastLoadFailed) preloadSelectedModel();
     for (;;) {
         const std::shared_ptr<LoadTask> task = m_loadingTask;
+        // A download may take many minutes: the utterance is told so at once, and the download
+        // goes on for the next one.
+        if (task->outcome == LoadTask::Outcome::running) {
+            if (const auto percent = m_backends.modelFiles->downloadPercent(task->option)) {
+                co_return dictationFailure(DictationError::modelDownloading, *percent);
+            }
+        }
         co_await task->finished;
         if (!self) co_return dictationFailure(DictationError::modelUnavailable);
         if (task->outcome == LoadTask::Outcome::failed) co_return PipelineResult(task->error);

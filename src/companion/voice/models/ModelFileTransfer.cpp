@@ -1,5 +1,6 @@
 #include "companion/voice/models/ModelFileTransfer.h"
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,12 +34,35 @@ ModelDownloadError systemError(int error, const std::string& what) {
     return {error, what + ": " + std::generic_category().message(error)};
 }
 
+// "1.9 GB", "420.5 MB": decimal units, as file managers show sizes.
+std::string shownSize(std::int64_t bytes) {
+    const bool gigabytes = bytes >= 1'000'000'000;
+    const double value = static_cast<double>(bytes) / (gigabytes ? 1e9 : 1e6);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, gigabytes ? "GB" : "MB");
+    return text;
+}
+
 }  // namespace
+
+std::optional<ModelDownloadError> freeSpaceProblem(const std::filesystem::path& folder, std::int64_t expectedBytes) {
+    struct statvfs disk {};
+    if (::statvfs(folder.c_str(), &disk) != 0) return std::nullopt;  // the download itself will tell
+    const auto free = static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize);
+    const std::int64_t needed = std::max<std::int64_t>(expectedBytes, 0) + kFreeSpaceMarginBytes;
+    if (free >= needed) return std::nullopt;
+    return ModelDownloadError{ENOSPC, "Not enough free disk space for the download: it needs " + shownSize(needed) +
+                                          ", and " + shownSize(free) + " are free in " + folder.string() + "."};
+}
 
 // Worker-thread state of one running transfer.
 struct ModelFileTransfer::Body {
     Body(ModelFileTransfer& owner, CURL* easy, File file)
-        : owner(owner), easy(easy), file(std::move(file)), throttle(owner.m_request.fallbackExpectedBytes) {}
+        : owner(owner),
+          easy(easy),
+          file(std::move(file)),
+          throttle(owner.m_request.fallbackExpectedBytes),
+          lastActivity(owner.m_request.clock()) {}
 
     ModelFileTransfer& owner;
     CURL* easy;
@@ -48,7 +72,7 @@ struct ModelFileTransfer::Body {
     std::string head;  // the first bytes, until the magic could be compared
     std::optional<long> refusedStatus;
     curl_off_t lastReceived = 0;
-    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point lastActivity;
     bool stalled = false;
     bool notAModel = false;
     int writeError = 0;
@@ -172,7 +196,7 @@ std::optional<ModelDownloadError> ModelFileTransfer::Body::check(CURLcode result
 // Called at least once a second while the transfer waits, so a silent server is noticed in time.
 int ModelFileTransfer::Body::watchActivity(void* opaque, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
     auto& body = *static_cast<Body*>(opaque);
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = body.owner.m_request.clock();
     if (received != body.lastReceived) {
         body.lastReceived = received;
         body.lastActivity = now;

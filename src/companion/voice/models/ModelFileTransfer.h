@@ -21,6 +21,7 @@ struct ModelFileFormat {
 };
 
 struct ModelDownloadRequest {
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
     static constexpr std::chrono::milliseconds kDefaultInactivityTimeout{60'000};
 
     std::string sourceUrl;                   // https, or http to a loopback host
@@ -30,6 +31,7 @@ struct ModelDownloadRequest {
     // A transfer that receives no byte for this long fails (checked about once a second); a slow
     // link that keeps sending still finishes, however long it takes.
     std::chrono::milliseconds inactivityTimeout = kDefaultInactivityTimeout;
+    Clock clock = std::chrono::steady_clock::now;  // measures that silence, on the transfer's thread
 };
 
 struct ModelDownloadError {
@@ -46,6 +48,13 @@ struct ModelDownloadOutcome {
 
 // The path the body is written to until it has passed every check.
 std::filesystem::path partialDownloadPath(const std::filesystem::path& destination);
+
+// Room left on a disk beside a finished model, so that a download never fills it.
+inline constexpr std::int64_t kFreeSpaceMarginBytes = 256 * 1024 * 1024;
+
+// Why a file of `expectedBytes` should not be downloaded into `folder` (an existing one): its
+// disk has less free space than that plus the margin. The message names the size needed.
+std::optional<ModelDownloadError> freeSpaceProblem(const std::filesystem::path& folder, std::int64_t expectedBytes);
 
 // One download, run to its end on the calling thread. The body goes to "<destination>.part" and
 // replaces `destination` only when its size is the announced one (else the fallback size) and it

@@ -1,13 +1,12 @@
 #include "companion/voice/polish/LlamaPolishSession.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <filesystem>
 
 #include "companion/voice/polish/LlamaPolishPrompt.h"
 #include "core/support/UnicodeText.h"
 #include "platform/Logging.h"
+#include "platform/processors/UsableProcessors.h"
 
 namespace ravu {
 namespace {
@@ -62,10 +61,10 @@ void setBatchToken(llama_batch& batch, std::size_t slot, llama_token token, int 
 LlamaPolishSession::~LlamaPolishSession() { releaseBackend(); }
 
 int LlamaPolishSession::defaultThreadCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int active = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return std::clamp(active - 2, 2, 8);
+    const int usable = platform::usableProcessorCount();
+    // Two spare processors for the rest of the program, but never more threads than processors:
+    // ggml's threads spin while they wait for each other.
+    return std::min(std::clamp(usable - 2, 2, 8), usable);
 }
 
 std::optional<LlamaRuntimeError> LlamaPolishSession::load(const std::string& modelPath) {
@@ -102,6 +101,10 @@ std::optional<LlamaRuntimeError> LlamaPolishSession::load(const std::string& mod
     }
     if (m_threads) llama_attach_threadpool(m_context.get(), m_threads.get(), m_threads.get());
     m_vocab = llama_model_get_vocab(m_model.get());
+    if (!prefixLeavesRoomForATurn()) {
+        unload();
+        return LlamaRuntimeError{kContextTooSmall, "This model's context is too small for the polish prompt"};
+    }
     m_loadedPath = modelPath;
     m_cachedPrefixTokens.clear();
     qCInfo(lcLocalLlm, "llama.cpp %s running on %s", llama_version(), backendDescription().c_str());
@@ -178,6 +181,16 @@ std::vector<llama_token> LlamaPolishSession::turnTokens(std::string_view trimmed
         tokens.insert(tokens.end(), piece.begin(), piece.end());
     }
     return tokens;
+}
+
+// Whether the static prefix, as this model's vocabulary spells it, leaves room in the prompt limit
+// and in the context for the shortest request (one word, no context) and the shortest answer.
+// A model that cannot even do that would fall back to the plain clean-up on every dictation.
+bool LlamaPolishSession::prefixLeavesRoomForATurn() const {
+    const std::size_t prefix = tokenize(prompt::staticPrefix(), true, true).size();
+    const std::size_t turn = turnTokens("Hello", ActiveDictationContext{}).size();
+    const auto answer = static_cast<std::size_t>(prompt::generationCap(0));
+    return prefix + turn <= kPromptLimit && prefix + turn + answer <= llama_n_ctx(m_context.get());
 }
 
 // Leaves exactly the static prompt in the KV memory: the tail of the last request is removed, or,

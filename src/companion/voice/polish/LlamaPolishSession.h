@@ -36,6 +36,7 @@ public:
     static constexpr int kModelNotLoadable = -1;
     static constexpr int kNoContext = -2;
     static constexpr int kNotLoaded = -3;
+    static constexpr int kContextTooSmall = -4;
 
     static constexpr int kGpuLayers = 99;
     static constexpr std::uint32_t kContextLength = 2048;
@@ -53,7 +54,9 @@ public:
     LlamaPolishSession& operator=(const LlamaPolishSession&) = delete;
 
     // Makes the model at `modelPath` the loaded one with a fresh context and a warmed prefix; the
-    // path already loaded is not loaded again. A failed warm-up keeps the model (cold) and fails.
+    // path already loaded is not loaded again. A model whose tokens of the static prefix leave no
+    // room for the shortest request and answer is not kept. A failed warm-up keeps the model
+    // (cold) and fails.
     std::optional<LlamaRuntimeError> load(const std::string& modelPath);
     void unload();
     // unload(), then the llama backend is freed if this session set it up.
@@ -78,7 +81,8 @@ public:
     llama_context* context() const { return m_context.get(); }
     const llama_vocab* vocab() const { return m_vocab; }
 
-    // The active processor count minus 2, at least 2 and at most 8.
+    // The processors this process may use minus 2, at least 2 and at most 8, but no more than
+    // there are.
     static int defaultThreadCount();
 
 private:
@@ -92,6 +96,7 @@ private:
         void operator()(ggml_threadpool* pool) const { ggml_threadpool_free(pool); }
     };
 
+    bool prefixLeavesRoomForATurn() const;
     std::optional<LlamaRuntimeError> restorePrefix();
     LlamaPolishOutcome generate(std::size_t position, const std::string& input);
 

@@ -152,19 +152,24 @@ void LocalLLMPolisher::preloadIfDownloaded() {
     const auto model = m_selectedModel;
     const auto path = modelFilePath();
     m_runtime->load(path.string(), [this, generation, model, path](const std::optional<LlamaRuntimeError>& error) {
-        const auto message = error ? std::optional<std::string>(error->message) : std::nullopt;
-        postQueued(this, [this, generation, model, path, message] { finishLoad(generation, model, path, message); });
+        postQueued(this, [this, generation, model, path, error] { finishLoad(generation, model, path, error); });
     });
 }
 
 void LocalLLMPolisher::finishLoad(std::uint64_t generation, LocalPolishModelOption model,
-                                  const std::filesystem::path& path, const std::optional<std::string>& error) {
+                                  const std::filesystem::path& path, const std::optional<LlamaRuntimeError>& error) {
     // Cancelled by a newer load or a change of model; the next load replaces this model.
     if (generation != m_loadGeneration || model != m_selectedModel) return;
     if (error) {
-        m_failedLoadPath = path;
-        qCWarning(lcLocalLlm, "Local CPU LLM load failed: %s", error->c_str());
-        setState(LocalPolishState::failed(*error));
+        // Only a file that is no model is fetched again on Retry; memory, a small context or a
+        // failed warm-up say nothing against the file.
+        if (error->code == LlamaPolishSession::kModelNotLoadable) {
+            m_failedLoadPath = path;
+        } else {
+            m_failedLoadPath.reset();
+        }
+        qCWarning(lcLocalLlm, "Local CPU LLM load failed: %s", error->message.c_str());
+        setState(LocalPolishState::failed(error->message));
         return;
     }
     m_failedLoadPath.reset();

@@ -20,6 +20,7 @@ namespace ravu {
 
 class LlamaPolishRuntime;
 class ModelFileDownloader;
+struct LlamaRuntimeError;
 class PreferencesStore;
 namespace platform {
 class AccessProbe;
@@ -93,8 +94,8 @@ public:
 
     // Loads the selected model when its file is present and it is not the ready one already.
     void preloadIfDownloaded();
-    // Loads the selected model when present, else downloads it and then loads it. After a failed
-    // load of the file on disk, the file is deleted and downloaded again.
+    // Loads the selected model when present, else downloads it and then loads it. After a load
+    // that found the file on disk no model, the file is deleted and downloaded again.
     Q_INVOKABLE void downloadAndLoadSelectedModel();
     Q_INVOKABLE void cancelDownload();
 
@@ -129,7 +130,7 @@ private:
     void stopActiveDownloader();
     void startDownload();
     void finishLoad(std::uint64_t generation, LocalPolishModelOption model, const std::filesystem::path& path,
-                    const std::optional<std::string>& error);
+                    const std::optional<LlamaRuntimeError>& error);
     void finishDownload(const std::optional<std::string>& error);
     // `text` is the model's usable answer; `failure` the runtime's error, when it failed.
     void finishPolish(std::chrono::steady_clock::time_point start, const std::optional<std::string>& text,

@@ -10,7 +10,7 @@ void LocalLLMPolisher::stopActiveDownloader() { m_activeDownloader.reset(); }
 
 void LocalLLMPolisher::downloadAndLoadSelectedModel() {
     if (isSelectedModelDownloaded()) {
-        // A file that failed to load is damaged or not a model: fetch it again.
+        // A file that llama.cpp could not read as a model is damaged: fetch it again.
         if (m_state.kind != LocalPolishState::Kind::failed || m_failedLoadPath != modelFilePath()) {
             preloadIfDownloaded();
             return;
@@ -29,6 +29,10 @@ void LocalLLMPolisher::startDownload() {
     const auto destination = modelFilePath();
     if (const auto error = createFolders(destination.parent_path())) {
         setState(LocalPolishState::failed(error.message()));
+        return;
+    }
+    if (const auto refused = freeSpaceProblem(destination.parent_path(), expectedBytes(m_selectedModel))) {
+        setState(LocalPolishState::failed(refused->message));
         return;
     }
     ModelDownloadRequest request{.sourceUrl = downloadUrl(m_selectedModel, m_environment.modelHubBaseUrl),

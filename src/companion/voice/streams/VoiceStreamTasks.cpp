@@ -17,9 +17,6 @@
 namespace ravu {
 namespace {
 
-constexpr std::size_t kBufferCap = 12'582'912;
-constexpr std::size_t kFinalFloorBytes = 1'600;  // 50 ms at 16 kHz; less is not transcribed
-
 // Ends the commit's task handle however the commit ends, so the final pass never waits forever.
 struct FinishedOnExit {
     std::shared_ptr<QPromise<void>> promise;
@@ -28,10 +25,10 @@ struct FinishedOnExit {
 
 // Audio a failed commit took goes back in front of what came since, as much as the cap allows
 // (whole samples, the newest of it), so the final pass still hears it.
-void putBack(VoiceStreamBuffer& stream, const Bytes& audio) {
-    const std::size_t room = kBufferCap > stream.pcm.size() ? (kBufferCap - stream.pcm.size()) & ~std::size_t{1} : 0;
-    const std::size_t kept = std::min(room, audio.size());
-    stream.pcm.insert(stream.pcm.begin(), audio.end() - static_cast<std::ptrdiff_t>(kept), audio.end());
+void putBack(VoiceStreamBuffer& stream, const PcmAudio& audio) {
+    const std::size_t cap = stream.limits.bufferCap;
+    const std::size_t room = cap > stream.pcm.size() ? cap - stream.pcm.size() : 0;
+    stream.pcm.prepend(audio, room);
     stream.hasSpeech = true;
 }
 
@@ -48,11 +45,12 @@ std::string joinedBySpace(const std::string& first, const std::string& second) {
 
 }  // namespace
 
-QCoro::Task<> VoiceStreams::runLiveCommit(Uuid sessionID, Stream stream, Bytes audio, DictationEngineMode mode,
+QCoro::Task<> VoiceStreams::runLiveCommit(Uuid sessionID, Stream stream, PcmAudio audio, DictationEngineMode mode,
                                           bool smartPolish, Channel channel, std::shared_ptr<QPromise<void>> done) {
     const FinishedOnExit finished{done};
     QPointer<VoiceStreams> self(this);
-    auto result = co_await m_engine.transcribe(audio, stream->config.sampleRate, mode, smartPolish);
+    const TranscriptionCancel cancel = stream->inFlightCommitTask->cancel;
+    auto result = co_await m_engine.transcribe(audio, stream->config.sampleRate, mode, smartPolish, cancel);
     if (!self || stream->ended || done->future().isCanceled()) co_return;
     stream->isBusy = false;
     stream->inFlightCommitTask.reset();
@@ -70,14 +68,18 @@ QCoro::Task<> VoiceStreams::runLiveCommit(Uuid sessionID, Stream stream, Bytes a
                {stream->config.sessionID, VoiceStatusUpdate::State::listening, stream->committedText, text, {}});
 }
 
-QCoro::Task<> VoiceStreams::runPreview(Stream stream, Bytes audio, DictationEngineMode mode,
+QCoro::Task<> VoiceStreams::runPreview(Stream stream, PcmAudio audio, DictationEngineMode mode,
                                        std::string committedAtStart, Channel channel) {
     QPointer<VoiceStreams> self(this);
-    auto result = co_await m_engine.transcribe(std::move(audio), stream->config.sampleRate, mode, false);
+    const TranscriptionCancel cancel = stream->previewCancel;
+    auto result = co_await m_engine.transcribe(std::move(audio), stream->config.sampleRate, mode, false, cancel);
     if (!self || stream->ended) co_return;
+    if (stream->previewCancel == cancel) stream->previewCancel.reset();
+    stream->isBusy = false;
+    // After transcribing only the final text counts.
+    if (stream->isFinishing) co_return;
     std::string text = result ? result.value() : std::string();
     if (m_injector.settings().smartPolishTranscripts) text = RavuAudioUtilities::smartPolishDeterministic(text);
-    stream->isBusy = false;
     if (text.empty()) co_return;
     sendStatus(
         *channel,
@@ -95,14 +97,15 @@ QCoro::Task<> VoiceStreams::runFinalPass(Uuid sessionID, Stream stream, Uuid voi
     if (stream->ended) co_return;
     const bool returnAtEnd = pressReturn || stream->config.autoPressReturn;
     std::string text;
-    if (stream->pcm.size() >= kFinalFloorBytes) {
+    if (stream->pcm.size() >= stream->limits.finalFloorBytes) {
         const ControlSettings settings = m_injector.settings();
-        auto result = co_await m_engine.transcribe(stream->pcm, stream->config.sampleRate, settings.dictationMode,
-                                                   settings.smartPolishTranscripts);
+        auto result =
+            co_await m_engine.transcribe(stream->pcm.take(), stream->config.sampleRate, settings.dictationMode,
+                                         settings.smartPolishTranscripts, stream->finalCancel);
         if (!self || stream->ended) co_return;
         if (!result) {
-            sendStatus(*channel,
-                       {voiceSessionID, VoiceStatusUpdate::State::failed, {}, {}, result.error().description});
+            sendFinalStatus(stream, *channel,
+                            {voiceSessionID, VoiceStatusUpdate::State::failed, {}, {}, result.error().description});
             endStream(stream);
             co_return;
         }
@@ -118,11 +121,12 @@ QCoro::Task<> VoiceStreams::runFinalPass(Uuid sessionID, Stream stream, Uuid voi
         }
         m_unsubmitted.erase(sessionID);
     }
-    sendStatus(*channel, {voiceSessionID,
-                          VoiceStatusUpdate::State::completed,
-                          joinedBySpace(stream->committedText, text),
-                          nonEmpty(text),
-                          {}});
+    sendFinalStatus(stream, *channel,
+                    {voiceSessionID,
+                     VoiceStatusUpdate::State::completed,
+                     joinedBySpace(stream->committedText, text),
+                     nonEmpty(text),
+                     {}});
     endStream(stream);
 }
 

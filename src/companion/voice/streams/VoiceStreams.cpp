@@ -13,16 +13,26 @@
 namespace ravu {
 namespace {
 
-// All thresholds count bytes of PCM, whatever the rate; the seconds are for 16 kHz.
-constexpr std::size_t kBufferCap = 12'582'912;             // about 393 s
-constexpr float kSpeechThreshold = 0.002f;                 // RMS of a chunk that is speech
-constexpr std::size_t kPauseCommitBytes = 64'000;          // 2 s of audio ...
-constexpr std::int64_t kPauseCommitSilentBytes = 144'000;  // ... ending in 4.5 s of quiet
-constexpr std::size_t kLengthCommitBytes = 1'440'000;      // 45 s of speech without a pause
-constexpr std::int64_t kPreviewStepBytes = 52'000;         // about 1.6 s of new audio
+constexpr float kSpeechThreshold = 0.002f;  // RMS of a chunk that is speech
 constexpr std::int64_t kImplicitSampleRate = 16'000;
+constexpr std::int64_t kReferenceSampleRate = 16'000;  // the rate the byte counts below are for
+
+// Bytes of whole 16-bit samples at `sampleRate` that last as long as `bytes` at 16 kHz.
+std::int64_t scaled(std::int64_t bytes, std::int64_t sampleRate) {
+    return bytes / 2 * std::max<std::int64_t>(sampleRate, 1) / kReferenceSampleRate * 2;
+}
 
 }  // namespace
+
+VoiceStreamLimits VoiceStreamLimits::forSampleRate(std::int64_t sampleRate) {
+    const auto bytes = [sampleRate](std::int64_t at16k) { return static_cast<std::size_t>(scaled(at16k, sampleRate)); };
+    return {.bufferCap = bytes(12'582'912),
+            .pauseCommitBytes = bytes(64'000),
+            .pauseCommitSilence = scaled(144'000, sampleRate),
+            .lengthCommitBytes = bytes(1'440'000),
+            .previewStep = scaled(52'000, sampleRate),
+            .finalFloorBytes = bytes(1'600)};
+}
 
 VoiceStreams::VoiceStreams(InputInjector& injector, DictationEngine& engine, Sender send, QObject* parent)
     : QObject(parent), m_injector(injector), m_engine(engine), m_send(std::move(send)) {}
@@ -62,38 +72,79 @@ void VoiceStreams::open(const Uuid& sessionID, const VoiceSessionConfig& config,
     sendStatus(*channel, {config.sessionID, VoiceStatusUpdate::State::listening, {}, {}, {}});
 }
 
+void VoiceStreams::cancelCommit(VoiceStreamBuffer& stream) {
+    if (!stream.inFlightCommitTask) return;
+    stream.inFlightCommitTask->finished.cancel();
+    stream.inFlightCommitTask->cancel->store(true);
+}
+
 void VoiceStreams::endStream(const Stream& stream) {
     stream->ended = true;
-    if (stream->inFlightCommitTask) stream->inFlightCommitTask->finished.cancel();
-    std::erase_if(m_finishing, [&](const auto& entry) { return entry.second == stream; });
+    stream->finalCancel->store(true);
+    if (stream->previewCancel) stream->previewCancel->store(true);
+    cancelCommit(*stream);
+    const auto finishing = std::find_if(m_finishing.begin(), m_finishing.end(),
+                                        [&](const FinishingStream& entry) { return entry.stream == stream; });
+    if (finishing == m_finishing.end()) return;
+    const Uuid sessionID = finishing->sessionID;
+    const bool sessionEnded = finishing->sessionEnded;
+    m_finishing.erase(finishing);
+    // A session that ended while its final passes ran keeps its count only until the last one.
+    if (sessionEnded && std::none_of(m_finishing.begin(), m_finishing.end(),
+                                     [&](const FinishingStream& entry) { return entry.sessionID == sessionID; })) {
+        m_unsubmitted.erase(sessionID);
+    }
+}
+
+void VoiceStreams::sendFinalStatus(const Stream& stream, RavuTransportChannel& channel, VoiceStatusUpdate status) {
+    const auto finishing = std::find_if(m_finishing.begin(), m_finishing.end(),
+                                        [&](const FinishingStream& entry) { return entry.stream == stream; });
+    if (finishing != m_finishing.end() && finishing->sessionEnded) return;
+    sendStatus(channel, std::move(status));
 }
 
 std::int64_t VoiceStreams::discard(const Uuid& sessionID) {
     const auto count = m_unsubmitted.find(sessionID);
     const std::int64_t typed = count == m_unsubmitted.end() ? 0 : count->second;
-    endSession(sessionID);
+    if (const auto found = m_streams.find(sessionID); found != m_streams.end()) {
+        endStream(found->second);
+        m_streams.erase(found);
+    }
+    // A final pass told transcribing: it ends with a status, so the client does not wait on.
+    for (const FinishingStream& entry : std::vector<FinishingStream>(m_finishing)) {
+        if (entry.sessionID != sessionID) continue;
+        if (!entry.sessionEnded) {
+            sendStatus(*entry.channel, {entry.voiceSessionID, VoiceStatusUpdate::State::failed, {}, {}, "Cancelled"});
+        }
+        endStream(entry.stream);
+    }
+    m_unsubmitted.erase(sessionID);
     return typed;
 }
 
 void VoiceStreams::forgetUnsubmitted(const Uuid& sessionID) { m_unsubmitted.erase(sessionID); }
 
+// The final passes of the session go on: their audio is complete, and what they type is what the
+// user said. Only their statuses have nowhere to go, and a commit still running is dropped.
 void VoiceStreams::endSession(const Uuid& sessionID) {
     if (const auto found = m_streams.find(sessionID); found != m_streams.end()) {
         endStream(found->second);
         m_streams.erase(found);
     }
-    std::vector<Stream> finishing;
-    for (const auto& [session, stream] : m_finishing) {
-        if (session == sessionID) finishing.push_back(stream);
+    bool finishing = false;
+    for (FinishingStream& entry : m_finishing) {
+        if (entry.sessionID != sessionID) continue;
+        entry.sessionEnded = true;
+        cancelCommit(*entry.stream);
+        finishing = true;
     }
-    for (const Stream& stream : finishing) endStream(stream);
-    m_unsubmitted.erase(sessionID);
+    if (!finishing) m_unsubmitted.erase(sessionID);
 }
 
 void VoiceStreams::dropAllStreams() {
     for (const auto& [session, stream] : m_streams) endStream(stream);
     m_streams.clear();
-    while (!m_finishing.empty()) endStream(m_finishing.back().second);
+    while (!m_finishing.empty()) endStream(m_finishing.back().stream);
 }
 
 std::string VoiceStreams::withLeadingSpace(const Uuid& sessionID, const VoiceStreamBuffer& stream,
@@ -116,8 +167,8 @@ void VoiceStreams::handleIncomingVoiceChunk(const Bytes& chunk, const Uuid& sess
     }
     const Stream stream = found->second;
     if (stream->isFinishing) return;
-    if (stream->pcm.size() + chunk.size() <= kBufferCap)
-        stream->pcm.insert(stream->pcm.end(), chunk.begin(), chunk.end());
+    const VoiceStreamLimits& limits = stream->limits;
+    if (stream->pcm.size() + chunk.size() <= limits.bufferCap) stream->pcm.append(chunk);
     // A chunk past the cap still counts for speech and pauses.
     if (pcm16RMS(chunk) > kSpeechThreshold) {
         stream->hasSpeech = true;
@@ -128,25 +179,25 @@ void VoiceStreams::handleIncomingVoiceChunk(const Bytes& chunk, const Uuid& sess
     const ControlSettings& settings = m_injector.settings();
     if (!m_engine.isEngineReady(settings.dictationMode) || stream->isBusy || !stream->hasSpeech) return;
     const std::size_t buffered = stream->pcm.size();
-    const bool afterPause = buffered >= kPauseCommitBytes && stream->silentDurationBytes >= kPauseCommitSilentBytes;
-    if (settings.streamDictationLive && (afterPause || buffered >= kLengthCommitBytes)) {
+    const bool afterPause =
+        buffered >= limits.pauseCommitBytes && stream->silentDurationBytes >= limits.pauseCommitSilence;
+    if (settings.streamDictationLive && (afterPause || buffered >= limits.lengthCommitBytes)) {
         startLiveCommit(sessionID, stream, settings, channel);
-    } else if (static_cast<std::int64_t>(buffered) - stream->lastPreviewByteCount >= kPreviewStepBytes) {
+    } else if (static_cast<std::int64_t>(buffered) - stream->lastPreviewByteCount >= limits.previewStep) {
         startPreview(stream, settings.dictationMode, channel);
     }
 }
 
 void VoiceStreams::startLiveCommit(const Uuid& sessionID, const Stream& stream, const ControlSettings& settings,
                                    const Channel& channel) {
-    Bytes audio = std::move(stream->pcm);
-    stream->pcm.clear();
+    PcmAudio audio = stream->pcm.take();
     stream->lastPreviewByteCount = 0;
     stream->hasSpeech = false;
     stream->silentDurationBytes = 0;
     stream->isBusy = true;
     auto done = std::make_shared<QPromise<void>>();
     done->start();
-    stream->inFlightCommitTask = VoiceCommitTask{done->future()};
+    stream->inFlightCommitTask = VoiceCommitTask{done->future(), newTranscriptionCancel()};
     // Coroutines start at once: the task handle is in place before the commit runs.
     runLiveCommit(sessionID, stream, std::move(audio), settings.dictationMode, settings.smartPolishTranscripts, channel,
                   std::move(done));
@@ -155,7 +206,8 @@ void VoiceStreams::startLiveCommit(const Uuid& sessionID, const Stream& stream, 
 void VoiceStreams::startPreview(const Stream& stream, DictationEngineMode mode, const Channel& channel) {
     stream->lastPreviewByteCount = static_cast<std::int64_t>(stream->pcm.size());
     stream->isBusy = true;
-    runPreview(stream, stream->pcm, mode, stream->committedText, channel);
+    stream->previewCancel = newTranscriptionCancel();
+    runPreview(stream, stream->pcm.snapshot(), mode, stream->committedText, channel);
 }
 
 void VoiceStreams::finishVoiceStream(const Uuid& sessionID, const Uuid& voiceSessionID, bool pressReturn,
@@ -164,9 +216,11 @@ void VoiceStreams::finishVoiceStream(const Uuid& sessionID, const Uuid& voiceSes
     if (found == m_streams.end() || found->second->isFinishing) return;
     const Stream stream = found->second;
     stream->isFinishing = true;
+    // A preview would only hold up the final pass, and its text would come after transcribing.
+    if (stream->previewCancel) stream->previewCancel->store(true);
     // Out of the map before anything is awaited: a new start opens a stream this pass cannot touch.
     m_streams.erase(found);
-    m_finishing.emplace_back(sessionID, stream);
+    m_finishing.push_back({sessionID, stream, voiceSessionID, channel, false});
     sendStatus(*channel, {voiceSessionID, VoiceStatusUpdate::State::transcribing, {}, {}, {}});
     runFinalPass(sessionID, stream, voiceSessionID, pressReturn, channel);
 }

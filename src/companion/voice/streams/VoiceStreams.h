@@ -46,14 +46,17 @@ public:
     // that drops its audio until the next start, so no chunk opens one at another rate.
     void open(const Uuid& sessionID, const VoiceSessionConfig& config,
               const std::shared_ptr<RavuTransportChannel>& channel);
-    // Drops the session's stream (also one in its final pass), cancelling its commit, and hands
-    // back the number of dictated characters typed since the last Return, forgetting it.
+    // Drops the session's stream and ends a final pass under way with a failed status
+    // "Cancelled", typing nothing; hands back the number of dictated characters typed since the
+    // last Return, forgetting it.
     std::int64_t discard(const Uuid& sessionID);
     // The session pressed Return or Escape: its dictated text is submitted or left alone.
     void forgetUnsubmitted(const Uuid& sessionID);
-    // The session ended: its streams and count go without erasing anything.
+    // The session ended: its open stream goes without erasing anything, but a final pass under
+    // way still types what was said (and presses Return when asked), sending no status; its
+    // count goes when that pass is over. A live commit still running is dropped.
     void endSession(const Uuid& sessionID);
-    // The server stopped: every stream goes; the counts stay.
+    // The server stopped: every stream goes, final passes too; the counts stay.
     void dropAllStreams();
 
     // One chunk of 16-bit PCM for the session's stream, opening one at 16 kHz when it has none.
@@ -71,6 +74,15 @@ private:
     using Stream = std::shared_ptr<VoiceStreamBuffer>;
     using Channel = std::shared_ptr<RavuTransportChannel>;
 
+    // A stream in its final pass, out of the map of open streams.
+    struct FinishingStream {
+        Uuid sessionID;
+        Stream stream;
+        Uuid voiceSessionID;
+        Channel channel;
+        bool sessionEnded = false;  // its statuses have nowhere to go
+    };
+
     void sendStatus(RavuTransportChannel& channel, VoiceStatusUpdate status);
     std::string withLeadingSpace(const Uuid& sessionID, const VoiceStreamBuffer& stream, const std::string& text) const;
     void countTyped(const Uuid& sessionID, const std::string& typed);
@@ -78,10 +90,13 @@ private:
                          const Channel& channel);
     void startPreview(const Stream& stream, DictationEngineMode mode, const Channel& channel);
     void endStream(const Stream& stream);
+    void cancelCommit(VoiceStreamBuffer& stream);
+    // Sends a status of the final pass of `stream` unless its session has ended.
+    void sendFinalStatus(const Stream& stream, RavuTransportChannel& channel, VoiceStatusUpdate status);
 
-    QCoro::Task<> runLiveCommit(Uuid sessionID, Stream stream, Bytes audio, DictationEngineMode mode, bool smartPolish,
-                                Channel channel, std::shared_ptr<QPromise<void>> done);
-    QCoro::Task<> runPreview(Stream stream, Bytes audio, DictationEngineMode mode, std::string committedAtStart,
+    QCoro::Task<> runLiveCommit(Uuid sessionID, Stream stream, PcmAudio audio, DictationEngineMode mode,
+                                bool smartPolish, Channel channel, std::shared_ptr<QPromise<void>> done);
+    QCoro::Task<> runPreview(Stream stream, PcmAudio audio, DictationEngineMode mode, std::string committedAtStart,
                              Channel channel);
     QCoro::Task<> runFinalPass(Uuid sessionID, Stream stream, Uuid voiceSessionID, bool pressReturn, Channel channel);
     void typeFinalText(const Uuid& sessionID, const VoiceStreamBuffer& stream, const std::string& text,
@@ -91,7 +106,7 @@ private:
     DictationEngine& m_engine;
     Sender m_send;
     std::unordered_map<Uuid, Stream> m_streams;
-    std::vector<std::pair<Uuid, Stream>> m_finishing;  // streams in their final pass, by session
+    std::vector<FinishingStream> m_finishing;
     std::unordered_map<Uuid, std::int64_t> m_unsubmitted;
 };
 

@@ -5,27 +5,36 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 #include "companion/voice/whisper/AudioResampler.h"
 #include "companion/voice/whisper/WhisperModelFile.h"
+#include "core/support/UnicodeText.h"
 #include "platform/Logging.h"
+#include "platform/processors/UsableProcessors.h"
 
 namespace ravu {
 namespace {
 
 constexpr int kModelSampleRate = WHISPER_SAMPLE_RATE;  // 16 kHz
 constexpr int kMostThreads = 8;
+constexpr std::size_t kSamplesPerEncoderFrame = 2 * WHISPER_HOP_LENGTH;  // two mel hops: 20 ms
+constexpr int kAudioContextMargin = 50;                                  // one second
 
 struct ContextDeleter {
     void operator()(whisper_context* context) const { whisper_free(context); }
 };
 using ContextPtr = std::unique_ptr<whisper_context, ContextDeleter>;
 
+// The last problem whisper.cpp reported on this thread while a model loaded, for the message.
+thread_local std::string* t_loadProblem = nullptr;
+
 // whisper.cpp reports through one process-wide hook (shared with ggml); only its problems are
 // worth a line.
 void forwardLog(ggml_log_level level, const char* text, void*) {
-    if (level == GGML_LOG_LEVEL_ERROR || level == GGML_LOG_LEVEL_WARN) qCWarning(lcDictation, "whisper.cpp: %s", text);
+    if (level != GGML_LOG_LEVEL_ERROR && level != GGML_LOG_LEVEL_WARN) return;
+    qCWarning(lcDictation, "whisper.cpp: %s", text);
+    if (t_loadProblem != nullptr && level == GGML_LOG_LEVEL_ERROR)
+        *t_loadProblem = trimmedBy(text, isWhiteSpaceOrNewline);
 }
 
 void quietenWhisperLogOnce() {
@@ -35,8 +44,12 @@ void quietenWhisperLogOnce() {
 
 int threadCount(int asked) {
     if (asked > 0) return asked;
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores, 1, kMostThreads);
+    return std::min(platform::usableProcessorCount(), kMostThreads);
+}
+
+bool aborted(void* flags) {
+    const auto* abort = static_cast<const WhisperAbortFlags*>(flags);
+    return (abort->shutdown != nullptr && abort->shutdown->load()) || (abort->call != nullptr && abort->call->load());
 }
 
 platform::PlatformError recognitionError(std::string text) { return {EIO, std::move(text)}; }
@@ -59,14 +72,23 @@ public:
 
     int firstSpecialTokenId() const override { return whisper_token_eot(m_context.get()); }
 
-    platform::Result<std::vector<std::string>> transcribe(std::span<const float> samples, int sampleRate,
-                                                          std::span<const int> promptTokens) override {
-        auto audio = resampleMono(samples, sampleRate, kModelSampleRate);
-        if (!audio) return audio.error();
-        const whisper_full_params parameters = whisperDecodingParameters(m_settings, promptTokens, m_abort.get());
+    platform::Result<std::vector<std::string>> transcribe(std::vector<float> samples, int sampleRate,
+                                                          std::span<const int> promptTokens,
+                                                          const std::atomic<bool>* cancel) override {
+        if (sampleRate != kModelSampleRate) {
+            auto resampled = resampleMono(samples, sampleRate, kModelSampleRate);
+            if (!resampled) return resampled.error();
+            samples = std::move(resampled.value());  // the client's rate is no longer needed
+        }
+        const WhisperAbortFlags abort{m_abort.get(), cancel};
+        whisper_full_params parameters = whisperDecodingParameters(m_settings, promptTokens, &abort);
+        if (m_settings.fitAudioContext) {
+            parameters.audio_ctx = fittedAudioContext(samples.size(), whisper_model_n_audio_ctx(m_context.get()));
+        }
         try {
             const int status =
-                whisper_full(m_context.get(), parameters, audio.value().data(), static_cast<int>(audio.value().size()));
+                whisper_full(m_context.get(), parameters, samples.data(), static_cast<int>(samples.size()));
+            if (aborted(parameters.abort_callback_user_data)) return platform::PlatformError{ECANCELED, "Cancelled"};
             if (status != 0)
                 return recognitionError("Whisper could not transcribe the audio (" + std::to_string(status) + ").");
         } catch (const std::exception& error) {
@@ -113,7 +135,7 @@ private:
 //
 // Each call stands alone (no_context): no earlier utterance's text primes the next.
 whisper_full_params whisperDecodingParameters(const WhisperRecognitionSettings& settings,
-                                              std::span<const int> promptTokens, const std::atomic<bool>* abort) {
+                                              std::span<const int> promptTokens, const WhisperAbortFlags* abort) {
     whisper_full_params p = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
     p.n_threads = threadCount(settings.threads);
     p.translate = false;
@@ -138,27 +160,40 @@ whisper_full_params whisperDecodingParameters(const WhisperRecognitionSettings& 
     p.print_progress = false;
     p.print_realtime = false;
     p.print_timestamps = false;
-    p.abort_callback = [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load(); };
-    p.abort_callback_user_data = const_cast<std::atomic<bool>*>(abort);
+    p.abort_callback = aborted;
+    p.abort_callback_user_data = const_cast<WhisperAbortFlags*>(abort);
     return p;
+}
+
+int fittedAudioContext(std::size_t samples, int modelAudioContext) {
+    const auto frames = (samples + kSamplesPerEncoderFrame - 1) / kSamplesPerEncoderFrame + kAudioContextMargin;
+    return frames < static_cast<std::size_t>(modelAudioContext) ? static_cast<int>(frames) : 0;
 }
 
 WhisperCppLoader::WhisperCppLoader(WhisperRecognitionSettings settings) : m_settings(settings) {
     quietenWhisperLogOnce();
 }
 
+// Only a file the check passed reaches whisper.cpp: what it refuses part way it also leaks. What
+// can still fail there (memory, reading) is no fault of the file, which stays.
 platform::Result<std::shared_ptr<WhisperPipeline>> WhisperCppLoader::load(const std::filesystem::path& modelFile) {
     const std::string name = modelFile.filename().string();
     if (const auto problem = whisperModelFileProblem(modelFile)) return platform::PlatformError{EINVAL, *problem};
     whisper_context_params parameters = whisper_context_default_params();
     parameters.use_gpu = false;
+    std::string problem;
+    t_loadProblem = &problem;
     ContextPtr context;
     try {
         context.reset(whisper_init_from_file_with_params(modelFile.c_str(), parameters));
-    } catch (const std::exception&) {
-        context.reset();  // out of memory for the model, among others
+    } catch (const std::exception& error) {
+        problem = error.what();
     }
-    if (!context) return platform::PlatformError{EINVAL, "The Whisper model " + name + " could not be loaded."};
+    t_loadProblem = nullptr;
+    if (!context) {
+        if (problem.empty()) problem = "not enough memory?";
+        return platform::PlatformError{EIO, "The Whisper model " + name + " could not be loaded: " + problem};
+    }
     return std::shared_ptr<WhisperPipeline>(
         std::make_shared<WhisperCppPipeline>(std::move(context), m_settings, m_abort));
 }

@@ -2,9 +2,11 @@
 
 #include <ggml.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <map>
 
 namespace ravu {
 namespace {
@@ -12,6 +14,7 @@ namespace {
 constexpr const char* kDamaged = "The Whisper model file is damaged.";
 constexpr std::int32_t kLongestToken = 4096;
 constexpr std::int32_t kLongestTensorName = 256;
+constexpr std::int32_t kQuantisationVersionFactor = GGML_QNT_VERSION_FACTOR;
 
 // Reads the file front to back; every read past its end makes `ok` false.
 class Reader {
@@ -67,9 +70,79 @@ bool plausible(const Dimensions& d) {
            within(d.textLayers, 1, 256) && within(d.mels, 1, 512) && d.fileType >= 0;
 }
 
-// The tensors whisper.cpp builds: 7 for the encoder's ends, 15 per encoder block, 4 for the
-// decoder's ends and 24 per decoder block.
-std::int64_t tensorCount(const Dimensions& d) { return 7 + 15 * d.audioLayers + 4 + 24 * d.textLayers; }
+// The weight type a file type stands for. ggml ends the process for a file type it does not
+// know, so only those it maps are handed to it.
+std::optional<ggml_type> weightType(std::int32_t fileType) {
+    constexpr std::array known = {
+        GGML_FTYPE_ALL_F32,        GGML_FTYPE_MOSTLY_F16,    GGML_FTYPE_MOSTLY_Q4_0,    GGML_FTYPE_MOSTLY_Q4_1,
+        GGML_FTYPE_MOSTLY_Q8_0,    GGML_FTYPE_MOSTLY_Q5_0,   GGML_FTYPE_MOSTLY_Q5_1,    GGML_FTYPE_MOSTLY_Q2_K,
+        GGML_FTYPE_MOSTLY_Q3_K,    GGML_FTYPE_MOSTLY_Q4_K,   GGML_FTYPE_MOSTLY_Q5_K,    GGML_FTYPE_MOSTLY_Q6_K,
+        GGML_FTYPE_MOSTLY_IQ2_XXS, GGML_FTYPE_MOSTLY_IQ2_XS, GGML_FTYPE_MOSTLY_IQ3_XXS, GGML_FTYPE_MOSTLY_IQ1_S,
+        GGML_FTYPE_MOSTLY_IQ4_NL,  GGML_FTYPE_MOSTLY_IQ3_S,  GGML_FTYPE_MOSTLY_IQ2_S,   GGML_FTYPE_MOSTLY_IQ4_XS,
+        GGML_FTYPE_MOSTLY_IQ1_M,   GGML_FTYPE_MOSTLY_BF16,   GGML_FTYPE_MOSTLY_MXFP4,   GGML_FTYPE_MOSTLY_NVFP4,
+        GGML_FTYPE_MOSTLY_Q1_0,
+    };
+    const auto type = static_cast<ggml_ftype>(fileType % kQuantisationVersionFactor);
+    if (std::find(known.begin(), known.end(), type) == known.end()) return std::nullopt;
+    return ggml_ftype_to_ggml_type(type);
+}
+
+// A tensor as whisper.cpp's loader creates it: its type and extents, innermost first.
+struct TensorShape {
+    ggml_type type;
+    std::array<std::int64_t, 4> extents;
+    friend bool operator==(const TensorShape&, const TensorShape&) = default;
+};
+
+using TensorTable = std::map<std::string, TensorShape>;
+
+// The attention and feed-forward tensors of one block; `cross` adds the decoder's attention over
+// the audio.
+void addBlock(TensorTable& table, const std::string& prefix, std::int64_t s, ggml_type w, bool cross) {
+    const auto vector = [](std::int64_t n) { return TensorShape{GGML_TYPE_F32, {n, 1, 1, 1}}; };
+    const auto matrix = [w](std::int64_t inner, std::int64_t outer) { return TensorShape{w, {inner, outer, 1, 1}}; };
+    const auto attention = [&](const std::string& attn, const std::string& norm) {
+        table[attn + ".query.weight"] = matrix(s, s);
+        table[attn + ".query.bias"] = vector(s);
+        table[attn + ".key.weight"] = matrix(s, s);
+        table[attn + ".value.weight"] = matrix(s, s);
+        table[attn + ".value.bias"] = vector(s);
+        table[attn + ".out.weight"] = matrix(s, s);
+        table[attn + ".out.bias"] = vector(s);
+        table[norm + ".weight"] = vector(s);
+        table[norm + ".bias"] = vector(s);
+    };
+    attention(prefix + ".attn", prefix + ".attn_ln");
+    if (cross) attention(prefix + ".cross_attn", prefix + ".cross_attn_ln");
+    table[prefix + ".mlp.0.weight"] = matrix(s, 4 * s);
+    table[prefix + ".mlp.0.bias"] = vector(4 * s);
+    table[prefix + ".mlp.2.weight"] = matrix(4 * s, s);
+    table[prefix + ".mlp.2.bias"] = vector(s);
+    table[prefix + ".mlp_ln.weight"] = vector(s);
+    table[prefix + ".mlp_ln.bias"] = vector(s);
+}
+
+// Every tensor the loader expects for these dimensions, by name.
+TensorTable expectedTensors(const Dimensions& d, ggml_type w) {
+    const ggml_type convolution = w == GGML_TYPE_F32 ? GGML_TYPE_F32 : GGML_TYPE_F16;
+    const std::int64_t s = d.audioState;
+    TensorTable table;
+    table["encoder.positional_embedding"] = {GGML_TYPE_F32, {s, d.audioContext, 1, 1}};
+    table["encoder.conv1.weight"] = {convolution, {3, d.mels, s, 1}};
+    table["encoder.conv1.bias"] = {GGML_TYPE_F32, {1, s, 1, 1}};
+    table["encoder.conv2.weight"] = {convolution, {3, s, s, 1}};
+    table["encoder.conv2.bias"] = {GGML_TYPE_F32, {1, s, 1, 1}};
+    table["encoder.ln_post.weight"] = {GGML_TYPE_F32, {s, 1, 1, 1}};
+    table["encoder.ln_post.bias"] = {GGML_TYPE_F32, {s, 1, 1, 1}};
+    for (std::int32_t i = 0; i < d.audioLayers; ++i)
+        addBlock(table, "encoder.blocks." + std::to_string(i), s, w, false);
+    table["decoder.positional_embedding"] = {GGML_TYPE_F32, {s, d.textContext, 1, 1}};
+    table["decoder.token_embedding.weight"] = {w, {s, d.vocab, 1, 1}};
+    table["decoder.ln.weight"] = {GGML_TYPE_F32, {s, 1, 1, 1}};
+    table["decoder.ln.bias"] = {GGML_TYPE_F32, {s, 1, 1, 1}};
+    for (std::int32_t i = 0; i < d.textLayers; ++i) addBlock(table, "decoder.blocks." + std::to_string(i), s, w, true);
+    return table;
+}
 
 bool skipFiltersAndVocabulary(Reader& in, const Dimensions& d) {
     const std::int32_t filterMels = in.next();
@@ -86,26 +159,21 @@ bool skipFiltersAndVocabulary(Reader& in, const Dimensions& d) {
     return in.ok();
 }
 
-bool skipTensor(Reader& in) {
+// One tensor record: it must be one the loader still expects, of its type and shape, with all
+// its bytes. A tensor found is taken off the table.
+bool readTensor(Reader& in, TensorTable& expected) {
     const std::int32_t dimensions = in.next();
     const std::int32_t nameLength = in.next();
     const std::int32_t type = in.next();
-    if (!within(dimensions, 1, 4) || !within(nameLength, 1, kLongestTensorName) ||
-        !within(type, 0, GGML_TYPE_COUNT - 1)) {
-        return false;
-    }
-    std::int64_t elements = 1;
-    for (std::int32_t i = 0; i < dimensions; ++i) {
-        const std::int32_t extent = in.next();
-        if (!within(extent, 1, 1 << 24)) return false;
-        elements *= extent;
-        if (elements > (std::int64_t{1} << 34)) return false;
-    }
-    const auto blockSize = ggml_blck_size(static_cast<ggml_type>(type));
-    const auto blockBytes = static_cast<std::int64_t>(ggml_type_size(static_cast<ggml_type>(type)));
-    if (blockSize < 1 || blockBytes < 1 || elements % blockSize != 0) return false;
-    in.skip(nameLength);
-    in.skip(elements / blockSize * blockBytes);
+    if (!within(dimensions, 1, 4) || !within(nameLength, 1, kLongestTensorName) || !in.ok()) return false;
+    TensorShape found{static_cast<ggml_type>(type), {1, 1, 1, 1}};
+    for (std::int32_t i = 0; i < dimensions; ++i) found.extents[static_cast<std::size_t>(i)] = in.next();
+    const auto entry = expected.find(in.text(nameLength));
+    if (!in.ok() || entry == expected.end() || entry->second != found) return false;
+    expected.erase(entry);
+    const auto [inner, rows, layers, groups] = found.extents;
+    if (inner % ggml_blck_size(found.type) != 0) return false;
+    in.skip(static_cast<std::int64_t>(ggml_row_size(found.type, inner)) * rows * layers * groups);
     return in.ok();
 }
 
@@ -119,8 +187,11 @@ std::optional<std::string> whisperModelFileProblem(const std::filesystem::path& 
     const Dimensions d{in.next(), in.next(), in.next(), in.next(), in.next(), in.next(),
                        in.next(), in.next(), in.next(), in.next(), in.next()};  // left to right
     if (!in.ok() || !plausible(d) || !skipFiltersAndVocabulary(in, d)) return kDamaged;
-    for (std::int64_t i = 0; i < tensorCount(d); ++i) {
-        if (!skipTensor(in)) return kDamaged;
+    const auto weights = weightType(d.fileType);
+    if (!weights) return kDamaged;
+    TensorTable expected = expectedTensors(d, *weights);
+    while (!expected.empty()) {
+        if (!readTensor(in, expected)) return kDamaged;
     }
     if (!in.atEnd()) return kDamaged;
     return std::nullopt;

@@ -38,7 +38,29 @@ struct WhisperModelStore::Download {
     QFuture<void> finished = promise.future();
     std::unique_ptr<ModelFileDownloader> downloader;
     std::optional<platform::PlatformError> error;  // set when it failed
+    int percent = 0;
 };
+
+// A file that failed to load, as it was then.
+struct WhisperModelStore::FailedLoad {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    platform::PlatformError error;
+};
+
+namespace {
+
+// The size and modification time of `file`, the signs of a file replaced or changed.
+std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> fileStamp(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error) return std::nullopt;
+    const auto modified = std::filesystem::last_write_time(file, error);
+    if (error) return std::nullopt;
+    return std::pair{size, modified};
+}
+
+}  // namespace
 
 WhisperModelStore::WhisperModelStore(std::filesystem::path modelsFolder, std::string hubBaseUrl, QObject* parent)
     : QObject(parent), m_modelsFolder(std::move(modelsFolder)), m_hubBaseUrl(std::move(hubBaseUrl)) {}
@@ -61,6 +83,11 @@ QCoro::Task<platform::Result<std::filesystem::path>> WhisperModelStore::ensureFi
     if (std::filesystem::is_regular_file(path, error)) co_return path;
     if ((error = createFolders(m_modelsFolder))) co_return platform::PlatformError{error.value(), error.message()};
     auto found = m_downloads.find(option);
+    if (found == m_downloads.end()) {
+        if (const auto refused = freeSpaceProblem(m_modelsFolder, modelFile(option).expectedBytes)) {
+            co_return platform::PlatformError{refused->code, refused->message};
+        }
+    }
     const std::shared_ptr<Download> download = found != m_downloads.end() ? found->second : startDownload(option);
     co_await download->finished;
     if (download->error) co_return platform::PlatformError(*download->error);
@@ -76,8 +103,9 @@ std::shared_ptr<WhisperModelStore::Download> WhisperModelStore::startDownload(Wh
         .format = {.magic = std::string(kWhisperModelMagic), .description = "ggml Whisper model"},
     };
     auto download = std::make_shared<Download>();
-    const auto onProgress = [this, option](const ModelDownloadProgress& progress) {
-        Q_EMIT downloadProgress(option, percentOf(progress.fraction));
+    const auto onProgress = [this, option, download = download.get()](const ModelDownloadProgress& progress) {
+        download->percent = percentOf(progress.fraction);
+        Q_EMIT downloadProgress(option, download->percent);
     };
     const auto onFinished = [this, option](const std::optional<ModelDownloadError>& failure) {
         const auto done = m_downloads.extract(option);
@@ -96,6 +124,27 @@ std::shared_ptr<WhisperModelStore::Download> WhisperModelStore::startDownload(Wh
 void WhisperModelStore::discard(WhisperModelOption option) {
     std::error_code ignored;
     std::filesystem::remove(filePath(option), ignored);
+    m_failedLoads.erase(option);
+}
+
+std::optional<int> WhisperModelStore::downloadPercent(WhisperModelOption option) const {
+    const auto found = m_downloads.find(option);
+    if (found == m_downloads.end()) return std::nullopt;
+    return found->second->percent;
+}
+
+void WhisperModelStore::rememberFailedLoad(WhisperModelOption option, platform::PlatformError error) {
+    const auto stamp = fileStamp(filePath(option));
+    if (!stamp) return;
+    m_failedLoads.insert_or_assign(option, FailedLoad{stamp->first, stamp->second, std::move(error)});
+}
+
+std::optional<platform::PlatformError> WhisperModelStore::failedLoad(WhisperModelOption option) const {
+    const auto found = m_failedLoads.find(option);
+    if (found == m_failedLoads.end()) return std::nullopt;
+    const auto stamp = fileStamp(filePath(option));
+    if (!stamp || stamp->first != found->second.size || stamp->second != found->second.modified) return std::nullopt;
+    return found->second.error;
 }
 
 }  // namespace ravu

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts a system D-Bus and avahi-daemon in a network and mount namespace of their own (only the
-# loopback interface), runs the companion there with a private data folder, and checks that
-# avahi-browse resolves "_ravu._tcp" with the host ID of its identity.json in the TXT record.
+# loopback interface), runs the companion there with private folders and no session bus, and
+# checks that avahi-browse resolves "_ravu._tcp" with the host ID of its identity.json in the TXT
+# record.
 # Usage: mdns-advertisement-test.sh PATH-TO-ravu-companion. Exit 77 (skipped) when not root.
 set -euo pipefail
 
@@ -14,17 +15,20 @@ for tool in unshare dbus-daemon avahi-daemon avahi-browse ip; do
 done
 
 companion="$1"
+fixtures="$(cd "$(dirname "$0")/../../../fixtures" && pwd)"
 if [ "${RAVU_MDNS_INSIDE:-}" != 1 ]; then
   exec env RAVU_MDNS_INSIDE=1 unshare --net --mount --fork bash "$0" "$@"
 fi
 
 work="$(mktemp -d)"
-companion_pid=""
+pids=()
+# Whatever the run leaves (a file system some service mounted in a folder of ours, a file that
+# cannot go) is no failure of the test: mounts end with this mount namespace.
 cleanup() {
-  [ -n "$companion_pid" ] && kill "$companion_pid" 2>/dev/null && wait "$companion_pid" 2>/dev/null
-  [ -f "$work/avahi.pid" ] && kill "$(cat "$work/avahi.pid")" 2>/dev/null
-  [ -f /run/dbus/pid ] && kill "$(cat /run/dbus/pid)" 2>/dev/null
-  rm -rf "$work"
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  grep -F " $work/" /proc/self/mountinfo | cut -d' ' -f5 | sort -r | xargs -r -n1 umount -l 2>/dev/null || true
+  rm -rf "$work" 2>/dev/null || echo "note: could not remove all of $work"
 }
 trap cleanup EXIT
 
@@ -32,11 +36,16 @@ trap cleanup EXIT
 mount --make-rprivate /
 mount -t tmpfs tmpfs /run
 mkdir -p /run/dbus /run/avahi-daemon
-chown messagebus: /run/dbus 2>/dev/null || true
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/run/dbus/system_bus_socket
 ip link set lo up
 ip link set lo multicast on
 
-dbus-daemon --system --fork
+# The system bus activates no service: only avahi-daemon, started here, answers on it.
+dbus-daemon --config-file="$fixtures/dbus/private-bus.conf" --address="$DBUS_SYSTEM_BUS_ADDRESS" --nofork \
+  --print-address=3 3>"$work/system-bus" 2>"$work/system-bus.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/system-bus" ] && break; sleep 0.1; done
+[ -s "$work/system-bus" ] || { echo "the system bus did not start"; exit 1; }
 cat >"$work/avahi-daemon.conf" <<CONF
 [server]
 host-name=ravu-mdns-test
@@ -46,18 +55,20 @@ enable-dbus=yes
 [publish]
 publish-workstation=no
 CONF
-avahi-daemon --file="$work/avahi-daemon.conf" --no-chroot --no-rlimits >"$work/avahi.log" 2>&1 &
-echo $! >"$work/avahi.pid"
+# Root stays root: the bus takes connections from its own user only.
+avahi-daemon --file="$work/avahi-daemon.conf" --no-chroot --no-drop-root --no-rlimits >"$work/avahi.log" 2>&1 &
+pids+=($!)
 for _ in $(seq 100); do avahi-daemon --check 2>/dev/null && break; sleep 0.1; done
 
 # Its own runtime folder too, so no other running companion takes this launch as a second one.
-# No X display and no session bus: with a display, D-Bus would start a session bus on it, and the
-# desktop portals the companion asks then would mount their file system in the runtime folder.
+# No X display, and a session bus that leads nowhere: without an address D-Bus would start a
+# session bus (on the display), whose desktop portals, asked by the companion, would mount their
+# file system in the runtime folder. None of the desktop's services is reached or started.
 mkdir -m 700 "$work/runtime"
-env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
-  XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen \
-  "$companion" >"$work/companion.log" 2>&1 &
-companion_pid=$!
+env -u DISPLAY DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" HOME="$work/home" \
+  XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
+  XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen "$companion" >"$work/companion.log" 2>&1 &
+pids+=($!)
 
 found=""
 for _ in $(seq 50); do

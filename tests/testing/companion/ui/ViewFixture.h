@@ -15,11 +15,13 @@
 #include "companion/ui/ShellActions.h"
 #include "companion/ui/SpeechEngineStatus.h"
 #include "companion/ui/TrackpadChoices.h"
+#include "companion/voice/polish/LlamaPolishPrompt.h"
 #include "companion/voice/polish/LocalLLMPolisher.h"
 #include "core/protocol/RavuPairingHandshake.h"
 #include "core/support/Curve25519.h"
 #include "testing/ManualShellClock.h"
 #include "testing/QmlScene.h"
+#include "testing/TinyChatModel.h"
 #include "testing/companion/server/ServerTestFixture.h"
 
 namespace ravu::testing {
@@ -101,6 +103,17 @@ struct ViewFixture : ServerFixture {
         return all;
     }
     LocalLLMPolisher& polisher() { return *voice.engine().localLLMPolisher(); }
+    // A tiny chat model as the selected polish model's file, then loaded; false when none could
+    // be made.
+    bool loadLocalModel(const TinyChatModelSpec& spec) {
+        const auto model = tinyChatModel(LlamaPolishPrompt::staticPrefix(), spec);
+        if (model.empty()) return false;
+        const auto file = polisher().modelFilePath();
+        std::filesystem::create_directories(file.parent_path());
+        std::filesystem::copy_file(model, file, std::filesystem::copy_options::overwrite_existing);
+        polisher().downloadAndLoadSelectedModel();
+        return true;
+    }
     // A client that has greeted, so the server lists it.
     TestClient& greetedClient(std::string deviceName, ClientPlatform platform = ClientPlatform::iPhone) {
         TestClient& client = connect();
