@@ -20,9 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcesses.h"
 #include "DesktopPictures.h"
-
-extern char** environ;
 
 namespace ravu::bench {
 
@@ -91,19 +90,6 @@ inline Window windowWith(Display* display, Window parent, Pixmap background, int
         XSync(display, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(33));
     }
-}
-
-inline pid_t spawn(const std::vector<std::string>& arguments, int stdoutFd) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
 }
 
 // The animating process for the length of one benchmark.

@@ -77,15 +77,17 @@ struct PrivateDesktop {
 };
 
 struct ServerBench {
-    // Without streamers a "screenStart" must not come. Events go to `desktop` when given.
-    explicit ServerBench(ScreenStreamerFactory screenStreamers = {}, platform::EventSink* desktop = nullptr)
+    // Without streamers a "screenStart" must not come. Events go to `desktop` when given. Many
+    // unproven sessions may wait at once, unless the benchmark asks for the product's limit.
+    explicit ServerBench(ScreenStreamerFactory screenStreamers = {}, platform::EventSink* desktop = nullptr,
+                         std::size_t maxUnprovenSessions = 1000)
         : events(desktop) {
         options.supportFolder = folder / "Ravu";
         options.tcpPort = 0;
         options.udpPort = 0;
         options.usbDaemonSocketPath = (folder / "usbmuxd").string();
         options.machineInfoFile = folder / "machine-info";
-        options.maxUnprovenSessions = 1000;
+        options.maxUnprovenSessions = maxUnprovenSessions;
         server.emplace(dictation, permissions,
                        RavuServerServices{telemetry, preferences, standIns.backendsWith(events, clock), advertiser,
                                           std::move(screenStreamers), sleepInhibitor, powerSource},

@@ -26,8 +26,16 @@ public:
     std::optional<std::int64_t> usbDeviceID() const override { return std::nullopt; }
     void send(Bytes, SendCompletion) override {}
     void receiveExact(std::size_t, ReceiveCompletion) override {}
+    bool hasReceivedBytes() const override { return false; }
     void cancel() override {}
 };
+
+// Sleeps between events. (processEvents with a time limit drops WaitForMoreEvents and would spin
+// a processor beside the recogniser's threads, counted in the process's CPU time.)
+template <typename Done>
+void serveUntil(Done done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 struct VoiceBench {
     using LoaderFactory = std::function<std::unique_ptr<WhisperPipelineLoader>()>;
@@ -56,9 +64,7 @@ struct VoiceBench {
         std::error_code error;
         std::filesystem::create_symlink(model, speech.models / "ggml-large-v3-turbo.bin", error);
         speech.engine().preloadSelectedModel();
-        while (speech.engine().loadState().kind == WhisperLoadState::Kind::loading) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        }
+        serveUntil([this] { return speech.engine().loadState().kind != WhisperLoadState::Kind::loading; });
         return speech.engine().loadState().isReady();
     }
 
@@ -68,13 +74,13 @@ struct VoiceBench {
         voice->open(session, {voiceID, 16000, false}, channel);
         const int before = previews;
         voice->handleIncomingVoiceChunk(utterance, session, channel);
-        while (previews == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        serveUntil([&] { return previews != before; });
     }
     // voiceEnd, and the wait for its completed status.
     void finishUtterance(const Uuid& session, const Uuid& voiceID) {
         const int before = completed;
         voice->finishVoiceStream(session, voiceID, false, channel);
-        while (completed == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        serveUntil([&] { return completed != before; });
     }
 
     ravu::testing::ScriptedDictation speech;

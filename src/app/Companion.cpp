@@ -6,6 +6,7 @@
 #include "companion/ui/TrayIcon.h"
 #include "companion/voice/engine/DictationEngineFactory.h"
 #include "companion/voice/polish/LocalLLMPolisher.h"
+#include "platform/Logging.h"
 #include "platform/session/InstalledProgram.h"
 #include "telemetry/RavuTelemetryDefaults.h"
 
@@ -40,9 +41,10 @@ void shutDownLocalModel(DictationEngine& dictation, std::function<void()> done) 
 
 }  // namespace
 
-Companion::Companion(const std::filesystem::path& preferencesFile)
+Companion::Companion(const std::filesystem::path& preferencesFile, platform::HostDesktop desktop)
     : m_preferences(preferencesFile),
       m_telemetry(startTelemetry(m_preferences)),
+      m_host(m_preferences, std::move(desktop)),
       m_dictation(makeDictationEngine(m_preferences, *m_host.workspace, *m_host.access)),
       m_permissions(*m_host.access, *m_host.loginItem, m_preferences),
       m_server(*m_dictation, started(m_permissions),
@@ -65,13 +67,21 @@ Companion::~Companion() = default;
 
 int Companion::run() {
     const int status = QApplication::exec();
-    if (!m_shell.terminate()) {
-        // The model's runtime is still working and cannot be destroyed safely. Hand the telemetry
-        // its queued work (the flush just started included), then end without destructors.
-        m_telemetry.reset();
-        std::_Exit(status);
-    }
+    // The model's runtime may still be working, and cannot be destroyed safely then.
+    if (!m_shell.terminate()) endWithoutDestructors(status);
     return status;
+}
+
+// Qt is about to exit(1) from inside the event loop; nothing may be drawn or waited for now.
+void Companion::endOnLostDisplay() {
+    qCWarning(lcApp) << "the display is gone; the companion saves what waits and ends";
+    m_server.stop();
+    endWithoutDestructors(1);
+}
+
+void Companion::endWithoutDestructors(int status) {
+    m_telemetry.reset();
+    std::_Exit(status);
 }
 
 }  // namespace ravu

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/DisplayLossWatch.h"
 #include "app/HostBackends.h"
 #include "app/QuickRendererChoice.h"
 #include "app/TerminationSignals.h"
@@ -17,10 +18,10 @@ namespace ravu {
 
 // The running companion: telemetry, the desktop's facilities, the engines, the server and the
 // interface, made and started in the order the product starts them, and ended by the interface's
-// Quit or by SIGINT/SIGTERM. Main thread; needs the QApplication.
+// Quit, by SIGINT/SIGTERM, or by the loss of its display. Main thread; needs the QApplication.
 class Companion {
 public:
-    explicit Companion(const std::filesystem::path& preferencesFile);
+    Companion(const std::filesystem::path& preferencesFile, platform::HostDesktop desktop);
     ~Companion();
 
     // A later launch of the application asked for the window.
@@ -30,6 +31,11 @@ public:
     int run();
 
 private:
+    // The server's end as a quit does it, then the process's without destructors.
+    [[noreturn]] void endOnLostDisplay();
+    // Hands the telemetry its queued work, then ends without destructors.
+    [[noreturn]] void endWithoutDestructors(int status);
+
     PreferencesStore m_preferences;
     std::unique_ptr<RavuTelemetry> m_telemetry;
     HostBackends m_host;
@@ -40,6 +46,7 @@ private:
     ui::ApplicationShell m_shell;
     QuickRendererChoice m_renderer;
     TerminationSignals m_terminationSignals;
+    DisplayLossWatch m_displayLoss{[this] { endOnLostDisplay(); }};
 };
 
 }  // namespace ravu

@@ -11,6 +11,7 @@
 
 #include "companion/voice/polish/LocalLLMPolisher.h"
 #include "core/support/PreferencesStore.h"
+#include "platform/HostDesktop.h"
 #include "platform/workspace/AccessProbe.h"
 #include "platform/workspace/Workspace.h"
 
@@ -147,8 +148,9 @@ int runLocalLLMBenchmark(int argc, char* argv[], const std::filesystem::path& pr
     QCoreApplication application(argc, argv);
     PreferencesStore preferences(preferencesFile);
     // The cases bring their own context, so these never read the desktop.
-    const auto workspace = platform::makeWorkspace();
-    const auto access = platform::makeAccessProbe();
+    const platform::HostDesktop desktop;
+    const auto workspace = platform::makeWorkspace(desktop);
+    const auto access = platform::makeAccessProbe(desktop);
     BenchmarkRun run(preferences, *workspace, *access);
     QMetaObject::invokeMethod(
         &application, [&run] { run.start(); }, Qt::QueuedConnection);

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/Companion.h"
+#include "app/DesktopChoice.h"
 #include "app/LocalLLMBenchmark.h"
 #include "app/QuickRendererChoice.h"
 #include "app/TerminationSignals.h"
@@ -17,11 +18,24 @@
 
 namespace {
 
-// Without a display server there is nothing to draw on; run headless instead of failing.
-void chooseOffscreenWithoutDisplay() {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+// The session's own display first; where its Qt plugin is missing or fails (or there is no
+// display at all), offscreen: the companion then runs without windows instead of aborting.
+// True when the platform was chosen here, not by QT_QPA_PLATFORM.
+bool chooseQtPlatform(const ravu::platform::HostDesktop& desktop, const ravu::DesktopEnvironment& environment) {
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return false;
+    qputenv("QT_QPA_PLATFORM", ravu::qtPlatformsFor(desktop, environment));
+    return true;
+}
+
+void reportQtPlatform(const ravu::DesktopEnvironment& environment, bool chosenHere) {
+    const QString platform = QGuiApplication::platformName();
+    const bool hasDisplay = !environment.display.empty() || !environment.waylandDisplay.empty();
+    if (platform == QStringLiteral("offscreen") && hasDisplay && chosenHere) {
+        qCWarning(ravu::lcApp,
+                  "no Qt platform plugin could show windows on this session's display: running "
+                  "offscreen, without windows (install qt6-wayland for Wayland)");
+    } else {
+        qCInfo(ravu::lcApp, "Qt platform: %s", qPrintable(platform));
     }
 }
 
@@ -64,7 +78,9 @@ int main(int argc, char* argv[]) {
         std::_Exit(status);
     }
     const bool signalsBlocked = ravu::TerminationSignals::blockInProcess();
-    chooseOffscreenWithoutDisplay();
+    const ravu::DesktopEnvironment environment = ravu::DesktopEnvironment::ofProcess();
+    const ravu::platform::HostDesktop desktop = ravu::chooseDesktop(environment);
+    const bool qtPlatformChosenHere = chooseQtPlatform(desktop, environment);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravu"));
@@ -72,11 +88,15 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(ravu::ui::applicationIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     if (!signalsBlocked) qCWarning(ravu::lcApp) << "termination signals could not be blocked";
+    reportQtPlatform(environment, qtPlatformChosenHere);
+    qCInfo(ravu::lcApp, "desktop backend: %s (%s)",
+           desktop.backend == ravu::platform::DesktopBackend::portal ? "Wayland, through the desktop portal" : "X11",
+           desktop.reason.c_str());
 
     const InstanceClaim instance = claimInstance();
     if (instance.otherInstanceReopened) return 0;
 
-    ravu::Companion companion(preferencesFile());
+    ravu::Companion companion(preferencesFile(), desktop);
     if (instance.guard) {
         QObject::connect(instance.guard.get(), &ravu::ui::SingleInstance::reopenRequested, &app,
                          [&companion] { companion.reopen(); });

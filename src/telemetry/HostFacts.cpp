@@ -74,8 +74,9 @@ HostFacts HostFacts::detect() {
 
 std::string HostFacts::deviceModelFrom(const std::filesystem::path& dmiProductName) {
     if (const auto text = readWholeFile(dmiProductName)) {
+        // Firmware writes what it likes; the name goes into JSON, which takes UTF-8 only.
         const auto name = trimmedBy(*text, isWhiteSpaceOrNewline);
-        if (!name.empty()) return std::string(name);
+        if (!name.empty()) return repairedUtf8(name);
     }
     utsname system{};
     if (::uname(&system) != 0) return {};

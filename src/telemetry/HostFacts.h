@@ -7,7 +7,7 @@ namespace ravu {
 
 // What telemetry reports about the machine. Read once: none of it changes while running.
 struct HostFacts {
-    std::string deviceModel;  // the DMI product name, else the machine type uname reports
+    std::string deviceModel;  // the DMI product name (repaired to UTF-8), else the machine type uname reports
     // Always major.minor.patch: os-release's VERSION_ID (with Debian's point release from
     // debian_version when it is of the same major version), else the kernel's version.
     std::string osVersion;

@@ -30,6 +30,7 @@ std::string dumpCompact(const JsonValue& value) {
 template <class T>
 std::deque<T> loadList(const std::optional<std::filesystem::path>& folder, const char* name, std::size_t capacity) {
     if (!folder) return {};
+    removeStaleTemporaryFiles(*folder / name, std::filesystem::file_time_type::clock::now() - kTemporaryFileGrace);
     const auto text = readWholeFile(*folder / name);
     if (!text) return {};
     std::vector<T> decoded;

@@ -33,6 +33,31 @@ TEST(Companion, WithoutATrayHostOpensItsWindowAndEndsCleanlyOnSigterm) {
     EXPECT_LT(std::chrono::steady_clock::now() - sent, 3s);
 }
 
+// The display goes away under a running companion (the X server crashed, the session ended): it
+// ends with status 1, as a program on a lost display does, and leaves the sanitizer build
+// nothing to report. It draws with GL here, as on a desktop: the render thread's connection is
+// then the one that hears of the loss first.
+TEST(Companion, EndsWithoutALeakReportWhenItsDisplayGoesAway) {
+    testing::PrivateXServer display;
+    ASSERT_TRUE(display.started());
+    const CompanionHome home;
+    CompanionProcess companion(home, display.name(), {}, [](QProcessEnvironment& environment) {
+        environment.remove("QT_QUICK_BACKEND");
+        // A leak report ends the sanitizer build with 1 too, as the lost display does: told apart here.
+        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":exitcode=23");
+    });
+    {
+        // Closed before the server goes: Xlib ends a client whose display is lost, this test too.
+        testing::X11Desktop desktop(display.name());
+        ASSERT_TRUE(desktop.connected());
+        ASSERT_TRUE(waitUntil([&] { return showsSettingsWindow(desktop) || !companion.running(); }, kStartLimit));
+        ASSERT_TRUE(companion.running());
+    }
+
+    display.stop();
+    EXPECT_TRUE(companion.exitsWith(1, 20s));
+}
+
 // With a tray, setup already done and input access granted, the first launch shows only its
 // tray item; a second launch hands "reopen" over, exits, and the first shows its window.
 TEST(Companion, ASecondLaunchExitsAndTheFirstShowsItsWindow) {

@@ -20,8 +20,15 @@ TEST(HostFacts, DeviceModelIsTheDmiProductNameElseTheMachineType) {
     TemporaryFolder folder;
     ASSERT_FALSE(writeFileAtomically(folder / "product_name", "  ThinkPad X1 Carbon Gen 11\n"));
     ASSERT_FALSE(writeFileAtomically(folder / "blank", " \n"));
+    ASSERT_FALSE(writeFileAtomically(folder / "latin1",
+                                     "Stra\xdf"
+                                     "e 5\n"));
     EXPECT_EQ(HostFacts::deviceModelFrom(folder / "product_name"), "ThinkPad X1 Carbon Gen 11");
     EXPECT_EQ(HostFacts::deviceModelFrom(folder / "blank"), systemName().machine);
+    EXPECT_EQ(HostFacts::deviceModelFrom(folder / "latin1"),
+              "Stra\uFFFD"
+              "e 5")
+        << "repaired to UTF-8";
     EXPECT_EQ(HostFacts::deviceModelFrom(folder / "missing"), systemName().machine);
 }
 

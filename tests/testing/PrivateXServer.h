@@ -53,13 +53,7 @@ public:
         if (spawned) readDisplayNumber(report[0]);
         ::close(report[0]);
     }
-    ~PrivateXServer() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGTERM);
-        ::kill(m_pid, SIGCONT);  // a frozen server ends only once it runs again
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-    }
+    ~PrivateXServer() { stop(); }
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
 
@@ -69,6 +63,16 @@ public:
     // A frozen server answers no request (its clients wait) until it is thawed.
     void setFrozen(bool frozen) const {
         if (m_pid > 0) ::kill(m_pid, frozen ? SIGSTOP : SIGCONT);
+    }
+
+    // Ends the server, as a crash or a logout would for its clients, and waits until it is gone.
+    void stop() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGTERM);
+        ::kill(m_pid, SIGCONT);  // a frozen server ends only once it runs again
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
     }
 
     // Points DISPLAY at this server, for the code that reads it.

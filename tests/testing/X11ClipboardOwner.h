@@ -17,11 +17,12 @@ namespace ravu::testing {
 // Another X client that owns the clipboard, as a program that copied something does: it offers
 // `targets` (atom names) and answers requests for them on a thread of its own, so that a client
 // on the test's thread can read the offer while the test waits. Text targets are answered with
-// `text`; other targets, and the owner going away, end the offer.
+// `text`; other targets, and the owner going away, end the offer. A hung owner (`answers` false)
+// takes the clipboard and then ignores every request.
 class X11ClipboardOwner {
 public:
-    X11ClipboardOwner(std::string displayName, std::vector<std::string> targets, std::string text)
-        : m_targets(std::move(targets)), m_text(std::move(text)) {
+    X11ClipboardOwner(std::string displayName, std::vector<std::string> targets, std::string text, bool answers = true)
+        : m_targets(std::move(targets)), m_text(std::move(text)), m_answers(answers) {
         std::promise<bool> owning;
         m_owning = owning.get_future();
         m_thread = std::thread([this, displayName = std::move(displayName), owning = std::move(owning)]() mutable {
@@ -37,6 +38,8 @@ public:
     X11ClipboardOwner& operator=(const X11ClipboardOwner&) = delete;
 
     bool owns() const { return m_owns; }
+    // Requests for the content itself (anything but the list of targets), answered or not.
+    int contentRequests() const { return m_contentRequests; }
 
 private:
     void serve(const std::string& displayName, std::promise<bool>& owning) {
@@ -55,7 +58,9 @@ private:
             if (XPending(display) == 0 && ::poll(&readable, 1, 20) <= 0) continue;
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == SelectionRequest) answer(display, event.xselectionrequest);
+            if (event.type != SelectionRequest) continue;
+            if (atomName(display, event.xselectionrequest.target) != "TARGETS") ++m_contentRequests;
+            if (m_answers) answer(display, event.xselectionrequest);
         }
         XDestroyWindow(display, window);
         XCloseDisplay(display);
@@ -103,6 +108,8 @@ private:
 
     std::vector<std::string> m_targets;
     std::string m_text;
+    const bool m_answers;
+    std::atomic<int> m_contentRequests{0};
     std::atomic<bool> m_stop{false};
     std::future<bool> m_owning;
     bool m_owns = false;

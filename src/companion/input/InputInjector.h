@@ -90,6 +90,8 @@ public:
     void movePointer(double dx, double dy);
     void click(RavuDatagram::MouseButton button, std::uint8_t explicitCount);
     void setButton(RavuDatagram::MouseButton button, bool isDown);
+    // Between a left-button press that starts a drag and its release.
+    bool isLeftButtonDown() const { return m_leftButtonDown; }
 
     // Scrolling and pinch.
     void scroll(double dx, double dy, RavuDatagram::ScrollPhase phase);

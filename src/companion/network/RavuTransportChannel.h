@@ -40,6 +40,9 @@ public:
     // Sends run one after another in the order issued; an empty completion means fire-and-forget.
     virtual void send(Bytes data, SendCompletion completion = {}) = 0;
     virtual void receiveExact(std::size_t count, ReceiveCompletion completion) = 0;
+    // True once the peer has sent anything: bytes already taken, buffered, or still waiting in
+    // the system to be read. Callable on the owner's thread at any time.
+    virtual bool hasReceivedBytes() const = 0;
     // Closes the stream; safe to call more than once.
     virtual void cancel() = 0;
 };

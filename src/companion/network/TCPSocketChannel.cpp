@@ -1,5 +1,7 @@
 #include "companion/network/TCPSocketChannel.h"
 
+#include <sys/ioctl.h>
+
 #include <cerrno>
 #include <limits>
 
@@ -102,6 +104,13 @@ void TCPSocketChannel::receiveExact(std::size_t count, ReceiveCompletion complet
     scheduleSettle();
 }
 
+bool TCPSocketChannel::hasReceivedBytes() const {
+    if (m_deliveredBytes || m_socket->bytesAvailable() > 0) return true;
+    const qintptr fd = m_socket->socketDescriptor();
+    int waiting = 0;
+    return fd >= 0 && ::ioctl(static_cast<int>(fd), FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
 void TCPSocketChannel::cancel() {
     if (m_cancelled) return;
     // abort() tells the socket's watchers at once; one of them may drop the last reference.
@@ -160,10 +169,11 @@ void TCPSocketChannel::settleReceives() {
         if (!m_cancelled && m_socket->bytesAvailable() >= count) {
             outcome = Bytes(front.count);  // read straight into the caller's bytes
             m_socket->read(reinterpret_cast<char*>(outcome->data()), count);
+            m_deliveredBytes = m_deliveredBytes || count > 0;
         } else if (!m_readEnded) {
             raiseReadAheadFor(front.count);
             return;
-        } else {
+        } else if (m_socket->isOpen()) {
             m_socket->readAll();  // a short read at the end takes the last bytes with it
         }
         ReceiveCompletion completion = std::move(front.completion);

@@ -37,6 +37,7 @@ public:
     std::optional<std::int64_t> usbDeviceID() const override { return std::nullopt; }
     void send(Bytes data, SendCompletion completion = {}) override;
     void receiveExact(std::size_t count, ReceiveCompletion completion) override;
+    bool hasReceivedBytes() const override;
     void cancel() override;
 
 private:
@@ -67,6 +68,7 @@ private:
     qint64 m_writtenBytes = 0;
     std::optional<TransportError> m_failure;  // the first error; later sends fail with it
     bool m_readEnded = false;
+    bool m_deliveredBytes = false;
     bool m_cancelled = false;
     bool m_settleScheduled = false;
 };

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string>
@@ -134,6 +136,13 @@ void USBFileDescriptorChannel::receiveExact(std::size_t count, ReceiveCompletion
     });
 }
 
+bool USBFileDescriptorChannel::hasReceivedBytes() const {
+    if (m_hasReadBytes.load(std::memory_order_relaxed)) return true;
+    std::lock_guard lock(m_descriptorMutex);
+    int waiting = 0;
+    return m_descriptor && ::ioctl(m_descriptor->fd(), FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
 void USBFileDescriptorChannel::cancel() {
     m_readQueue.post([weak = weak_from_this()] {
         if (auto self = weak.lock()) self->closeLocked();
@@ -146,7 +155,9 @@ void USBFileDescriptorChannel::drainSocket() {
     if (m_isClosed) return;
     for (;;) {
         std::span<std::uint8_t> target;
-        if (m_frameFilled < m_frame.size()) {
+        if (m_frameFilled < m_frameNeeded) {
+            // The frame's buffer grows with what arrives, not with what the peer announced.
+            m_frame.resize(std::min(m_frameNeeded, m_frameFilled + kReadAheadPiece));
             target = std::span(m_frame).subspan(m_frameFilled);
         } else {
             const std::size_t room = bufferCapacity() - std::min(bufferCapacity(), heldBytes());
@@ -155,7 +166,8 @@ void USBFileDescriptorChannel::drainSocket() {
         }
         const ssize_t count = ::read(m_fd, target.data(), target.size());
         if (count > 0) {
-            if (m_frameFilled < m_frame.size()) {
+            m_hasReadBytes.store(true, std::memory_order_relaxed);
+            if (m_frameFilled < m_frameNeeded) {
                 m_frameFilled += static_cast<std::size_t>(count);
             } else {
                 m_readBuffer.commitBack(static_cast<std::size_t>(count));
@@ -175,10 +187,12 @@ void USBFileDescriptorChannel::drainSocket() {
 void USBFileDescriptorChannel::fulfillPendingIfReady() {
     if (m_pendingNeeded < 1 || !m_pendingCompletion) return;
     Bytes delivered;
-    if (!m_frame.empty()) {
-        if (m_frameFilled < m_frame.size()) return;
+    if (m_frameNeeded > 0) {
+        if (m_frameFilled < m_frameNeeded) return;
+        m_frame.resize(m_frameFilled);
         delivered = std::exchange(m_frame, {});
         m_frameFilled = 0;
+        m_frameNeeded = 0;
     } else {
         if (m_readBuffer.size() < m_pendingNeeded) return;
         delivered = m_readBuffer.take(m_pendingNeeded);
@@ -191,9 +205,10 @@ void USBFileDescriptorChannel::fulfillPendingIfReady() {
 
 // The waiting receive's own buffer, holding what the read buffer has so far.
 void USBFileDescriptorChannel::startFrame() {
-    m_frame.resize(m_pendingNeeded);
+    m_frameNeeded = m_pendingNeeded;
     m_frameFilled = m_readBuffer.size();
-    m_readBuffer.takeInto(std::span(m_frame).first(m_frameFilled));
+    m_frame.resize(m_frameFilled);
+    m_readBuffer.takeInto(m_frame);
 }
 
 // A replaced receive's bytes go back to the read buffer, which is empty while a frame fills.
@@ -201,6 +216,7 @@ void USBFileDescriptorChannel::putBackFrame() {
     m_readBuffer.append(m_frame.data(), m_frameFilled);
     m_frame = {};
     m_frameFilled = 0;
+    m_frameNeeded = 0;
 }
 
 // Stops reading while the buffer is full; resumes once the receiver has taken bytes.
@@ -218,6 +234,7 @@ void USBFileDescriptorChannel::closeLocked() {
     m_pendingNeeded = 0;
     m_frame = {};
     m_frameFilled = 0;
+    m_frameNeeded = 0;
 
     m_readQueue.stopWatching();
     ::shutdown(m_fd, SHUT_RDWR);  // wakes a send waiting for writability

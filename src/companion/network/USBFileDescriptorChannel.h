@@ -49,6 +49,7 @@ public:
     std::optional<std::int64_t> usbDeviceID() const override { return m_deviceID; }
     void send(Bytes data, SendCompletion completion = {}) override;
     void receiveExact(std::size_t count, ReceiveCompletion completion) override;
+    bool hasReceivedBytes() const override;
     void cancel() override;
 
 private:
@@ -85,16 +86,18 @@ private:
     const std::size_t m_receiveBufferLimit;
 
     // Read queue only. A receive that the buffer cannot fill yet gets its own buffer, which the
-    // socket is read into directly (the read buffer is empty meanwhile); read-ahead beyond it
-    // goes to the read buffer.
+    // socket is read into directly (the read buffer is empty meanwhile) and which grows as its
+    // bytes arrive; read-ahead beyond it goes to the read buffer.
     ByteQueue m_readBuffer;
     std::size_t m_pendingNeeded = 0;
     ReceiveCompletion m_pendingCompletion;
     Bytes m_frame;
+    std::size_t m_frameNeeded = 0;  // 0 while no receive has a buffer of its own
     std::size_t m_frameFilled = 0;
 
     std::atomic<bool> m_isClosed{false};
-    std::mutex m_descriptorMutex;
+    std::atomic<bool> m_hasReadBytes{false};
+    mutable std::mutex m_descriptorMutex;
     std::shared_ptr<Descriptor> m_descriptor;  // released at close; the last holder closes it
 
     // Senders take turns, so bytes one writes directly cannot be overtaken; the queue has its own

@@ -41,9 +41,17 @@ void PermissionMonitor::startPolling() {
     m_loginItem.watch([this] { m_refreshSoon.start(); });
 }
 
-void PermissionMonitor::promptAccessibility() { refresh(); }
+void PermissionMonitor::promptAccessibility() {
+    m_access.requestAccess(platform::AccessRequest::byUser);
+    refresh();
+}
 
-void PermissionMonitor::promptScreenRecording() { refresh(); }
+void PermissionMonitor::promptScreenRecording() {
+    m_access.requestAccess(platform::AccessRequest::byUser);
+    refresh();
+}
+
+void PermissionMonitor::clientProven() { m_access.requestAccess(platform::AccessRequest::forClient); }
 
 void PermissionMonitor::toggleLaunchAtLogin() {
     if (m_launchAtLoginEnabled) {

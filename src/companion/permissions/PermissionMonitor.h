@@ -42,9 +42,14 @@ public:
     // From now on, every change the platform reports is followed by a refresh (one for several
     // reported together). Calling it again changes nothing.
     void startPolling();
-    // X11 has nothing to grant and no settings pane to open: the prompts only look again.
+    // Where the desktop asks the user (Wayland's consent dialog), the prompts ask again for what
+    // is missing; X11 has nothing to grant and no settings pane to open: they only look again.
     Q_INVOKABLE void promptAccessibility();
     Q_INVOKABLE void promptScreenRecording();
+    // A client proved it holds the pairing key: where the desktop asks, it is asked now unless
+    // it was already (Wayland asks once per session, not at every start). Answers show in the
+    // flags once the desktop gives them (after startPolling()).
+    void clientProven();
     // Decided by the flag as last refreshed, not by a fresh look; failures show in the refresh.
     Q_INVOKABLE void toggleLaunchAtLogin();
 

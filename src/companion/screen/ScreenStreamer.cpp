@@ -12,7 +12,8 @@ namespace ravu {
 namespace {
 
 // Texts the client shows.
-constexpr const char* kPermissionText = "Enable Screen Recording in Ravu Companion on your Mac to view your desktop.";
+constexpr const char* kPermissionText =
+    "Allow screen sharing for Ravu Companion on your computer to view your desktop.";
 constexpr const char* kNoDisplaysText = "No active displays found.";
 constexpr const char* kEncoderText = "Could not create H.264 encoder";
 
@@ -79,7 +80,7 @@ void ScreenStreamer::emitStatus(ScreenStreamStatus::State state, std::int64_t di
 }
 
 void ScreenStreamer::failStart(const std::string& description) {
-    qCCritical(lcScreenStream, "X11 screen capture start failed: %s", description.c_str());
+    qCCritical(lcScreenStream, "screen capture start failed: %s", description.c_str());
     emitStatus(ScreenStreamStatus::State::failed, 1, 0, description);
 }
 
@@ -123,7 +124,7 @@ void ScreenStreamer::runStart(const ScreenStreamConfig& config, std::uint64_t st
 std::optional<ScreenStreamer::ChosenDisplay> ScreenStreamer::chooseDisplay(const ScreenStreamConfig& config) {
     auto displays = m_capture.displays();
     if (!displays) {
-        qCWarning(lcScreenStream, "Could not list the displays: %s", displays.error().description.c_str());
+        // The capture system logs its own failures, once per change: clients may ask again and again.
         emitStatus(ScreenStreamStatus::State::failed, 1, 0, displays.error().description);
         return std::nullopt;
     }
@@ -234,7 +235,7 @@ void ScreenStreamer::onCapturedPicture(platform::TimedPicture picture) {
 }
 
 void ScreenStreamer::onCaptureStopped(const platform::PlatformError& error) {
-    qCCritical(lcScreenStream, "SCStream stopped: %s", error.description.c_str());
+    qCCritical(lcScreenStream, "screen capture stopped: %s", error.description.c_str());
     m_isRunning.store(false);
     emitStatus(ScreenStreamStatus::State::failed, 1, 0, error.description);
 }

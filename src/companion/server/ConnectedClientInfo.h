@@ -22,7 +22,8 @@ struct ConnectedClientInfo {
     Q_PROPERTY(bool isUSB MEMBER isUSB)
 
 public:
-    Uuid id;  // the server's session ID, not the client's own ID
+    Uuid id;        // the server's session ID
+    Uuid clientID;  // the client's own ID, the same on each of its connections
     std::string deviceName;
     ClientPlatform platform = ClientPlatform::iPhone;
     std::chrono::system_clock::time_point connectedAt;

@@ -17,15 +17,20 @@
 
 namespace ravu {
 
+class AddressChangeWatch;
 class MainThreadRelay;
 class RavuTelemetry;
+class SaveReports;
 class ServerFiles;
 class SessionTable;
 
 // The host's half of pairing, and the identity it pairs with: the one request that waits for
 // the user, answered with the sealed pairing payload or a refusal; the payload sent unasked to
 // every USB device, whose cable is the consent; a new secret on request; and the pairing URI
-// with the addresses it lists, looked up again for every payload.
+// with the addresses it lists, looked up again for every payload and whenever the computer's
+// addresses change, so that the code shown always reaches it. Nothing pairs with a secret
+// that is not on disk: it would be lost at the next start, and the device with it. While the save
+// fails it is tried again before each pairing, and the pairing URI stays empty.
 //
 // Thread: the main thread. Send completions arrive on the channels' threads and are moved there;
 // they do nothing once the coordinator is gone.
@@ -35,6 +40,8 @@ class PairingCoordinator final : public QObject {
 public:
     // The refusal a client shows; the designed wording named the host's platform.
     static constexpr const char* kRejectionText = "Pairing declined on this computer.";
+    static constexpr const char* kReplacedText =
+        "The pairing key could not be read and was replaced: pair your devices again";
 
     struct Ports {
         quint16 tcp;
@@ -42,6 +49,7 @@ public:
     };
     struct Links {
         ServerFiles& files;
+        SaveReports& saves;
         SessionTable& sessions;
         RavuTelemetry& telemetry;
         std::filesystem::path machineInfoFile;  // for the host name the payload carries
@@ -57,6 +65,9 @@ public:
     bool hasUsableIdentity() const { return !m_identityUnreadable; }
     // What the status line says when the identity is not usable.
     QString identityFailureText() const;
+    // What the Connect tab says about the pairing key: why nothing can pair, or that the devices
+    // paired before must pair again; empty when all is well.
+    QString notice() const { return m_notice; }
     // The key every control frame and datagram is sealed with; replaced by a reset, in place.
     const std::unique_ptr<RavuCipher>& cipher() const { return m_cipher; }
 
@@ -83,11 +94,15 @@ public:
     void offerUsbAutoPair(RavuTransportChannel& channel);
 
 Q_SIGNALS:
+    void noticeChanged();
     void pendingRequestChanged();
     void pairingURIChanged();
     void endpointsChanged();
     // A text for the status line.
     void statusReported(const QString& text);
+    // resetSecret() made a new key, before it ended the sessions: everything sealed under the
+    // old one is history.
+    void secretReplaced();
     // A request waits: the setup window should come to the front. Always queued.
     void bringCompanionToFront();
 
@@ -95,7 +110,13 @@ private:
     using Channel = std::shared_ptr<RavuTransportChannel>;
 
     void setPendingRequest(std::optional<PendingPairRequestInfo> request);
-    void setEndpoints(const QStringList& endpoints);
+    void updateNotice();
+    // Saves the identity again when it is not on disk yet; false while that fails.
+    bool ensureIdentitySaved();
+    void noteIdentitySave(std::error_code result);
+    // The addresses as they are now, also shown.
+    std::vector<std::string> refreshEndpoints();
+    void addressesChanged();
     std::optional<RavuPairingPayload> buildCurrentPayload();
     void rebuildPairingURIFrom(const RavuPairingPayload& payload);
     void sendApproval(const Uuid& sessionID, const Channel& channel, const PairRequest& request,
@@ -106,11 +127,15 @@ private:
     std::shared_ptr<MainThreadRelay> m_mainThread;
     PersistedHostIdentity m_identity;
     std::error_code m_identityUnreadable;
+    std::error_code m_identityUnsaved;  // why the identity in use is not on disk
+    bool m_identityReplaced = false;    // a damaged file was replaced; cleared by the next pairing
+    QString m_notice;
     std::unique_ptr<RavuCipher> m_cipher;
     std::optional<PendingPairRequestInfo> m_pendingRequest;
     QString m_pairingURI;
     QStringList m_endpoints;
     std::function<void()> m_onIncomingRequest;
+    std::unique_ptr<AddressChangeWatch> m_addressWatch;
 };
 
 }  // namespace ravu

@@ -37,8 +37,7 @@ void PairingCoordinator::handlePairingFrame(const Bytes& body, const Uuid& sessi
     const std::string code =
         RavuPairingHandshake::verificationCode(*base64Decode(request->clientPublicKeyBase64), m_identity.hostID);
     setPendingRequest(PendingPairRequestInfo{request->requestID, *request, code});
-    Q_EMIT statusReported(peerDisplayNameText(request->deviceName) + QStringLiteral(" wants to pair (Code: ") +
-                          QString::fromStdString(code) + QStringLiteral(")"));
+    Q_EMIT statusReported(m_pendingRequest->statusText());
     m_links.telemetry.track("mac_pair_requested", "pairing",
                             {{"client_platform", std::string(rawValue(request->platform))}});
     if (m_onIncomingRequest) m_onIncomingRequest();
@@ -51,6 +50,12 @@ void PairingCoordinator::requesterLeft() { setPendingRequest(std::nullopt); }
 void PairingCoordinator::approve() {
     const std::optional<Uuid> sessionID = m_links.sessions.awaitingPairing();
     if (!m_pendingRequest || !sessionID) return;
+    if (!ensureIdentitySaved()) {
+        // The request keeps waiting: it can be approved once the key is on disk.
+        qCWarning(lcNetwork, "Pairing approval refused: the pairing key is not saved");
+        Q_EMIT statusReported(m_notice);
+        return;
+    }
     const PairRequest request = m_pendingRequest->request;
     m_links.sessions.stopAwaitingPairing();
     setPendingRequest(std::nullopt);
@@ -91,6 +96,8 @@ void PairingCoordinator::sendApproval(const Uuid& sessionID, const Channel& chan
 
 void PairingCoordinator::reportApproved(const PairRequest& request) {
     const QString shownName = peerDisplayNameText(request.deviceName);
+    m_identityReplaced = false;
+    updateNotice();
     Q_EMIT statusReported(QStringLiteral("Paired ") + shownName);
     m_links.telemetry.track("mac_pair_approved", "pairing",
                             {{"client_platform", std::string(rawValue(request.platform))}});

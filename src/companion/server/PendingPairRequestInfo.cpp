@@ -12,4 +12,9 @@ QString PendingPairRequestInfo::platformName() const { return QString::fromUtf8(
 
 QString PendingPairRequestInfo::verificationCodeText() const { return QString::fromStdString(verificationCode); }
 
+QString PendingPairRequestInfo::statusText() const {
+    return displayDeviceName() + QStringLiteral(" wants to pair (Code: ") + verificationCodeText() +
+           QStringLiteral(")");
+}
+
 }  // namespace ravu

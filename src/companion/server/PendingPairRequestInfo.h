@@ -25,6 +25,8 @@ public:
     QString displayDeviceName() const;
     QString platformName() const;
     QString verificationCodeText() const;
+    // What the status line says while the request waits.
+    QString statusText() const;
 
     friend bool operator==(const PendingPairRequestInfo&, const PendingPairRequestInfo&) = default;
 };

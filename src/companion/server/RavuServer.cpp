@@ -5,8 +5,11 @@
 #include "companion/input/TrackpadDefaults.h"
 #include "companion/permissions/PermissionMonitor.h"
 #include "companion/server/ClipboardWatch.h"
+#include "companion/server/CoalescedFileWriter.h"
 #include "companion/server/KeepAwake.h"
+#include "companion/server/LeftButtonHold.h"
 #include "companion/server/PairingCoordinator.h"
+#include "companion/server/ReplayWindowStore.h"
 #include "companion/server/SessionTable.h"
 #include "companion/server/UdpInputListener.h"
 #include "companion/voice/engine/DictationEngine.h"
@@ -33,28 +36,41 @@ RavuServer::RavuServer(DictationEngine& dictation, PermissionMonitor& permission
     m_usbBridge = std::make_unique<USBMuxBridge>(RavuConstants::usbListenPort, m_options.usbDaemonSocketPath,
                                                  m_options.usbTimings);
     connectUSBBridge();
+    connectSaveReports();
 
+    m_files.removeStaleTemporaryFiles();
     m_settings = m_files.loadSettings();
     if (m_settings.matchMacTrackpadPrefs) {
         TrackpadDefaults::applySystemDefaults(m_settings, m_services.injector.systemPreferences);
     }
     m_shortcutDeck = m_files.loadShortcutDeck();
     m_keepMacAwake = m_services.preferences.boolValue(kKeepMacAwakeKey).value_or(true);
+    makeFileWriters();
 
     m_sessions = makeSessionTable();
     m_pairing = makePairingCoordinator();  // loads or creates the identity, builds the pairing URI
-    if (!m_pairing->hasUsableIdentity()) m_statusMessage = m_pairing->identityFailureText();
+    if (!m_pairing->notice().isEmpty()) setStatusMessage(m_pairing->notice());
+    if (m_pairing->hasUsableIdentity()) {
+        m_replayWindow = std::make_unique<ReplayWindowStore>(
+            m_replayGuard, m_files.folder(), *m_pairing->identity().secretData(), m_services.injector.clock);
+    }
     connectPairingCoordinator();
     m_injector = std::make_unique<InputInjector>(m_settings, m_services.injector);
+    m_leftButton = std::make_unique<LeftButtonHold>(*m_injector);
     m_voice = makeVoiceDispatch();
     m_clipboard = makeClipboardWatch();
     m_injector->onScreenshotCopiedToClipboard = [this](std::int64_t count) { m_clipboard->screenshotCopied(count); };
     m_keepAwake = std::make_unique<KeepAwake>(
         KeepAwake::Backends{m_services.sleepInhibitor, m_services.powerSource, m_services.injector.clock}, this);
     m_screenRelay = makeScreenRelay();
+    connect(&m_permissions, &PermissionMonitor::accessibilityGrantedChanged, this,
+            [this] { tellInputPermissionChanged(); });
 }
 
 RavuServer::~RavuServer() {
+    // While everything their results are told to still lives.
+    m_settingsSaves->flush();
+    m_deckSaves->flush();
     // Callbacks still on their way from other threads find nobody from here on.
     m_mainThread->detach();
     m_usbBridge.reset();
@@ -69,7 +85,7 @@ void RavuServer::start() {
     const bool udpListening = startUDPListener();
     m_usbBridge->start();
     setIsRunning(tcpListening && udpListening);
-    if (m_isRunning) setStatusMessage(QString::fromUtf8(kReadyStatus));
+    if (m_isRunning) setStatusMessage(idleStatus());
     m_services.telemetry.track("mac_server_started", "companion",
                                {{"accessibility_granted", m_permissions.accessibilityGranted()},
                                 {"screen_recording_granted", m_permissions.screenRecordingGranted()}});
@@ -96,6 +112,9 @@ void RavuServer::stop() {
     m_keepAwake->stop();
     m_screenRelay->stop();
     m_injector->releaseAll();
+    m_settingsSaves->flush();
+    m_deckSaves->flush();
+    if (m_replayWindow) m_replayWindow->saveNow();
 }
 
 void RavuServer::approvePendingPairRequest() { m_pairing->approve(); }
@@ -119,6 +138,7 @@ QVariant RavuServer::pendingPairRequestValue() const {
 QString RavuServer::pairingURI() const { return m_pairing->pairingURI(); }
 void RavuServer::setPairingURI(const QString& uri) { m_pairing->setPairingURI(uri); }
 QStringList RavuServer::endpoints() const { return m_pairing->endpoints(); }
+QString RavuServer::pairingNotice() const { return m_pairing->notice(); }
 
 bool RavuServer::hasTailscaleEndpoint() const {
     const QStringList shown = endpoints();
@@ -153,9 +173,16 @@ void RavuServer::setUdpPort(quint16 port) {
 }
 
 void RavuServer::setStatusMessage(const QString& text) {
+    m_statusIsSaveFailure = false;
     if (text == m_statusMessage) return;
     m_statusMessage = text;
     Q_EMIT statusMessageChanged();
+}
+
+QString RavuServer::idleStatus() const {
+    if (const auto& request = m_pairing->pendingRequest()) return request->statusText();
+    const QString notice = m_pairing->notice();
+    return notice.isEmpty() ? QString::fromUtf8(kReadyStatus) : notice;
 }
 
 void RavuServer::setAttachedUSBDeviceCount(int count) {

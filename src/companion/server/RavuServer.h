@@ -11,32 +11,39 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "companion/input/InputInjector.h"
 #include "companion/network/RavuTransportChannel.h"
+#include "companion/network/TcpKeepAlive.h"
 #include "companion/network/USBMuxBridge.h"
 #include "companion/server/ConnectedClientInfo.h"
 #include "companion/server/NonceReplayGuard.h"
 #include "companion/server/PendingPairRequestInfo.h"
+#include "companion/server/SaveReports.h"
 #include "companion/server/ScreenRelay.h"
 #include "companion/server/ServerFiles.h"
 #include "core/protocol/ControlSettings.h"
 #include "core/protocol/RavuControlMessage.h"
 #include "core/protocol/ShortcutDeck.h"
+#include "core/support/SerialQueue.h"
 
 class QTcpServer;
 
 namespace ravu {
 
 class ClipboardWatch;
+class CoalescedFileWriter;
 class DictationEngine;
 class KeepAwake;
+class LeftButtonHold;
 class MainThreadRelay;
 class PairingCoordinator;
 class PermissionMonitor;
 class PreferencesStore;
 class RavuTelemetry;
+class ReplayWindowStore;
 class SessionTable;
 class UdpInputListener;
 class VoiceDispatch;
@@ -60,6 +67,9 @@ struct RavuServerOptions {
     // Connections that have neither sent a frame that opened nor the waiting pairing request.
     std::size_t maxUnprovenSessions = 32;
     std::chrono::milliseconds unprovenSessionTimeout{30000};
+    // A client that left the network without closing ends within about 30 s, and what it held
+    // goes up with its session.
+    TcpKeepAlive tcpKeepAlive;
 };
 
 // What the server drives besides the engine and the permission monitor; all outlive it.
@@ -99,6 +109,8 @@ class RavuServer final : public QObject {
     // A PendingPairRequestInfo, or null when nothing waits.
     Q_PROPERTY(QVariant pendingPairRequest READ pendingPairRequestValue NOTIFY pendingPairRequestChanged)
     Q_PROPERTY(QString pairingURI READ pairingURI WRITE setPairingURI NOTIFY pairingURIChanged)
+    // Why nothing can pair, or that the devices paired before must pair again; empty when all is well.
+    Q_PROPERTY(QString pairingNotice READ pairingNotice NOTIFY pairingNoticeChanged)
     Q_PROPERTY(QStringList endpoints READ endpoints NOTIFY endpointsChanged)
     Q_PROPERTY(bool hasTailscaleEndpoint READ hasTailscaleEndpoint NOTIFY endpointsChanged)
     // The number of tiles of the stored shortcut deck (0 without one).
@@ -114,6 +126,8 @@ class RavuServer final : public QObject {
 public:
     static constexpr const char* kKeepMacAwakeKey = "ravu.keepMacAwake.v1";
     static constexpr const char* kReadyStatus = "Ready for iPhone, iPad, Vision Pro, or Watch";
+    // The settings and the deck are written at most this often; the latest record always lands.
+    static constexpr std::chrono::milliseconds kSaveInterval{300};
 
     // Loads or creates the identity, loads the settings and the deck, builds the injector.
     // Opens no socket and starts nothing.
@@ -138,6 +152,7 @@ public:
     QVariant pendingPairRequestValue() const;
     QString pairingURI() const;
     void setPairingURI(const QString& uri);
+    QString pairingNotice() const;
     QStringList endpoints() const;
     // True when an endpoint starts with "100." (the overlay network's range lies there).
     bool hasTailscaleEndpoint() const;
@@ -156,7 +171,8 @@ public:
 
     // Stops first, so it is safe to call again.
     Q_INVOKABLE void start();
-    // Closes every listener, session and tunnel and releases every held key.
+    // Closes every listener, session and tunnel, releases every held key and writes the settings
+    // and the deck that wait.
     Q_INVOKABLE void stop();
     Q_INVOKABLE void approvePendingPairRequest();
     Q_INVOKABLE void rejectPendingPairRequest();
@@ -176,6 +192,7 @@ Q_SIGNALS:
     void attachedUSBDeviceCountChanged();
     void pendingPairRequestChanged();
     void pairingURIChanged();
+    void pairingNoticeChanged();
     void endpointsChanged();
     void statusMessageChanged();
     void advertisementChanged();
@@ -190,6 +207,9 @@ private:
     void setTcpPort(quint16 port);
     void setUdpPort(quint16 port);
     void setStatusMessage(const QString& text);
+    // What the status line says while no client is connected: a waiting pairing request (the user
+    // still has its code to compare), else what is wrong with the key, else ready.
+    QString idleStatus() const;
     void setAttachedUSBDeviceCount(int count);
     void setConnectedClients(std::vector<ConnectedClientInfo> clients);
 
@@ -201,6 +221,8 @@ private:
     std::unique_ptr<ScreenRelay> makeScreenRelay();
     void connectPairingCoordinator();
     void connectUSBBridge();
+    void makeFileWriters();
+    void connectSaveReports();
 
     // Listeners (RavuServerListeners.cpp).
     bool startTCPListener();
@@ -215,15 +237,23 @@ private:
                   const std::shared_ptr<RavuTransportChannel>& channel);
     void dispatchInput(const RavuControlMessage& message, const std::string& owner);
     void handleHello(const ClientHello& hello, const Uuid& sessionID, RavuTransportChannel& channel);
+    void endEarlierSessionsOf(const Uuid& clientID, const Uuid& sessionID);
     HostWelcome makeWelcome() const;
     void handleShortcutDeck(const ShortcutDeckSnapshot& deck, const Uuid& sessionID);
     void handleUpdateSettings(const ControlSettings& settings);
     void handleDatagramMessage(const Bytes& bytes);
     void sessionEnded(const Uuid& sessionID, bool awaitedPairing);
+    // The input permission as clients see it (RavuServerPermissions.cpp).
+    void tellInputRefused(const Uuid& sessionID, const RavuControlMessage& message);
+    void tellInputPermissionChanged();
 
-    // Settings and keep-awake (RavuServerSettings.cpp).
+    // Settings, keep-awake and saves (RavuServerSettings.cpp).
     void runSettingsChain();
     void updateSleepAssertion();
+    void saveSettings();
+    void saveShortcutDeck(const ShortcutDeckSnapshot& deck);
+    void showSaveFailure(const QString& text);
+    void clearSaveFailure(const QString& text);
 
     DictationEngine& m_dictation;
     PermissionMonitor& m_permissions;
@@ -234,18 +264,30 @@ private:
     quint16 m_tcpPort;
     quint16 m_udpPort;
     std::vector<ConnectedClientInfo> m_connectedClients;
+    // Greeted sessions told, since the input permission last changed, that input is not allowed.
+    std::unordered_set<Uuid> m_toldInputRefused;
     int m_attachedUSBDeviceCount = 0;
     QString m_statusMessage;
+    bool m_statusIsSaveFailure = false;
+    QString m_statusUnderSaveFailure;  // put back once the save succeeds
     bool m_keepMacAwake = true;
     ControlSettings m_settings;
     std::optional<ShortcutDeckSnapshot> m_shortcutDeck;
 
     ServerFiles m_files;
+    SaveReports m_saveReports;
+    SerialQueue m_disk{"ravu-saves"};
+    // Write on m_disk; flushed at stop() and when destroyed.
+    std::unique_ptr<CoalescedFileWriter> m_settingsSaves;
+    std::unique_ptr<CoalescedFileWriter> m_deckSaves;
     NonceReplayGuard m_replayGuard;  // shared by the control frames and the input datagrams
+    // Kept across runs; declared before the listeners, whose reader thread feeds the guard.
+    std::unique_ptr<ReplayWindowStore> m_replayWindow;
     // Declared before the coordinator, which ends sessions; its key is the coordinator's.
     std::unique_ptr<SessionTable> m_sessions;
     std::unique_ptr<PairingCoordinator> m_pairing;
     std::unique_ptr<InputInjector> m_injector;
+    std::unique_ptr<LeftButtonHold> m_leftButton;
     std::unique_ptr<VoiceDispatch> m_voice;
     std::unique_ptr<ClipboardWatch> m_clipboard;
     std::unique_ptr<ScreenRelay> m_screenRelay;

@@ -1,5 +1,6 @@
 #include "companion/input/TrackpadDefaults.h"
 #include "companion/server/ClipboardWatch.h"
+#include "companion/server/LeftButtonHold.h"
 #include "companion/server/PairingCoordinator.h"
 #include "companion/server/RavuServer.h"
 #include "companion/server/SessionTable.h"
@@ -41,6 +42,7 @@ void RavuServer::dispatchInput(const RavuControlMessage& message, const std::str
 void RavuServer::dispatch(const RavuControlMessage& message, const Uuid& sessionID,
                           const std::shared_ptr<RavuTransportChannel>& channel) {
     if (m_voice->handle(message, sessionID, channel)) return;
+    tellInputRefused(sessionID, message);
     const std::string owner = sessionID.toString();
     if (const auto* hello = std::get_if<msg::Hello>(&message)) {
         handleHello(hello->payload, sessionID, *channel);
@@ -91,7 +93,7 @@ void RavuServer::handleShortcutDeck(const ShortcutDeckSnapshot& deck, const Uuid
     if (m_shortcutDeck && m_shortcutDeck->revision >= deck.revision) return;
     m_shortcutDeck = deck;
     Q_EMIT shortcutDeckChanged();
-    m_files.saveShortcutDeck(deck);
+    saveShortcutDeck(deck);
     m_sessions->broadcastExcluding(sessionID, msg::ShortcutDeckSnapshot{deck});
     qCInfo(lcNetwork, "Synced %ld shortcuts (rev %lld) across connected devices", static_cast<long>(deck.tiles.size()),
            static_cast<long long>(deck.revision));
@@ -101,18 +103,20 @@ void RavuServer::handleShortcutDeck(const ShortcutDeckSnapshot& deck, const Uuid
 void RavuServer::sessionEnded(const Uuid& sessionID, bool awaitedPairing) {
     if (awaitedPairing) m_pairing->requesterLeft();
     if (m_screenRelay->subscriberID() == sessionID) m_screenRelay->stop();
+    m_toldInputRefused.erase(sessionID);
 
     std::vector<ConnectedClientInfo> clients = m_connectedClients;
     std::erase_if(clients, [&](const ConnectedClientInfo& client) { return client.id == sessionID; });
     setConnectedClients(std::move(clients));
 
     m_injector->releaseOwner(sessionID.toString());
-    m_voice->endSession(sessionID);                                 // its stream, and its dictation key
-    m_injector->setButton(RavuDatagram::MouseButton::left, false);  // ends a drag; nothing when none is held
+    m_voice->endSession(sessionID);  // its stream, and its dictation key
+    m_leftButton->sessionEnded(sessionID);
+    if (!m_sessions->hasProvenSession()) m_leftButton->releaseDatagramDrag();
 
     if (m_connectedClients.empty()) {
         m_clipboard->stop();
-        if (m_isRunning) setStatusMessage(QString::fromUtf8(kReadyStatus));
+        if (m_isRunning) setStatusMessage(idleStatus());
     }
 }
 

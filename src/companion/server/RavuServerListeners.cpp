@@ -1,8 +1,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cerrno>
+#include <cstring>
 
 #include "companion/network/TCPSocketChannel.h"
 #include "companion/server/HostName.h"
+#include "companion/server/LeftButtonHold.h"
 #include "companion/server/PairingCoordinator.h"
 #include "companion/server/RavuServer.h"
 #include "companion/server/SessionTable.h"
@@ -12,7 +15,6 @@
 #include "platform/discovery/ServiceAdvertiser.h"
 
 namespace ravu {
-
 bool RavuServer::startTCPListener() {
     auto listener = std::make_unique<QTcpServer>();
     // The dual-stack address: IPv4 and IPv6 clients alike.
@@ -66,18 +68,30 @@ void RavuServer::setAdvertisementStatus(const QString& state, const QString& pro
     Q_EMIT advertisementChanged();
 }
 
+// While every unproven session is still receiving its first frame, new connections wait in the
+// listener's queue (and the system's backlog behind it) until one of them is done.
 void RavuServer::acceptTCPConnections() {
     while (m_tcpListener && m_tcpListener->hasPendingConnections()) {
+        if (!m_sessions->makeRoomForUnproven()) {
+            m_tcpListener->pauseAccepting();
+            return;
+        }
         std::unique_ptr<QTcpSocket> socket(m_tcpListener->nextPendingConnection());
         const std::string peer = socket->peerAddress().toString().toStdString();
+        if (!applyTcpKeepAlive(static_cast<int>(socket->socketDescriptor()), m_options.tcpKeepAlive)) {
+            qCWarning(lcNetwork, "No keep-alive on the connection from %s: %s", peer.c_str(), std::strerror(errno));
+        }
         m_sessions->open(TCPSocketChannel::create(std::move(socket)), peer);
     }
 }
 
 bool RavuServer::startUDPListener() {
-    auto listener = std::make_unique<UdpInputListener>(UdpInputListener::Context{
-        m_pairing->cipher(), m_replayGuard,
-        [this](const RavuDatagram& datagram) { m_injector->handleDatagram(datagram); }, m_services.injector.events});
+    auto listener = std::make_unique<UdpInputListener>(
+        UdpInputListener::Context{*m_pairing->cipher(), m_replayGuard,
+                                  [this](const RavuDatagram& datagram) {
+                                      m_leftButton->run(std::nullopt, [&] { m_injector->handleDatagram(datagram); });
+                                  },
+                                  m_services.injector.events});
     QString description;
     if (!listener->bind(m_options.udpPort, description)) {
         setStatusMessage(QStringLiteral("Failed to bind UDP port: ") + description);
@@ -97,6 +111,8 @@ void RavuServer::acceptUSBChannel(std::shared_ptr<USBFileDescriptorChannel> chan
         return;
     }
     const auto deviceID = channel->usbDeviceID().value_or(-1);
+    // A tunnel cannot be held back: it opens even when no unproven session could give way.
+    m_sessions->makeRoomForUnproven();
     m_sessions->open(channel, "usb:" + std::to_string(deviceID));
     m_pairing->offerUsbAutoPair(*channel);
 }

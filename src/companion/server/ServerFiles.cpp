@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "companion/server/ReplayWindowFile.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/XdgFolders.h"
 #include "platform/Logging.h"
@@ -22,14 +23,12 @@ std::optional<T> decodeOrNothing(const std::string& text) {
 }
 
 template <class T>
-std::error_code writeJson(const std::filesystem::path& path, const T& value, std::optional<mode_t> mode) {
-    std::string text;
+std::optional<std::string> encodeOrNothing(const T& value) {
     try {
-        text = encodeJsonText(value);
+        return encodeJsonText(value);
     } catch (const EncodingError&) {
-        return std::make_error_code(std::errc::invalid_argument);
+        return std::nullopt;
     }
-    return writeFileAtomically(path, text, mode);
 }
 
 }  // namespace
@@ -51,44 +50,56 @@ void ServerFiles::moveAside(const char* fileName) const {
     if (error) qCWarning(lcNetwork, "Could not keep the unusable %s: %s", fileName, error.message().c_str());
 }
 
+void ServerFiles::removeStaleTemporaryFiles() const {
+    const auto olderThan = std::filesystem::file_time_type::clock::now() - kTemporaryFileGrace;
+    for (const char* name : {kIdentityFile, kSettingsFile, kShortcutsFile, ReplayWindowFile::kFileName}) {
+        ravu::removeStaleTemporaryFiles(m_folder / name, olderThan);
+    }
+}
+
 ServerFiles::IdentityLoad ServerFiles::loadOrCreateIdentity() {
     std::error_code readError;
     const auto text = readWholeFile(m_folder / kIdentityFile, readError);
     if (!text && readError != std::errc::no_such_file_or_directory) {
-        return {PersistedHostIdentity::makeFresh(), readError};
+        return {PersistedHostIdentity::makeFresh(), readError, false, {}};
     }
+    IdentityLoad fresh{PersistedHostIdentity::makeFresh(), {}, false, {}};
     if (text) {
         const auto stored = decodeOrNothing<PersistedHostIdentity>(*text);
-        if (stored && stored->secretData()) return {*stored, {}};
+        if (stored && stored->secretData()) return {*stored, {}, false, {}};
         moveAside(kIdentityFile);
+        fresh.replaced = true;
     }
-    IdentityLoad fresh{PersistedHostIdentity::makeFresh(), {}};
-    saveIdentity(fresh.identity);
+    fresh.saveError = saveIdentity(fresh.identity);
     return fresh;
 }
 
 std::error_code ServerFiles::saveIdentity(const PersistedHostIdentity& identity) {
-    createFolder();
-    return writeJson(m_folder / kIdentityFile, identity, kPrivateFileMode);
+    const auto text = encodeOrNothing(identity);
+    if (!text) return std::make_error_code(std::errc::invalid_argument);
+    if (const auto error = createFolder()) return error;
+    return writeFileAtomically(m_folder / kIdentityFile, *text, kPrivateFileMode);
 }
 
 ControlSettings ServerFiles::loadSettings() {
     std::error_code readError;
     const auto text = readWholeFile(m_folder / kSettingsFile, readError);
     if (text) {
-        if (auto stored = decodeOrNothing<ControlSettings>(*text)) return std::move(*stored);
+        if (auto stored = decodeOrNothing<ControlSettings>(*text)) {
+            m_settingsTextOnDisk = text;
+            return std::move(*stored);
+        }
     }
     m_settingsFileUnusable = text.has_value() || readError != std::errc::no_such_file_or_directory;
     return ControlSettings::defaults();
 }
 
-std::error_code ServerFiles::saveSettings(const ControlSettings& settings) {
-    createFolder();
+std::optional<std::string> ServerFiles::settingsText(const ControlSettings& settings) {
     if (m_settingsFileUnusable) {
         moveAside(kSettingsFile);
         m_settingsFileUnusable = false;
     }
-    return writeJson(m_folder / kSettingsFile, settings, std::nullopt);
+    return encodeOrNothing(settings);
 }
 
 std::optional<ShortcutDeckSnapshot> ServerFiles::loadShortcutDeck() const {
@@ -99,9 +110,13 @@ std::optional<ShortcutDeckSnapshot> ServerFiles::loadShortcutDeck() const {
     return deck;
 }
 
-std::error_code ServerFiles::saveShortcutDeck(const ShortcutDeckSnapshot& deck) const {
-    createFolder();
-    return writeJson(m_folder / kShortcutsFile, deck, std::nullopt);
+std::optional<std::string> ServerFiles::deckText(const ShortcutDeckSnapshot& deck) { return encodeOrNothing(deck); }
+
+std::function<std::error_code(const std::string&)> ServerFiles::writerOf(const char* fileName) const {
+    return [folder = m_folder, fileName](const std::string& text) {
+        if (const auto error = createFolders(folder, kPrivateFolderMode)) return error;
+        return writeFileAtomically(folder / fileName, text);
+    };
 }
 
 }  // namespace ravu

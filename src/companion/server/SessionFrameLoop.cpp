@@ -92,26 +92,39 @@ void SessionTable::handleControlBody(const Bytes& body, const Uuid& sessionID, c
     try {
         message = RavuFrameCodec::decodePayload(body, m_links.key());
     } catch (const RavuProtocolError& error) {
-        rejectControlFrame(sessionID, channel, error.what());
+        rejectControlFrame(sessionID, channel, {"Rejected unauthenticated control frame", error.what()});
         return;
     } catch (const DecodingError& error) {
-        rejectControlFrame(sessionID, channel, error.what());
+        rejectControlFrame(sessionID, channel,
+                           {"Rejected a control frame that opened but did not decode", error.what()});
         return;
     }
     // A frame that opened but was seen before is an observer's replay: dropped unread.
     if (!m_links.replays.acceptFresh(body)) return;
-    if (const auto found = m_sessions.find(sessionID); found != m_sessions.end()) found->second.proven = true;
+    if (const auto found = m_sessions.find(sessionID); found != m_sessions.end() && !found->second.proven) {
+        found->second.proven = true;
+        if (m_hooks.proved) m_hooks.proved(sessionID);
+        offerRoom();
+    }
     m_hooks.controlMessage(*message, sessionID, channel);
 }
 
-void SessionTable::rejectControlFrame(const Uuid& sessionID, const Channel& channel, const char* description) {
-    qCCritical(lcNetwork, "Rejected unauthenticated control frame from session %s", sessionID.toString().c_str());
+// A peer that floods bad frames gets one log line and one telemetry event a second, with the
+// number held back since.
+void SessionTable::rejectControlFrame(const Uuid& sessionID, const Channel& channel, const Rejection& rejection) {
     const Session* session = find(sessionID);
     const std::string peer = session != nullptr ? session->peer : std::string();
     if (const auto heldBack = m_rejectedFrameReports->admit(peer)) {
+        if (*heldBack > 0) {
+            qCCritical(lcNetwork, "%s from session %s (and %lld more from this peer since the last report)",
+                       rejection.what, sessionID.toString().c_str(), static_cast<long long>(*heldBack));
+        } else {
+            qCCritical(lcNetwork, "%s from session %s", rejection.what, sessionID.toString().c_str());
+        }
         RavuTelemetryProperties properties;
         if (*heldBack > 0) properties.emplace("suppressed_count", *heldBack);
-        m_links.telemetry.recordError("mac_auth_frame_rejected", "network", description, std::move(properties));
+        m_links.telemetry.recordError("mac_auth_frame_rejected", "network", rejection.description,
+                                      std::move(properties));
     }
     channel->cancel();
     end(sessionID, EndReason::badFrame);

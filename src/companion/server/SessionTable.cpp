@@ -1,5 +1,7 @@
 #include "companion/server/SessionTable.h"
 
+#include <algorithm>
+
 #include "companion/input/InputClock.h"
 #include "companion/server/PeerEventLimiter.h"
 #include "platform/Logging.h"
@@ -23,8 +25,9 @@ SessionTable::~SessionTable() { m_mainThread->detach(); }
 Uuid SessionTable::open(Channel channel, std::string peer) {
     const Uuid sessionID = Uuid::random();
     const Channel reading = channel;
-    m_sessions.emplace(sessionID, Session{std::move(channel), std::move(peer), m_nextSequence++, false, {}});
-    enforceUnprovenLimit(sessionID);
+    m_sessions.emplace(
+        sessionID,
+        Session{std::move(channel), std::move(peer), m_nextSequence++, m_links.clock.monotonicNow(), false, {}});
     m_links.clock.callAfter(m_limits.unprovenTimeout, this, [this, sessionID] { closeIfStillUnproven(sessionID); });
     receiveNextFrame(sessionID, reading);
     return sessionID;
@@ -34,24 +37,59 @@ bool SessionTable::isExempt(const Uuid& sessionID, const Session& session) const
     return session.proven || m_awaitingPairing == sessionID;
 }
 
-// Connections that prove nothing cost a descriptor each: only so many may wait at once, the
-// oldest giving way, and none for long.
-void SessionTable::enforceUnprovenLimit(const Uuid& newest) {
-    for (;;) {
-        std::size_t unproven = 0;
-        const Uuid* oldest = nullptr;
-        std::uint64_t oldestSequence = 0;
-        for (const auto& [id, session] : m_sessions) {
-            if (isExempt(id, session)) continue;
-            ++unproven;
-            if (id != newest && (oldest == nullptr || session.sequence < oldestSequence)) {
-                oldest = &id;
-                oldestSequence = session.sequence;
-            }
+// Connections that prove nothing cost a descriptor each: only so many may wait at once, and
+// none for long. A client that connects sends its first frame at once, so one that has sent
+// nothing gives way first; a frame that is arriving is let in.
+bool SessionTable::makeRoomForUnproven() {
+    std::size_t unproven = 0;
+    for (const auto& [id, session] : m_sessions) unproven += isExempt(id, session) ? 0 : 1;
+    while (unproven >= m_limits.maxUnproven) {
+        const auto givingWay = sessionToGiveWay();
+        if (!givingWay) {
+            waitForRoom();
+            return false;
         }
-        if (unproven <= m_limits.maxUnproven || oldest == nullptr) return;
-        end(Uuid(*oldest), EndReason::replaced);
+        end(*givingWay, EndReason::replaced);
+        --unproven;
     }
+    return true;
+}
+
+std::optional<Uuid> SessionTable::sessionToGiveWay() const {
+    std::vector<std::pair<std::uint64_t, const Uuid*>> unproven;
+    for (const auto& [id, session] : m_sessions) {
+        if (!isExempt(id, session)) unproven.emplace_back(session.sequence, &id);
+    }
+    std::sort(unproven.begin(), unproven.end());
+    // The socket is asked for each one in turn: usually the oldest has sent nothing.
+    for (const auto& [sequence, id] : unproven) {
+        if (!m_sessions.at(*id).channel->hasReceivedBytes()) return *id;
+    }
+    const auto now = m_links.clock.monotonicNow();
+    for (const auto& [sequence, id] : unproven) {
+        if (now - m_sessions.at(*id).openedAt >= kFirstFrameGrace) return *id;
+    }
+    return std::nullopt;
+}
+
+// Room comes when an unproven session proves the key, ends or starts to await pairing, or when
+// the oldest one's first frame has had its time.
+void SessionTable::waitForRoom() {
+    if (m_roomWanted) return;
+    m_roomWanted = true;
+    std::chrono::nanoseconds oldest = m_links.clock.monotonicNow();
+    for (const auto& [id, session] : m_sessions) {
+        if (!isExempt(id, session)) oldest = std::min(oldest, session.openedAt);
+    }
+    const auto due = oldest + kFirstFrameGrace - m_links.clock.monotonicNow();
+    m_links.clock.callAfter(std::chrono::duration_cast<std::chrono::microseconds>(due), this, [this] { offerRoom(); });
+}
+
+// Tells whoever makeRoomForUnproven() turned away to ask again.
+void SessionTable::offerRoom() {
+    if (!std::exchange(m_roomWanted, false)) return;
+    QMetaObject::invokeMethod(
+        this, [this] { m_hooks.roomForUnproven(); }, Qt::QueuedConnection);
 }
 
 void SessionTable::closeIfStillUnproven(const Uuid& sessionID) {
@@ -63,6 +101,11 @@ void SessionTable::closeIfStillUnproven(const Uuid& sessionID) {
 const SessionTable::Session* SessionTable::find(const Uuid& sessionID) const {
     const auto found = m_sessions.find(sessionID);
     return found == m_sessions.end() ? nullptr : &found->second;
+}
+
+bool SessionTable::hasProvenSession(const std::optional<Uuid>& besides) const {
+    return std::any_of(m_sessions.begin(), m_sessions.end(),
+                       [&](const auto& entry) { return entry.second.proven && entry.first != besides; });
 }
 
 SessionTable::Channel SessionTable::channelOf(const Uuid& sessionID) const {
@@ -118,6 +161,7 @@ void SessionTable::end(const Uuid& sessionID, EndReason reason) {
     const bool awaitedPairing = m_awaitingPairing == sessionID;
     if (awaitedPairing) m_awaitingPairing.reset();
     channel->cancel();
+    offerRoom();
     m_hooks.ended(sessionID, awaitedPairing);
 }
 
@@ -132,6 +176,7 @@ void SessionTable::awaitPairing(const Uuid& sessionID) {
     const Channel channel = channelOf(sessionID);
     if (!channel) return;
     m_awaitingPairing = sessionID;
+    offerRoom();
     watchUntilClosed(sessionID, channel);
 }
 
@@ -139,11 +184,16 @@ Bytes SessionTable::seal(const RavuControlMessage& message) const {
     return RavuFrameCodec::encode(message, m_links.key());
 }
 
-void SessionTable::send(RavuTransportChannel& channel, const RavuControlMessage& message) const {
+// A message without a JSON form (text that is not UTF-8), or too large for one frame: that frame
+// is skipped, and the client waits in vain for it, so the log says so.
+void SessionTable::send(RavuTransportChannel& channel, const RavuControlMessage& message) {
     try {
         channel.send(seal(message));
-    } catch (const std::exception&) {
-        // A message without a JSON form, or too large for one frame: that frame is skipped.
+    } catch (const std::exception& error) {
+        if (m_unsendableCases.insert(caseName(message)).second) {
+            qCWarning(lcNetwork, "Could not send \"%s\" to a client: %s", std::string(caseName(message)).c_str(),
+                      error.what());
+        }
     }
 }
 

@@ -4,24 +4,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 
+#include "platform/MainThreadRelay.h"
+
 namespace ravu {
 namespace {
-
-// Far above any sealed datagram: a longer one is cut, fails to open and is dropped.
-constexpr std::size_t kDatagramCapacity = 2048;
-// Datagrams taken from the socket per system call.
-constexpr std::size_t kBatchSize = 64;
 
 int openBoundSocket(int family, quint16 port) {
     const int fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    // Room for the datagrams that queue while the main thread is busy for a moment (the kernel
-    // caps it at its own limit).
+    // Room for the datagrams that queue while the reader waits for the main thread for a moment
+    // (the kernel caps it at its own limit).
     const int receiveBuffer = 1 << 20;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_storage address{};
@@ -62,30 +58,17 @@ quint16 boundPort(int fd) {
 
 }  // namespace
 
-// Buffers for one recvmmsg call, kept between calls.
-struct UdpInputListener::Batch {
-    std::array<std::array<std::uint8_t, kDatagramCapacity>, kBatchSize> payloads{};
-    std::array<sockaddr_storage, kBatchSize> senders{};
-    std::array<iovec, kBatchSize> vectors{};
-    std::array<mmsghdr, kBatchSize> headers{};
-
-    void prepare() {
-        for (std::size_t i = 0; i < kBatchSize; ++i) {
-            vectors[i] = {payloads[i].data(), payloads[i].size()};
-            headers[i] = {};
-            headers[i].msg_hdr.msg_name = &senders[i];
-            headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
-            headers[i].msg_hdr.msg_iov = &vectors[i];
-            headers[i].msg_hdr.msg_iovlen = 1;
-        }
-    }
-};
-
 UdpInputListener::UdpInputListener(Context context)
-    : m_context(std::move(context)), m_batch(std::make_unique<Batch>()) {}
+    : m_key(context.key),
+      m_replays(context.replays),
+      m_handler(std::move(context.handler)),
+      m_events(context.events),
+      m_mainThread(std::make_shared<MainThreadRelay>(this)) {}
 
+// Batches still on their way find nobody; the reader is stopped before its socket closes.
 UdpInputListener::~UdpInputListener() {
-    m_notifier.reset();
+    m_mainThread->detach();
+    m_reader.reset();
     if (m_fd >= 0) ::close(m_fd);
 }
 
@@ -97,46 +80,40 @@ bool UdpInputListener::bind(quint16 port, QString& error) {
         return false;
     }
     m_port = boundPort(m_fd);
-    m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &UdpInputListener::drain);
+    m_reader = std::make_unique<UdpDatagramReader>(m_fd, m_key, m_replays,
+                                                   [relay = m_mainThread, this](UdpDatagramReader::Batch batch) {
+                                                       relay->post([this, batch = std::move(batch)] {
+                                                           deliver(batch);
+                                                           m_reader->batchTaken();
+                                                       });
+                                                   });
     return true;
 }
 
-// Until the socket is empty, so that one wake-up serves everything that queued meanwhile.
-void UdpInputListener::drain() {
-    Batch& batch = *m_batch;
-    for (;;) {
-        batch.prepare();
-        const int received = ::recvmmsg(m_fd, batch.headers.data(), kBatchSize, MSG_DONTWAIT, nullptr);
-        if (received < 0 && errno == EINTR) continue;
-        if (received <= 0) return;
-        const platform::EventBatch events(m_context.events);
-        for (int i = 0; i < received; ++i) {
-            const auto& header = batch.headers[static_cast<std::size_t>(i)];
-            if (header.msg_len == 0 || (header.msg_hdr.msg_flags & MSG_TRUNC) != 0) continue;
-            handle(batch.payloads[static_cast<std::size_t>(i)].data(), header.msg_len, header.msg_hdr.msg_name,
-                   header.msg_hdr.msg_namelen);
+void UdpInputListener::setKey(const RavuCipher& key) {
+    m_key = key;
+    if (m_reader) m_reader->setKey(key);
+}
+
+// One batch per wake-up of the main thread, so a busy sender cannot hold it for long.
+void UdpInputListener::deliver(const UdpDatagramReader::Batch& batch) {
+    const platform::EventBatch events(m_events);
+    for (const auto& opened : batch) {
+        if (const auto* ping = opened.datagram.get<RavuDatagram::Ping>()) {
+            answer(*ping, opened);
+            continue;
         }
-        if (static_cast<std::size_t>(received) < kBatchSize) return;
+        m_handler(opened.datagram);
     }
 }
 
-void UdpInputListener::handle(const std::uint8_t* data, std::size_t size, const void* sender, unsigned senderLength) {
-    const RavuCipher& cipher = *m_context.cipher;
-    const ByteView box(data, size);
+void UdpInputListener::answer(const RavuDatagram::Ping& ping, const UdpDatagramReader::Opened& from) {
     try {
-        const Bytes plaintext = cipher.open(box);
-        if (!m_context.replays.acceptFresh(box)) return;
-        const RavuDatagram datagram = RavuDatagram::decode(plaintext);
-        if (const auto* ping = datagram.get<RavuDatagram::Ping>()) {
-            const Bytes pong = cipher.seal(RavuDatagram::pong(ping->timestampMicros).encode());
-            ::sendto(m_fd, pong.data(), pong.size(), MSG_DONTWAIT, static_cast<const sockaddr*>(sender),
-                     static_cast<socklen_t>(senderLength));
-            return;
-        }
-        m_context.handler(datagram);
+        const Bytes pong = m_key.seal(RavuDatagram::pong(ping.timestampMicros).encode());
+        ::sendto(m_fd, pong.data(), pong.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&from.sender),
+                 from.senderLength);
     } catch (const std::exception&) {
-        // Not ours, not a datagram, or a pong that could not be sealed: dropped.
+        // A pong that could not be sealed: the ping goes unanswered.
     }
 }
 

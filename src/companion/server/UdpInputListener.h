@@ -1,33 +1,36 @@
 #pragma once
 
 #include <QObject>
-#include <QSocketNotifier>
 #include <QString>
 #include <functional>
 #include <memory>
 
-#include "companion/server/NonceReplayGuard.h"
+#include "companion/server/UdpDatagramReader.h"
 #include "core/protocol/RavuDatagram.h"
 #include "core/protocol/RavuSecurity.h"
 #include "platform/events/EventSink.h"
 
 namespace ravu {
 
-// The input-datagram socket. Every datagram that opens with the current key and was not seen
-// before is decoded and handed on at once, in the socket's read handler, whoever sent it; a ping
-// is answered with a sealed pong from the same socket to the sender. Anything else is dropped
-// without a word. The socket is drained in batches (one system call for many datagrams), so a
-// busy sender costs little more than the opening of its boxes, and the events of one batch go out
-// to the desktop together. Main thread.
+class MainThreadRelay;
+class NonceReplayGuard;
+
+// The input-datagram socket. A reader thread takes every datagram off it, opens it with the
+// current key and refuses replays (UdpDatagramReader), so that datagrams without the key cost
+// the main thread nothing; the ones that opened come here in batches, one per read of the
+// socket, and are handed on in order, whoever sent them, the events of one batch going out to
+// the desktop together. A ping is answered with a sealed pong
+// from the same socket to its sender, here, after the input before it: it measures the way input
+// goes. Main thread.
 class UdpInputListener final : public QObject {
 public:
     using DatagramHandler = std::function<void(const RavuDatagram&)>;
 
     struct Context {
-        const std::unique_ptr<RavuCipher>& cipher;  // the server's; replaced when the secret is reset
-        NonceReplayGuard& replays;                  // shared with the control channels
+        const RavuCipher& key;      // the key at the start; setKey() replaces it
+        NonceReplayGuard& replays;  // shared with the control channels
         DatagramHandler handler;
-        platform::EventSink& events;  // where the handler's events go
+        platform::EventSink& events;  // where the handler's events go, one batch at a time
     };
 
     explicit UdpInputListener(Context context);
@@ -37,18 +40,21 @@ public:
     // when the port cannot be bound; a port in use by anyone else fails too.
     bool bind(quint16 port, QString& error);
     quint16 localPort() const { return m_port; }
+    // The secret was replaced: datagrams open, and pongs are sealed, with this key from now on.
+    void setKey(const RavuCipher& key);
 
 private:
-    struct Batch;
+    void deliver(const UdpDatagramReader::Batch& batch);
+    void answer(const RavuDatagram::Ping& ping, const UdpDatagramReader::Opened& from);
 
-    void drain();
-    void handle(const std::uint8_t* data, std::size_t size, const void* sender, unsigned senderLength);
-
-    Context m_context;
+    RavuCipher m_key;
+    NonceReplayGuard& m_replays;
+    DatagramHandler m_handler;
+    platform::EventSink& m_events;
     int m_fd = -1;
     quint16 m_port = 0;
-    std::unique_ptr<Batch> m_batch;
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::shared_ptr<MainThreadRelay> m_mainThread;
+    std::unique_ptr<UdpDatagramReader> m_reader;
 };
 
 }  // namespace ravu

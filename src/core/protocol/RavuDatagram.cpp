@@ -1,5 +1,6 @@
 #include "core/protocol/RavuDatagram.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -100,6 +101,10 @@ Bytes RavuDatagram::encode() const {
         }
     };
     return std::visit(Encoder{}, m_value);
+}
+
+bool RavuDatagram::isEncodedLength(std::size_t size) {
+    return size > 0 && std::find(kLengthByTag.begin() + 1, kLengthByTag.end(), size) != kLengthByTag.end();
 }
 
 RavuDatagram RavuDatagram::decode(ByteView data) {

@@ -83,6 +83,8 @@ public:
     // Parses exactly one datagram. Throws RavuProtocolError invalidDatagramTag (empty input or an
     // unknown tag) or malformedDatagram (wrong length, a range byte out of range), nothing else.
     static RavuDatagram decode(ByteView data);
+    // True when some case is exactly this long: a receiver drops any other length unread.
+    static bool isEncodedLength(std::size_t size);
 
     friend bool operator==(const RavuDatagram&, const RavuDatagram&) = default;
 

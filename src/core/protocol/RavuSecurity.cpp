@@ -40,6 +40,14 @@ Bytes RavuCipher::open(ByteView box) const {
     }
 }
 
+std::optional<Bytes> RavuCipher::openIfAuthentic(ByteView box) const {
+    try {
+        return chacha_poly::openIfAuthentic(m_key, box);
+    } catch (const std::exception&) {  // a failure of the library itself: the box did not open either
+        return std::nullopt;
+    }
+}
+
 Bytes RavuFrameCodec::sealFrame(ByteView plaintext, const RavuCipher& cipher) {
     // The box is always the plaintext plus 28 bytes, so the bound is checked before sealing.
     const std::size_t boxLength = plaintext.size() + RavuCipher::kSealOverhead;

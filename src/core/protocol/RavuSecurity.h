@@ -6,6 +6,7 @@
 // associated data, so it opens on any connection or flow for as long as the secret is in use.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "core/support/Bytes.h"
@@ -46,6 +47,9 @@ public:
     Bytes seal(ByteView plaintext) const;
     // Every failure (too short, wrong key, any altered byte) throws authenticationFailed.
     Bytes open(ByteView box) const;
+    // Nothing for a box that does not open, without throwing: for a receiver that drops such
+    // boxes by the thousand.
+    std::optional<Bytes> openIfAuthentic(ByteView box) const;
 
 private:
     friend struct RavuFrameCodec;  // seals straight into the frame buffer

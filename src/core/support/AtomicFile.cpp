@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -44,6 +45,15 @@ void syncFolder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
+// mkostemp's six characters.
+bool isTemporaryNameOf(const std::string& name, const std::string& prefix) {
+    constexpr std::size_t kSuffixLength = 6;
+    if (name.size() != prefix.size() + kSuffixLength || !name.starts_with(prefix)) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+}
+
 }  // namespace
 
 std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
@@ -73,6 +83,25 @@ std::error_code writeFileAtomically(const std::filesystem::path& path, std::stri
     }
     if (synced) syncFolder(folder);
     return {};
+}
+
+std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path, std::filesystem::file_time_type olderThan) {
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    const std::string prefix = "." + path.filename().string() + ".";
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    std::size_t removed = 0;
+    for (const auto end = std::filesystem::directory_iterator(); !error && entries != end; entries.increment(error)) {
+        const auto& entry = *entries;
+        std::error_code entryError;
+        if (!isTemporaryNameOf(entry.path().filename().string(), prefix)) continue;
+        const auto status = entry.symlink_status(entryError);
+        if (entryError || !std::filesystem::is_regular_file(status)) continue;
+        const auto written = entry.last_write_time(entryError);
+        if (entryError || written >= olderThan) continue;
+        if (std::filesystem::remove(entry.path(), entryError)) ++removed;
+    }
+    return removed;
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +24,14 @@ enum class Durability {
 std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
                                     std::optional<mode_t> mode = std::nullopt,
                                     Durability durability = Durability::synced);
+
+// Removes the temporary files that writeFileAtomically leaves for `path` when the process is
+// killed during a write (".<name>.XXXXXX" beside it) and that were last written before
+// `olderThan` (now less kTemporaryFileGrace, at a start); a younger one may belong to a write
+// still under way in another process. Only regular files with
+// exactly that name pattern are touched. Returns how many were removed.
+constexpr std::chrono::minutes kTemporaryFileGrace{1};
+std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path, std::filesystem::file_time_type olderThan);
 
 // The whole content of a regular file; absent when it is missing or cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);

@@ -94,6 +94,13 @@ void sealInto(const SymmetricKey& key, ByteView plaintext, std::span<std::uint8_
 
 Bytes open(const SymmetricKey& key, ByteView combined, ByteView associatedData) {
     if (combined.size() < kOverhead) throw CryptoError(CryptoError::Kind::incorrectParameterSize);
+    auto plaintext = openIfAuthentic(key, combined, associatedData);
+    if (!plaintext) throw CryptoError(CryptoError::Kind::authenticationFailure);
+    return std::move(*plaintext);
+}
+
+std::optional<Bytes> openIfAuthentic(const SymmetricKey& key, ByteView combined, ByteView associatedData) {
+    if (combined.size() < kOverhead) return std::nullopt;
     const ByteView nonce = combined.first(kNonceSize);
     const ByteView ciphertext = combined.subspan(kNonceSize, combined.size() - kOverhead);
     std::array<std::uint8_t, kTagSize> tag;
@@ -112,7 +119,8 @@ Bytes open(const SymmetricKey& key, ByteView combined, ByteView associatedData) 
     if (EVP_DecryptFinal_ex(context, noOutput.data(), &finalLength) != 1) {
         // The text was decrypted before the tag was checked: wipe it.
         OPENSSL_cleanse(plaintext.data(), plaintext.size());
-        openssl::fail(CryptoError::Kind::authenticationFailure);
+        ERR_clear_error();
+        return std::nullopt;
     }
     return plaintext;
 }

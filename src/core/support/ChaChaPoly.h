@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "core/support/Bytes.h"
@@ -29,5 +30,8 @@ void sealInto(const SymmetricKey& key, ByteView plaintext, std::span<std::uint8_
 // Throws CryptoError: incorrectParameterSize for fewer than 28 bytes, authenticationFailure when
 // the tag does not match. No unauthenticated plaintext is ever returned.
 Bytes open(const SymmetricKey& key, ByteView combined, ByteView associatedData = {});
+// The same without an exception for a box that does not open (too short, or the tag does not
+// match), for receivers that drop such boxes by the thousand. Other failures still throw.
+std::optional<Bytes> openIfAuthentic(const SymmetricKey& key, ByteView combined, ByteView associatedData = {});
 
 }  // namespace ravu::chacha_poly

@@ -30,6 +30,7 @@ nlohmann::json loadObject(const std::filesystem::path& file) {
 }  // namespace
 
 PreferencesStore::PreferencesStore(std::filesystem::path file) : m_file(std::move(file)) {
+    removeStaleTemporaryFiles(m_file, std::filesystem::file_time_type::clock::now() - kTemporaryFileGrace);
     m_values = loadObject(m_file);
 }
 
@@ -124,14 +125,18 @@ std::error_code PreferencesStore::store(std::string_view key, nlohmann::json val
         return std::make_error_code(std::errc::illegal_byte_sequence);
     }
     std::lock_guard lock(m_mutex);
+    const auto* stored = find(key);
+    if (stored != nullptr && *stored == value && !m_unsaved) return {};  // the file holds it already
     m_values[std::string(key)] = std::move(value);
     return saveLocked();
 }
 
-std::error_code PreferencesStore::saveLocked() const {
+std::error_code PreferencesStore::saveLocked() {
     const std::string text = dumpJson(m_values);
-    if (auto error = createFolders(m_file.parent_path(), 0700)) return error;
-    return writeFileAtomically(m_file, text, 0600);
+    std::error_code error = createFolders(m_file.parent_path(), 0700);
+    if (!error) error = writeFileAtomically(m_file, text, 0600);
+    m_unsaved = static_cast<bool>(error);
+    return error;
 }
 
 }  // namespace ravu

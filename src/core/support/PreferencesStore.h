@@ -30,8 +30,9 @@ public:
     std::optional<std::string> stringValue(std::string_view key) const;
     std::optional<nlohmann::json> jsonValue(std::string_view key) const;
 
-    // Each setter stores the value in memory and saves the file. The value stays in memory even
-    // when saving fails; the error is returned for callers that care. Values without a JSON form
+    // Each setter stores the value in memory and saves the file, unless the file holds that value
+    // already. The value stays in memory even when saving fails; the error is returned for
+    // callers that care, and the next setter saves again. Values without a JSON form
     // (text that is not UTF-8, a double that is not finite) or nested too deep to load again are
     // refused and not stored.
     std::error_code setBool(std::string_view key, bool value);
@@ -46,11 +47,12 @@ public:
 private:
     const nlohmann::json* find(std::string_view key) const;  // caller holds m_mutex
     std::error_code store(std::string_view key, nlohmann::json value);
-    std::error_code saveLocked() const;
+    std::error_code saveLocked();
 
     const std::filesystem::path m_file;
     mutable std::mutex m_mutex;  // guards m_values; held while saving so saves land in order
     nlohmann::json m_values = nlohmann::json::object();
+    bool m_unsaved = false;  // the last save failed: the file lags behind m_values
 };
 
 }  // namespace ravu

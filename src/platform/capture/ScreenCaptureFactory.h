@@ -7,7 +7,11 @@
 
 namespace ravu::platform {
 
-// The capture of this desktop. `displays` must outlive it.
-std::unique_ptr<ScreenCaptureSystem> makeScreenCaptureSystem(const DisplaySnapshot& displays);
+struct HostDesktop;
+
+// The capture of this desktop: X11's root window, with `displays` (which must outlive it) as
+// the display list, or the screens the portal session shares.
+std::unique_ptr<ScreenCaptureSystem> makeScreenCaptureSystem(const DisplaySnapshot& displays,
+                                                             const HostDesktop& desktop);
 
 }  // namespace ravu::platform

@@ -38,6 +38,13 @@ struct CaptureSettings {
     friend bool operator==(const CaptureSettings&, const CaptureSettings&) = default;
 };
 
+// One picture of a whole display at its own size: 32-bit BGRX, rows `width * 4` bytes apart.
+struct StillPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> bgrx;
+};
+
 using CapturedPictureHandler = std::function<void(TimedPicture)>;
 // The capture ended by itself (the display went away, the server was lost).
 using CaptureStoppedHandler = std::function<void(PlatformError)>;
@@ -67,6 +74,9 @@ public:
     virtual Result<std::unique_ptr<CaptureStream>> startCapture(const CaptureSettings& settings,
                                                                 CapturedPictureHandler onPicture,
                                                                 CaptureStoppedHandler onStopped) = 0;
+    // The display of that index as it is now, for a screenshot; any thread but the main one, as
+    // it may wait for the desktop a moment. Where the capture has no such picture, an error.
+    virtual Result<StillPicture> stillPicture(std::size_t displayIndex);
 };
 
 }  // namespace ravu::platform

@@ -1,8 +1,13 @@
 #include "platform/capture/X11ScreenCapture.h"
 
+// clang-format off
+// Qt before the X11 headers, whose macros (Status, Bool, None) break Qt's.
+#include "platform/Logging.h"
 #include <X11/Xlib.h>
+// clang-format on
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/X11Connection.h"
 #include "platform/capture/X11CaptureStream.h"
@@ -21,10 +26,18 @@ Display* X11ScreenCapture::connection() {
     return m_connection;
 }
 
+// Said once until the display answers: a client may ask for the screen many times a second.
 Result<std::vector<Rect>> X11ScreenCapture::displays() {
     {
         std::lock_guard lock(m_mutex);
-        if (!connection()) return PlatformError{ENXIO, "Cannot open the X display."};
+        if (!connection()) {
+            const PlatformError unreachable{ENXIO, "Cannot open the X display."};
+            if (!std::exchange(m_toldUnreachable, true)) {
+                qCWarning(lcScreenStream, "Could not list the displays: %s", unreachable.description.c_str());
+            }
+            return unreachable;
+        }
+        m_toldUnreachable = false;
     }
     return m_displays();
 }

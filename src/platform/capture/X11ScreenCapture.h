@@ -35,6 +35,7 @@ private:
     const std::string m_displayName;
     std::mutex m_mutex;  // the connection is asked from the streamer's control and capture threads
     Display* m_connection = nullptr;
+    bool m_toldUnreachable = false;  // the log has said that the display does not answer
 };
 
 }  // namespace ravu::platform

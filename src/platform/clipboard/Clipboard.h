@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,12 @@ public:
     virtual ~Clipboard() = default;
 
     virtual std::int64_t changeCount() const = 0;
-    // An image when one of PNG, TIFF or JPEG is offered; otherwise text when there is non-empty
-    // text or any other real content; otherwise empty.
-    virtual ClipboardContentKind contentKind() const = 0;
+    // Nothing when the clipboard's owner did not say in time what it offers.
+    using ContentKindAnswer = std::function<void(std::optional<ClipboardContentKind>)>;
+    // Asks what kind of content the clipboard offers, from the list of what it offers alone
+    // (ClipboardTargets.h), never fetching the content and never waiting for another program:
+    // `answer` runs on the main thread, at once when nobody else need be asked, else later.
+    virtual void askContentKind(ContentKindAnswer answer) = 0;
     // Replaces the content with one image, offered as "image/png".
     virtual void setPngImage(std::vector<std::uint8_t> png) = 0;
     // Replaces the content with plain UTF-8 text. Sensitive text is marked so that clipboard
@@ -33,7 +38,11 @@ public:
     virtual void clear() = 0;
 };
 
-// The clipboard of the running QGuiApplication.
-std::unique_ptr<Clipboard> makeClipboard();
+struct HostDesktop;
+
+// The clipboard of the running QGuiApplication. On Wayland a client reads the clipboard only
+// while one of its windows has the focus, so what it reports is what Qt can read then; the log
+// says so.
+std::unique_ptr<Clipboard> makeClipboard(const HostDesktop& desktop);
 
 }  // namespace ravu::platform

@@ -4,7 +4,14 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/HostDesktop.h"
+#include "platform/Logging.h"
+#include "platform/QueuedCall.h"
+#include "platform/clipboard/ClipboardTargets.h"
+#include "platform/clipboard/X11ClipboardTargets.h"
 
 namespace ravu::platform {
 
@@ -12,7 +19,11 @@ QtClipboard::QtClipboard() {
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard) ++m_changeCount;
     });
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) m_otherOwners = X11ClipboardTargets::connect();
 }
+
+// The asking thread ends while this receiver of its answers is still whole.
+QtClipboard::~QtClipboard() { m_otherOwners.reset(); }
 
 void QtClipboard::setPngImage(std::vector<std::uint8_t> png) {
     auto* mime = new QMimeData;
@@ -44,22 +55,30 @@ void QtClipboard::replaceContent(QMimeData* mime) {
     if (m_changeCount == before) ++m_changeCount;
 }
 
-ClipboardContentKind QtClipboard::contentKind() const {
-    const QMimeData* mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    if (mime == nullptr) return ClipboardContentKind::empty;
-    const QStringList formats = mime->formats();
-    for (const char* image : {"image/png", "image/tiff", "image/jpeg"}) {
-        if (formats.contains(QLatin1String(image))) return ClipboardContentKind::image;
+void QtClipboard::askContentKind(ContentKindAnswer answer) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (m_otherOwners && !clipboard->ownsClipboard()) {
+        m_otherOwners->ask([this, answer = std::move(answer)](std::optional<ClipboardContentKind> kind) {
+            postQueued(this, [answer, kind] { answer(kind); });
+        });
+        return;
     }
-    if (!mime->text().isEmpty()) return ClipboardContentKind::text;
-    // X11 selection owners also offer these targets, which describe the offer, not content.
-    static const QStringList kPseudoTargets = {QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"),
-                                               QStringLiteral("TIMESTAMP"), QStringLiteral("SAVE_TARGETS")};
-    const bool hasContent = std::any_of(formats.begin(), formats.end(),
-                                        [](const QString& format) { return !kPseudoTargets.contains(format); });
-    return hasContent ? ClipboardContentKind::text : ClipboardContentKind::empty;
+    // Our own offer, or one whose list of types is here already (Wayland, offscreen).
+    const QMimeData* mime = clipboard->mimeData(QClipboard::Clipboard);
+    std::vector<std::string> formats;
+    if (mime != nullptr) {
+        for (const QString& format : mime->formats()) formats.push_back(format.toStdString());
+    }
+    answer(contentKindOfTargets(formats, kImageTargets, kOfferTargets));
 }
 
-std::unique_ptr<Clipboard> makeClipboard() { return std::make_unique<QtClipboard>(); }
+std::unique_ptr<Clipboard> makeClipboard(const HostDesktop& desktop) {
+    if (desktop.backend == DesktopBackend::portal) {
+        qCInfo(lcNetwork,
+               "clipboard status: Wayland lets a program read the clipboard only while it has the focus; "
+               "clients are told what can be read");
+    }
+    return std::make_unique<QtClipboard>();
+}
 
 }  // namespace ravu::platform

@@ -6,6 +6,10 @@
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
 #include <avahi-common/thread-watch.h>
+#include <avahi-common/timeval.h>
+#include <sys/time.h>
+
+#include <algorithm>
 
 #include "platform/Logging.h"
 
@@ -23,6 +27,11 @@ StringList makeTxt(const std::map<std::string, std::string>& entries) {
     return StringList(list);
 }
 
+// A client that could not be made (no system bus) is made again after this, doubling up to
+// the longest wait.
+constexpr unsigned kFirstRetryMs = 1000;
+constexpr unsigned kLongestRetryMs = 30000;
+
 // Thread: the callbacks and everything they call run on the poll thread; the constructor and
 // destructor run on the owner's thread while the poll thread is not running.
 class AvahiAdvertisement final : public ServiceAdvertisement {
@@ -34,31 +43,64 @@ public:
             fail("mDNS advertisement unavailable", "no poll thread");
             return;
         }
-        int error = 0;
-        m_client =
-            avahi_client_new(avahi_threaded_poll_get(m_poll), AVAHI_CLIENT_NO_FAIL, &clientChanged, this, &error);
-        if (m_client == nullptr) {
-            if (error == AVAHI_ERR_NO_DAEMON) {
-                qCWarning(lcNetwork, "mDNS advertisement unavailable: %s", avahi_strerror(error));
-                report({AdvertisementState::daemonNotRunning, {}});
-            } else {
-                fail("mDNS advertisement unavailable", avahi_strerror(error));
-            }
-            return;
-        }
+        const AvahiPoll* api = avahi_threaded_poll_get(m_poll);
+        m_reconnect = api->timeout_new(api, nullptr, &reconnectDue, this);
+        connectClient();
         if (avahi_threaded_poll_start(m_poll) < 0) fail("mDNS advertisement unavailable", "no poll thread");
     }
 
     ~AvahiAdvertisement() override {
         if (m_poll != nullptr) avahi_threaded_poll_stop(m_poll);
-        if (m_client != nullptr) avahi_client_free(m_client);  // withdraws the entry group with it
-        if (m_poll != nullptr) avahi_threaded_poll_free(m_poll);
+        if (m_client != nullptr) avahi_client_free(m_client);     // withdraws the entry group with it
+        if (m_poll != nullptr) avahi_threaded_poll_free(m_poll);  // and its timeout
     }
 
     AvahiAdvertisement(const AvahiAdvertisement&) = delete;
     AvahiAdvertisement& operator=(const AvahiAdvertisement&) = delete;
 
 private:
+    void report(const AdvertisementStatus& status) const {
+        if (m_onStatus) m_onStatus(status);
+    }
+    void fail(const char* what, const char* reason) const {
+        qCWarning(lcNetwork, "%s: %s", what, reason);
+        report({AdvertisementState::failed, reason});
+    }
+
+    // A client that waits for the daemon when there is none (yet); it fails only without a bus.
+    void connectClient() {
+        int error = 0;
+        m_client =
+            avahi_client_new(avahi_threaded_poll_get(m_poll), AVAHI_CLIENT_NO_FAIL, &clientChanged, this, &error);
+        if (m_client != nullptr) {
+            m_retryMs = kFirstRetryMs;
+            return;
+        }
+        qCWarning(lcNetwork, "mDNS advertisement unavailable for now: %s; trying again in %u s", avahi_strerror(error),
+                  m_retryMs / 1000);
+        report({AdvertisementState::daemonNotRunning, {}});
+        reconnectAfter(m_retryMs);
+        m_retryMs = std::min(m_retryMs * 2, kLongestRetryMs);
+    }
+
+    void reconnectAfter(unsigned milliseconds) {
+        timeval due{};
+        avahi_elapse_time(&due, milliseconds, 0);
+        const AvahiPoll* api = avahi_threaded_poll_get(m_poll);
+        api->timeout_update(m_reconnect, &due);
+    }
+
+    // Runs outside the client's own callbacks, so the client can be freed here.
+    static void reconnectDue(AvahiTimeout* timeout, void* context) {
+        auto* self = static_cast<AvahiAdvertisement*>(context);
+        const AvahiPoll* api = avahi_threaded_poll_get(self->m_poll);
+        api->timeout_update(timeout, nullptr);
+        if (self->m_client != nullptr) avahi_client_free(self->m_client);
+        self->m_client = nullptr;
+        self->m_group = nullptr;  // freed with its client
+        self->connectClient();
+    }
+
     static void clientChanged(AvahiClient* client, AvahiClientState state, void* context) {
         auto* self = static_cast<AvahiAdvertisement*>(context);
         switch (state) {
@@ -68,12 +110,22 @@ private:
             case AVAHI_CLIENT_S_COLLISION:
             case AVAHI_CLIENT_S_REGISTERING:
                 if (self->m_group != nullptr) avahi_entry_group_reset(self->m_group);
+                self->report({AdvertisementState::starting, {}});
                 break;
             case AVAHI_CLIENT_CONNECTING:
                 qCInfo(lcNetwork, "mDNS daemon not running; the service is published once it starts");
                 self->report({AdvertisementState::daemonNotRunning, {}});
                 break;
             case AVAHI_CLIENT_FAILURE:
+                if (avahi_client_errno(client) == AVAHI_ERR_DISCONNECTED) {
+                    // The daemon or the bus went away: a new client waits for them.
+                    qCWarning(lcNetwork,
+                              "mDNS daemon connection lost; the service is published again once it is "
+                              "back");
+                    self->report({AdvertisementState::daemonNotRunning, {}});
+                    self->reconnectAfter(0);
+                    break;
+                }
                 self->fail("mDNS advertisement failed", avahi_strerror(avahi_client_errno(client)));
                 break;
         }
@@ -129,23 +181,19 @@ private:
             }
             if (result < 0 || (result = avahi_entry_group_commit(m_group)) < 0) {
                 fail("mDNS registration failed", avahi_strerror(result));
+                return;
             }
+            report({AdvertisementState::starting, {}});
             return;
         }
-    }
-
-    void report(const AdvertisementStatus& status) const {
-        if (m_onStatus) m_onStatus(status);
-    }
-    void fail(const char* what, const char* reason) const {
-        qCWarning(lcNetwork, "%s: %s", what, reason);
-        report({AdvertisementState::failed, reason});
     }
 
     const ServiceDescription m_service;
     std::string m_name;
     const AdvertisementStatusHandler m_onStatus;
     AvahiThreadedPoll* m_poll = nullptr;
+    AvahiTimeout* m_reconnect = nullptr;  // disabled unless a new client is due
+    unsigned m_retryMs = kFirstRetryMs;
     AvahiClient* m_client = nullptr;
     AvahiEntryGroup* m_group = nullptr;
 };

@@ -21,11 +21,13 @@ struct ServiceDescription {
     std::map<std::string, std::string> txt;
 };
 
+// Where an advertisement stands. It moves between these for as long as it lives: a daemon that
+// goes away takes it back to daemonNotRunning, and its return to advertised.
 enum class AdvertisementState {
     starting,          // on its way to the daemon
     advertised,        // published under its name
     daemonNotRunning,  // waits for the mDNS daemon to appear
-    failed,            // refused or broken; `reason` says why
+    failed,            // refused by the daemon; `reason` says why; nothing more happens
 };
 
 struct AdvertisementStatus {

@@ -16,7 +16,10 @@ public:
     virtual std::vector<Rect> activeDisplays() const = 0;
 };
 
-// The screens of the running QGuiApplication.
-std::unique_ptr<DisplayList> makeDisplayList();
+struct HostDesktop;
+
+// X11: the screens of the running QGuiApplication; Wayland: the screens the portal session
+// shares, placed on the application's screens.
+std::unique_ptr<DisplayList> makeDisplayList(const HostDesktop& desktop);
 
 }  // namespace ravu::platform

@@ -18,6 +18,4 @@ std::vector<Rect> QtDisplayList::activeDisplays() const {
     return displays;
 }
 
-std::unique_ptr<DisplayList> makeDisplayList() { return std::make_unique<QtDisplayList>(); }
-
 }  // namespace ravu::platform

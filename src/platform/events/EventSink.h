@@ -36,8 +36,10 @@ private:
     EventSink& m_sink;
 };
 
-// The X11 backend when a display with the XTEST extension answers, else a backend that drops
-// every event; the choice and its reason are logged.
-std::unique_ptr<EventSink> makeEventSink();
+struct HostDesktop;
+
+// On X11 the XTEST backend when the display has XTEST, on Wayland the portal session's input;
+// else a backend that drops every event. The choice and its reason are logged.
+std::unique_ptr<EventSink> makeEventSink(const HostDesktop& desktop);
 
 }  // namespace ravu::platform

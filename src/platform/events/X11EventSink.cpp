@@ -131,13 +131,8 @@ std::optional<Point> X11EventSink::pointerLocation() {
 // (Shift tapped with Command): those are down for this change only. What stays down is what the
 // modifier keys still held stand for.
 void X11EventSink::postModifierChange(const KeyStroke& key) {
-    if (key.isDown) {
-        m_heldModifierKeys[key.macKeyCode] = x11::modifierGroupForMacKeyCode(key.macKeyCode);
-    } else {
-        m_heldModifierKeys.erase(key.macKeyCode);
-    }
-    m_heldGroups = 0;
-    for (const auto& [macKeyCode, group] : m_heldModifierKeys) m_heldGroups |= group;
+    m_heldModifiers.change(key);
+    m_heldGroups = m_heldModifiers.groups();
     const unsigned groups = x11::modifierGroupsForFlags(key.flags);
     if (key.isDown) {
         for (std::size_t i = 0; i < m_modifierKeycodes.size(); ++i) {
@@ -218,28 +213,20 @@ void X11EventSink::postMouse(const MouseEvent& mouse) {
     if (mouse.flags) setModifierGroups(x11::modifierGroupsForFlags(*mouse.flags));
     moveTo(mouse.location);
     const unsigned xButton = xButtonFor(mouse.button);
-    std::int64_t& lastClickState = m_lastClickState[xButton - 1];
     switch (mouse.type) {
         case MouseEventType::moved:
         case MouseEventType::leftDragged:
             break;
         case MouseEventType::leftDown:
         case MouseEventType::rightDown:
-        case MouseEventType::otherDown: {
-            // X clients count clicks themselves: a press that continues the series (the next
-            // state, or the same state once the series holds at its cap of 3) is one more click;
-            // one that starts a series at state N first needs the N - 1 clicks before it. Click
-            // states never exceed 255 (a wire byte).
-            const std::int64_t state = std::clamp<std::int64_t>(mouse.clickState, 1, 255);
-            const bool continues = state == lastClickState + 1 || (state >= 3 && state == lastClickState);
-            if (!continues) clickButton(xButton, static_cast<int>(state - 1));
+        case MouseEventType::otherDown:
+            clickButton(xButton, m_clickSeries.clicksBefore(mouse.button, mouse.clickState));
             XTestFakeButtonEvent(m_display.get(), xButton, True, CurrentTime);
             break;
-        }
         case MouseEventType::leftUp:
         case MouseEventType::rightUp:
         case MouseEventType::otherUp:
-            lastClickState = std::clamp<std::int64_t>(mouse.clickState, 1, 255);
+            m_clickSeries.released(mouse.button, mouse.clickState);
             XTestFakeButtonEvent(m_display.get(), xButton, False, CurrentTime);
             break;
     }
@@ -297,27 +284,6 @@ void X11EventSink::clickButton(unsigned xButton, int times) {
         XTestFakeButtonEvent(m_display.get(), xButton, True, CurrentTime);
         XTestFakeButtonEvent(m_display.get(), xButton, False, CurrentTime);
     }
-}
-
-namespace {
-
-// Without an X display (a Wayland session, a headless host) input cannot be injected.
-class UnavailableEventSink final : public EventSink {
-public:
-    void post(const HostEvent&) override {}
-    std::optional<Point> pointerLocation() override { return std::nullopt; }
-};
-
-}  // namespace
-
-std::unique_ptr<EventSink> makeEventSink() {
-    auto opened = X11EventSink::open();
-    if (auto* sink = std::get_if<std::unique_ptr<X11EventSink>>(&opened)) {
-        qCInfo(lcInput, "input events: X11 XTEST");
-        return std::move(*sink);
-    }
-    qCWarning(lcInput, "input events cannot be posted: %s", std::get<std::string>(opened).c_str());
-    return std::make_unique<UnavailableEventSink>();
 }
 
 }  // namespace ravu::platform

@@ -10,7 +10,9 @@
 #include <variant>
 
 #include "platform/X11Connection.h"
+#include "platform/events/ClickSeries.h"
 #include "platform/events/EventSink.h"
+#include "platform/events/HeldModifierKeys.h"
 #include "platform/events/X11HeldKeyRepeat.h"
 #include "platform/events/X11KeyboardLayout.h"
 #include "platform/events/X11SpareKeycodes.h"
@@ -86,12 +88,12 @@ private:
     x11::X11SpareKeycodes m_spareKeycodes;
     x11::X11KeyboardLayout m_layout;
     x11::X11HeldKeyRepeat m_repeat;
-    std::array<std::uint8_t, 3> m_modifierKeycodes{};      // Control, Alt, Shift
-    unsigned m_downGroups = 0;                             // what is pressed in the server now
-    unsigned m_heldGroups = 0;                             // what the held modifier keys stand for
-    std::map<std::uint16_t, unsigned> m_heldModifierKeys;  // Mac key code to the group it holds
+    std::array<std::uint8_t, 3> m_modifierKeycodes{};  // Control, Alt, Shift
+    unsigned m_downGroups = 0;                         // what is pressed in the server now
+    unsigned m_heldGroups = 0;                         // what the held modifier keys stand for
+    HeldModifierKeys m_heldModifiers;
     std::map<std::uint16_t, std::uint8_t> m_downKeycodes;  // Mac key code to the keycode pressed
-    std::array<std::int64_t, 3> m_lastClickState{};        // per X button 1 to 3
+    ClickSeries m_clickSeries;
     double m_verticalPixels = 0;
     double m_horizontalPixels = 0;
     bool m_warnedNoSpareKeycode = false;

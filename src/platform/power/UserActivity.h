@@ -12,7 +12,11 @@ public:
     virtual void declareUserActivity() = 0;
 };
 
-// The X11 backend when a display answers, else one that only logs that it cannot wake anything.
-std::unique_ptr<UserActivity> makeUserActivity();
+struct HostDesktop;
+
+// X11: the X11 backend when a display answers, else one that only logs that it cannot wake
+// anything. Wayland has no call for it: the input posted through the portal session wakes the
+// screen by itself, which the log says once.
+std::unique_ptr<UserActivity> makeUserActivity(const HostDesktop& desktop);
 
 }  // namespace ravu::platform

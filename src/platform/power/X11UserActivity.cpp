@@ -35,23 +35,4 @@ void X11UserActivity::declareUserActivity() {
     XFlush(display);
 }
 
-namespace {
-
-class UnavailableUserActivity final : public UserActivity {
-public:
-    void declareUserActivity() override {}
-};
-
-}  // namespace
-
-std::unique_ptr<UserActivity> makeUserActivity() {
-    auto opened = X11UserActivity::open();
-    if (auto* backend = std::get_if<std::unique_ptr<X11UserActivity>>(&opened)) {
-        qCInfo(lcInput, "display wake: X11 screen saver and DPMS");
-        return std::move(*backend);
-    }
-    qCWarning(lcInput, "display wake unavailable: %s", std::get<std::string>(opened).c_str());
-    return std::make_unique<UnavailableUserActivity>();
-}
-
 }  // namespace ravu::platform

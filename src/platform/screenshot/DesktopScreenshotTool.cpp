@@ -8,13 +8,47 @@
 #include <QThread>
 #include <mutex>
 
+#include "platform/HostDesktop.h"
+#include "platform/capture/ScreenCaptureSystem.h"
 #include "platform/screenshot/X11ScreenGrab.h"
 
 namespace ravu::platform {
 
+namespace {
+
+// The primary screen, in device pixels, read off the X server.
+FullScreenGrab x11PrimaryScreen(std::string displayName) {
+    return [displayName = std::move(displayName)]() -> std::function<QImage()> {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return {};
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect area(screen->geometry().topLeft() * ratio, screen->geometry().size() * ratio);
+        return [displayName, area] { return grabX11ScreenArea(displayName, area); };
+    };
+}
+
+// The first shared display, from the capture (a running stream's newest picture, or a new one).
+FullScreenGrab captureStill(ScreenCaptureSystem& capture) {
+    return [&capture]() -> std::function<QImage()> {
+        return [&capture] {
+            auto still = capture.stillPicture(0);
+            if (!still) return QImage();
+            const StillPicture& picture = still.value();
+            return QImage(picture.bgrx.data(), picture.width, picture.height, picture.width * 4, QImage::Format_RGB32)
+                .copy();
+        };
+    };
+}
+
+}  // namespace
+
 DesktopScreenshotTool::DesktopScreenshotTool(Clipboard& clipboard, SelectionCommand selectionCommand,
                                              std::string displayName)
-    : m_clipboard(clipboard), m_selectionCommand(std::move(selectionCommand)), m_displayName(std::move(displayName)) {}
+    : DesktopScreenshotTool(clipboard, std::move(selectionCommand), x11PrimaryScreen(std::move(displayName))) {}
+
+DesktopScreenshotTool::DesktopScreenshotTool(Clipboard& clipboard, SelectionCommand selectionCommand,
+                                             FullScreenGrab grab)
+    : m_clipboard(clipboard), m_selectionCommand(std::move(selectionCommand)), m_grab(std::move(grab)) {}
 
 void DesktopScreenshotTool::take(ScreenshotArea area, std::function<void(ScreenshotOutcome)> finished) {
     if (area == ScreenshotArea::fullScreen) {
@@ -24,19 +58,17 @@ void DesktopScreenshotTool::take(ScreenshotArea area, std::function<void(Screens
     }
 }
 
-// The primary screen, in device pixels. Reading it is a round trip of megabytes to the X server
-// and encoding it as PNG takes tens of milliseconds: neither happens on the main thread.
+// Reading the screen is a round trip of megabytes and encoding it as PNG takes tens of
+// milliseconds: neither happens on the main thread.
 void DesktopScreenshotTool::takeFullScreen(std::function<void(ScreenshotOutcome)> finished) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) {
+    std::function<QImage()> read = m_grab();
+    if (!read) {
         QMetaObject::invokeMethod(
             this, [finished] { finished(ScreenshotToolFailedToStart{"no screen to capture"}); }, Qt::QueuedConnection);
         return;
     }
-    const qreal ratio = screen->devicePixelRatio();
-    const QRect area(screen->geometry().topLeft() * ratio, screen->geometry().size() * ratio);
-    runDetached("com.ravu.screenshot.full", std::move(finished), [display = m_displayName, area](Result& result) {
-        const QImage image = grabX11ScreenArea(display, area);
+    runDetached("com.ravu.screenshot.full", std::move(finished), [read = std::move(read)](Result& result) {
+        const QImage image = read();
         if (image.isNull()) {
             result.outcome = ScreenshotToolFailedToStart{"the screen could not be read"};
             return;
@@ -48,6 +80,15 @@ void DesktopScreenshotTool::takeFullScreen(std::function<void(ScreenshotOutcome)
 }
 
 void DesktopScreenshotTool::takeSelection(std::function<void(ScreenshotOutcome)> finished) {
+    if (m_selectionCommand.program.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [finished] {
+                finished(ScreenshotToolFailedToStart{"picking an area of the screen is not available here"});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     runDetached("com.ravu.screenshot.select", std::move(finished), [command = m_selectionCommand](Result& result) {
         QProcess process;
         process.setStandardInputFile(QProcess::nullDevice());
@@ -98,7 +139,11 @@ void DesktopScreenshotTool::runDetached(const char* name, std::function<void(Scr
     thread->start();
 }
 
-std::unique_ptr<ScreenshotTool> makeScreenshotTool(Clipboard& clipboard) {
+std::unique_ptr<ScreenshotTool> makeScreenshotTool(Clipboard& clipboard, ScreenCaptureSystem& capture,
+                                                   const HostDesktop& desktop) {
+    if (desktop.backend == DesktopBackend::portal) {
+        return std::make_unique<DesktopScreenshotTool>(clipboard, SelectionCommand{}, captureStill(capture));
+    }
     return std::make_unique<DesktopScreenshotTool>(
         clipboard, SelectionCommand{QStringLiteral("/usr/bin/maim"), {QStringLiteral("-s")}});
 }

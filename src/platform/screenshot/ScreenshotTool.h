@@ -33,8 +33,13 @@ public:
     virtual void take(ScreenshotArea area, std::function<void(ScreenshotOutcome)> finished) = 0;
 };
 
-// The whole screen is grabbed in-process; a selection runs "maim -s". Both land on `clipboard`
-// as PNG images.
-std::unique_ptr<ScreenshotTool> makeScreenshotTool(Clipboard& clipboard);
+class ScreenCaptureSystem;
+struct HostDesktop;
+
+// The whole screen is grabbed in-process (on Wayland a picture of the portal session's stream of
+// the first display, from `capture`); a selection runs "maim -s" on X11 and has no counterpart on
+// Wayland. Pictures land on `clipboard` as PNG images.
+std::unique_ptr<ScreenshotTool> makeScreenshotTool(Clipboard& clipboard, ScreenCaptureSystem& capture,
+                                                   const HostDesktop& desktop);
 
 }  // namespace ravu::platform

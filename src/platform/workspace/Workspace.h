@@ -25,7 +25,10 @@ public:
     virtual std::optional<std::string> focusedWindowTitle() = 0;
 };
 
-// The window manager of the X display, through the EWMH root-window requests.
-std::unique_ptr<Workspace> makeWorkspace();
+struct HostDesktop;
+
+// X11: the window manager of the X display, through the EWMH root-window requests. Wayland has
+// no standard protocol for any of it (see WaylandWorkspace).
+std::unique_ptr<Workspace> makeWorkspace(const HostDesktop& desktop);
 
 }  // namespace ravu::platform

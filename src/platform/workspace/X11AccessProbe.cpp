@@ -153,6 +153,4 @@ void X11AccessProbe::rearm() {
     if (!m_lookAgain.isActive()) m_lookAgain.start(kLookAgainMs);
 }
 
-std::unique_ptr<AccessProbe> makeAccessProbe() { return std::make_unique<X11AccessProbe>(); }
-
 }  // namespace ravu::platform

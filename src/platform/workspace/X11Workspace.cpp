@@ -185,6 +185,4 @@ std::optional<std::string> X11Workspace::focusedWindowTitle() {
     return std::nullopt;
 }
 
-std::unique_ptr<Workspace> makeWorkspace() { return std::make_unique<X11Workspace>(); }
-
 }  // namespace ravu::platform

@@ -57,8 +57,8 @@ start_watcher() {
 # As the README's first command starts it, with folders of its own and buses that lead nowhere
 # (the machine's own logind and screen saver are left alone). Its window draws without GL: Mesa's
 # software driver, unloaded before the sanitizer's leak check, would leave allocations it cannot
-# name; these tests are about input, not drawing. Returns once it listens on 47820 and the
-# watcher has its focus back from the companion's window (or, should no window come, after a while).
+# name; these tests are about input, not drawing. Returns once it listens on 47820 and a watcher
+# that runs has its focus back from the companion's window (or, should no window come, after a while).
 start_companion() {
   QT_QUICK_BACKEND=software DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" HOME="$work/home" XDG_DATA_HOME="$work/data" \
@@ -69,6 +69,7 @@ start_companion() {
   pids+=($companion_pid)
   for _ in $(seq 300); do [ -s "$identity" ] && listening && break; sleep 0.1; done
   if ! listening; then echo "the companion did not listen on 47820"; cat "$work/companion.log"; exit 1; fi
+  [ -n "${watcher:-}" ] || return 0
   for _ in $(seq 100); do grep -q '^focus kept' "$work/watcher.out" && break; sleep 0.1; done
 }
 

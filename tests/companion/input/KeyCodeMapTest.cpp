@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "companion/input/KeyCodeMap.h"
+#include "platform/events/EvdevKeyCodes.h"
 
 namespace ravu {
 namespace {
@@ -85,6 +86,30 @@ TEST(KeyCodeMap, FlagsOfModifierKeyNamesAndModifiers) {
     EXPECT_EQ(KeyCodeMap::flags({}), 0u);
     EXPECT_EQ(KeyCodeMap::flags({KeyModifier::command, KeyModifier::shift, KeyModifier::command}), 0x120000u);
     EXPECT_EQ(KeyCodeMap::flags({KeyModifier::option, KeyModifier::control, KeyModifier::fn}), 0x8C0000u);
+}
+
+}  // namespace
+}  // namespace ravu
+
+namespace ravu {
+namespace {
+
+// On Wayland keys go by their evdev codes: every key of the table has one, each its own, and a
+// modifier key goes by the key its flag stands for; fn has none anywhere.
+TEST(KeyCodeMap, EveryKeyHasAnEvdevCodeOfItsOwnOrIsAModifier) {
+    std::map<int, std::uint16_t> macCodeOfEvdev;
+    for (const auto& [name, code] : KeyCodeMap::codes()) {
+        SCOPED_TRACE(name);
+        const auto evdev = platform::evdevCodeForMacKeyCode(code);
+        if (KeyCodeMap::modifier(name)) {
+            EXPECT_FALSE(evdev);
+            continue;
+        }
+        ASSERT_TRUE(evdev);
+        const auto [known, added] = macCodeOfEvdev.emplace(*evdev, code);
+        EXPECT_TRUE(added || known->second == code) << "evdev " << *evdev << " is also Mac code " << known->second;
+    }
+    EXPECT_EQ(macCodeOfEvdev.size(), 81u);  // names sharing a key ("esc", "escape") share its code
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // loopback TCP connection for the TCP channel.
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "ChannelPairFixture.h"
@@ -232,6 +235,63 @@ TYPED_TEST(TransportChannelTest, ACompletionMayReleaseTheLastReference) {
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(*outcome, patternBytes(3));
     EXPECT_TRUE(drainsToEnd(this->m_peer));
+}
+
+TYPED_TEST(TransportChannelTest, BytesWaitingInTheSocketCountAsReceived) {
+    this->open();
+    EXPECT_FALSE(this->m_channel->hasReceivedBytes());
+    ASSERT_TRUE(writeAllTo(this->m_peer, {1}));
+    EXPECT_TRUE(waitUntil([&] { return this->m_channel->hasReceivedBytes(); }));
+    this->receive(1);
+    ASSERT_TRUE(this->m_receives->next().has_value());
+    EXPECT_TRUE(this->m_channel->hasReceivedBytes()) << "taken bytes count too";
+}
+
+std::size_t residentBytes() {
+    std::size_t pages = 0;
+    std::size_t resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%zu %zu", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Peers that announce the largest frame and send a few bytes of it hold little of our memory: a
+// receive's bytes grow as they arrive.
+TYPED_TEST(TransportChannelTest, ALargeReceiveHoldsOnlyWhatHasArrived) {
+    constexpr std::size_t kPeers = 32;
+    constexpr std::size_t kLarge = 4 * 1024 * 1024;
+    std::vector<ConnectedPair> pairs;
+    std::vector<std::shared_ptr<RavuTransportChannel>> channels;
+    const auto outcomes = std::make_shared<Mailbox<ReceiveOutcome>>();
+    const std::size_t before = residentBytes();
+    for (std::size_t i = 0; i < kPeers; ++i) {
+        pairs.push_back(TypeParam::pair());
+        channels.push_back(TypeParam::open(pairs.back().channelSide));
+        channels.back()->receiveExact(kLarge,
+                                      [outcomes](ReceiveOutcome outcome) { outcomes->push(std::move(outcome)); });
+        ASSERT_TRUE(writeAllTo(pairs.back().peer, patternBytes(16)));
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(pairs.begin(), pairs.end(), [](const ConnectedPair& pair) {
+            int unread = -1;
+            return ::ioctl(pair.channelSide, FIONREAD, &unread) == 0 && unread == 0;  // the channel has them
+        });
+    }));
+    EXPECT_LT(residentBytes() - std::min(before, residentBytes()), kPeers * kLarge / 4);
+
+    const Bytes whole = patternBytes(kLarge);
+    std::thread writer([&] { writeAllTo(pairs[0].peer, Bytes(whole.begin() + 16, whole.end())); });
+    const auto outcome = outcomes->next();
+    writer.join();
+    ASSERT_TRUE(outcome.has_value() && outcome->has_value());
+    Bytes expected = patternBytes(16);
+    expected.insert(expected.end(), whole.begin() + 16, whole.end());
+    EXPECT_EQ(**outcome, expected);
+    for (auto& channel : channels) channel->cancel();
+    channels.clear();
+    for (const auto& pair : pairs) ::close(pair.peer);
 }
 
 }  // namespace

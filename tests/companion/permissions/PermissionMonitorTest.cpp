@@ -263,3 +263,22 @@ TEST(PermissionMonitor, EditsOfTheAutostartEntryAreHeardOf) {
 
 }  // namespace
 }  // namespace ravu
+
+namespace ravu {
+namespace {
+
+using platform::AccessRequest;
+
+// Where the desktop asks its user (Wayland's consent dialog), the prompts ask for what is
+// missing, and a proven client asks unless asked before; the answers come as reported changes.
+TEST(PermissionMonitor, ThePromptsAndAProvenClientAskTheDesktop) {
+    Fixture f;
+    f.monitor->clientProven();
+    f.monitor->promptAccessibility();
+    f.monitor->promptScreenRecording();
+    EXPECT_EQ(f.access.requests(),
+              (std::vector<AccessRequest>{AccessRequest::forClient, AccessRequest::byUser, AccessRequest::byUser}));
+}
+
+}  // namespace
+}  // namespace ravu

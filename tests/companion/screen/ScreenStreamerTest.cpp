@@ -5,6 +5,7 @@
 
 #include "companion/screen/ScreenStreamer.h"
 #include "companion/screen/StreamerProbe.h"
+#include "platform/capture/X11ScreenCapture.h"
 #include "platform/video/H264TestDecoder.h"
 #include "testing/LogCapture.h"
 #include "testing/platform/capture/SyntheticScreenCapture.h"
@@ -314,7 +315,7 @@ TEST_F(Streamer, FailedStartsReportWhyWithTheirTexts) {
         {"no access",
          [](auto& capture, auto&) { capture.setCaptureAccess(false); },
          {State::permissionRequired, 1, 0,
-          "Enable Screen Recording in Ravu Companion on your Mac to view your desktop."}},
+          "Allow screen sharing for Ravu Companion on your computer to view your desktop."}},
         {"no display",
          [](auto& capture, auto&) { capture.setDisplays({}); },
          {State::failed, 0, 0, "No active displays found."}},
@@ -349,6 +350,21 @@ TEST_F(Streamer, FailedStartsReportWhyWithTheirTexts) {
         EXPECT_EQ(probe.statuses(), std::vector{c.expected}) << c.name;
         EXPECT_EQ(capture.liveCaptures(), 0) << c.name;
     }
+}
+
+// A client may ask for the screen many times a second while no X server answers: the log says so
+// once, each client is told every time.
+TEST_F(Streamer, AnUnreachableDisplayIsLoggedOnceAcrossStarts) {
+    platform::X11ScreenCapture capture([] { return std::vector<Rect>{kSmall}; }, ":65000");
+    const test::LogCapture log("com.ravu.companion.ScreenStream");
+    for (int start = 0; start < 3; ++start) {
+        testing::StreamerProbe probe;
+        ScreenStreamer streamer(probe.onFrame(), probe.onStatus(), capture, recordingFactory());
+        testing::startAndWait(streamer, config());
+        EXPECT_EQ(probe.statuses(),
+                  (std::vector<ScreenStreamStatus>{{State::failed, 1, 0, "Cannot open the X display."}}));
+    }
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"Could not list the displays: Cannot open the X display."});
 }
 
 TEST_F(Streamer, AStartWithoutAccessLeavesARunningStreamAlone) {

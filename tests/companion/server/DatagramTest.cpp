@@ -1,64 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "testing/companion/server/DatagramClient.h"
 #include "testing/companion/server/ServerTestFixture.h"
 
 namespace ravu {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::DatagramClient;
 using testing::ServerFixture;
 using testing::spinUntil;
-
-// A UDP flow from one loopback port to the server's input port.
-class DatagramClient {
-public:
-    // From the loopback address of `family` (AF_INET or AF_INET6).
-    DatagramClient(std::uint16_t port, ByteView secret, int family = AF_INET) : m_cipher(secret) {
-        m_fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (family == AF_INET6) {
-            sockaddr_in6 address{};
-            address.sin6_family = AF_INET6;
-            address.sin6_port = htons(port);
-            address.sin6_addr = in6addr_loopback;
-            ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        } else {
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(port);
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        }
-    }
-    ~DatagramClient() { ::close(m_fd); }
-
-    Bytes sealed(const RavuDatagram& datagram) const { return m_cipher.seal(datagram.encode()); }
-    void sendRaw(const Bytes& bytes) { ::send(m_fd, bytes.data(), bytes.size(), 0); }
-    void send(const RavuDatagram& datagram) { sendRaw(sealed(datagram)); }
-
-    // The next reply, opened, and the port it came from.
-    std::optional<RavuDatagram> reply(std::uint16_t* fromPort = nullptr, std::chrono::milliseconds timeout = 2000ms) {
-        std::optional<RavuDatagram> received;
-        spinUntil(
-            [&] {
-                std::uint8_t buffer[256];
-                sockaddr_storage from{};
-                socklen_t length = sizeof from;
-                const ssize_t got =
-                    ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
-                if (got <= 0) return false;
-                // Both families keep the port at the same place.
-                if (fromPort) *fromPort = ntohs(reinterpret_cast<const sockaddr_in*>(&from)->sin_port);
-                received = RavuDatagram::decode(m_cipher.open(ByteView(buffer, static_cast<std::size_t>(got))));
-                return true;
-            },
-            timeout);
-        return received;
-    }
-
-private:
-    int m_fd;
-    RavuCipher m_cipher;
-};
 
 std::size_t moves(const ServerFixture& f) { return f.events.eventsOf<platform::MouseEvent>().size(); }
 
@@ -107,6 +63,61 @@ TEST(ServerDatagrams, AReplayedDatagramIsDropped) {
     ASSERT_TRUE(spinUntil([&] { return moves(f) == 2; }));
     testing::spinFor(50ms);
     EXPECT_EQ(moves(f), 2u);
+}
+
+// Sends datagrams without the key as fast as it can until it is destroyed: of every length up to
+// 4,000 bytes, and half of them as long as a sealed datagram, so that some are opened.
+class Flood {
+public:
+    Flood(std::uint16_t port, int senders) {
+        for (int sender = 0; sender < senders; ++sender) {
+            m_senders.emplace_back([this, port, sender] { send(port, static_cast<unsigned>(sender)); });
+        }
+    }
+    ~Flood() {
+        m_running = false;
+        for (auto& sender : m_senders) sender.join();
+    }
+
+private:
+    void send(std::uint16_t port, unsigned seed) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        std::mt19937 random(seed);
+        Bytes junk(4000);
+        for (auto& byte : junk) byte = static_cast<std::uint8_t>(random());
+        for (std::uint32_t i = 0; m_running; ++i) {
+            junk[i % junk.size()] = static_cast<std::uint8_t>(i);
+            const std::size_t length = i % 2 == 0 ? 37 : 1 + random() % junk.size();
+            ::send(fd, junk.data(), length, MSG_DONTWAIT);
+        }
+        ::close(fd);
+    }
+
+    std::atomic<bool> m_running{true};
+    std::vector<std::thread> m_senders;
+};
+
+// The main thread stays free while datagrams without the key pour in faster than anyone could
+// open them: a greeting is answered and pings still get their pongs.
+TEST(ServerDatagrams, AFloodWithoutTheKeyLeavesGreetingsAndPingsAnswered) {
+    ServerFixture f;
+    RavuServer& server = f.started();
+    const Flood flood(server.udpPort(), 2);
+    auto& client = f.connect();
+    client.send(msg::Hello{{Uuid::random(), "Phone", ClientPlatform::iPhone, 1, std::nullopt}});
+    EXPECT_TRUE(client.nextOf<msg::Welcome>(10s));
+    DatagramClient pinger(server.udpPort(), f.secret());
+    bool answered = false;
+    for (std::uint64_t ping = 0; ping < 200 && !answered; ++ping) {
+        pinger.send(RavuDatagram::ping(ping));
+        answered = pinger.reply(nullptr, 50ms).has_value();
+    }
+    EXPECT_TRUE(answered) << "some pings get past the flood into the socket";
 }
 
 TEST(ServerDatagrams, APingInsideAControlMessageIsNotAnswered) {

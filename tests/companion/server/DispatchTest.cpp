@@ -123,9 +123,8 @@ TEST(ServerDispatch, SettingsAreAppliedSavedAndSentToEverySessionThatProvedTheKe
     EXPECT_EQ(server.settings(), changed);
     EXPECT_EQ(server.injector().settings(), changed);
     EXPECT_FALSE(server.keepMacAwake());
-    const auto saved = readWholeFile(f.options.supportFolder / "settings.json");
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(decodeJsonText<ControlSettings>(*saved), changed);
+    EXPECT_TRUE(spinUntil([&] { return ServerFiles(f.options.supportFolder).loadSettings() == changed; }))
+        << "written on the disk thread";
 }
 
 TEST(ServerDispatch, TheDeckIsKeptWhenNewerAndRelayedToTheOthersOnly) {
@@ -151,7 +150,8 @@ TEST(ServerDispatch, TheDeckIsKeptWhenNewerAndRelayedToTheOthersOnly) {
     EXPECT_EQ(relayedNewer->payload, newer);
     EXPECT_TRUE(sender.staysQuiet()) << "not echoed to the sender";
     EXPECT_TRUE(other.staysQuiet());
-    EXPECT_EQ(ServerFiles(f.options.supportFolder).loadShortcutDeck(), newer);
+    f.clock.advance(RavuServer::kSaveInterval);  // the first deck was written at once, the newer waits for this
+    EXPECT_TRUE(spinUntil([&] { return ServerFiles(f.options.supportFolder).loadShortcutDeck() == newer; }));
     (void)server;
 }
 

@@ -44,6 +44,22 @@ TEST(ServerGreeting, AnswersWelcomeDeckAndClipboardInThatOrderAndListsTheClient)
     EXPECT_EQ(testing::recordedEventNames(f.telemetry).back(), "mac_client_connected");
 }
 
+// A pretty name that an older tool wrote in Latin-1 reaches every client as the same name in
+// UTF-8: the welcome and the pairing URI can be encoded again, so nobody waits for them in vain.
+TEST(ServerGreeting, APrettyHostNameInLatin1IsReadAsTheSameNameInUtf8) {
+    ServerFixture f;
+    ASSERT_FALSE(writeFileAtomically(f.options.machineInfoFile, "PRETTY_HOSTNAME=\"Jos\xe9 PC\"\n"));
+    RavuServer& server = f.started();
+    EXPECT_EQ(RavuPairingPayload::fromURIString(server.pairingURI().toStdString()).hostName, "Jos\u00e9 PC");
+    ASSERT_EQ(f.advertiser.entries().size(), 1u);
+    EXPECT_EQ(f.advertiser.entries()[0].service.name, "Jos\u00e9 PC");
+    auto& client = f.connect();
+    client.send(msg::Hello{{Uuid::random(), "Phone", ClientPlatform::iPhone, 1, std::nullopt}});
+    const auto welcome = client.nextOf<msg::Welcome>();
+    ASSERT_TRUE(welcome);
+    EXPECT_EQ(welcome->payload.hostName, "Jos\u00e9 PC");
+}
+
 TEST(ServerGreeting, ARepeatedHelloKeepsOneRecordAndAnswersAgain) {
     ServerFixture f;
     RavuServer& server = f.started();
@@ -93,6 +109,63 @@ TEST(ServerGreeting, TheModelNameFollowsTheDictationMode) {
         EXPECT_EQ(welcome->payload.activeWhisperModel, c.model);
         EXPECT_EQ(welcome->payload.whisperReady, c.ready);
     }
+}
+
+}  // namespace
+}  // namespace ravu
+
+namespace ravu {
+namespace {
+
+using platform::AccessRequest;
+using testing::ServerFixture;
+
+// Where the desktop asks its user for access (Wayland's dialog), the first frame that proves a
+// client holds the key is what asks; a later frame of the same session asks nothing more.
+TEST(ServerGreeting, AProvenClientMakesTheDesktopAskOnce) {
+    ServerFixture f;
+    f.started();
+    auto& client = f.connect();
+    EXPECT_TRUE(f.access.requests().empty());
+    client.greet();
+    client.send(msg::KeyEvent{{"a", true, {}, false}});
+    auto& other = f.connect();
+    other.greet();
+    ASSERT_TRUE(testing::spinUntil([&] { return f.access.requests().size() == 2; }));
+    EXPECT_EQ(f.access.requests(), (std::vector<AccessRequest>{AccessRequest::forClient, AccessRequest::forClient}));
+}
+
+// Greeted clients hear of a new answer at once; input sent while it is missing is answered with
+// the permission once, until it changes again. A client that never greeted hears nothing.
+TEST(ServerGreeting, ClientsAreToldWhenDeviceControlComesOrGoes) {
+    ServerFixture f;
+    f.started();
+    auto& greeted = f.connect();
+    greeted.greet();
+    auto& silent = f.connect();
+    silent.send(msg::KeyEvent{{"b", true, {}, false}});
+
+    greeted.send(msg::KeyEvent{{"a", true, {}, false}});
+    greeted.send(msg::TypeText{"hello"});
+    auto refused = greeted.nextOf<msg::Welcome>();
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->payload.accessibilityGranted);
+    EXPECT_TRUE(greeted.staysQuiet());
+
+    f.access.set({.inputInjection = true, .screenCapture = true});
+    f.permissions.refresh();
+    auto granted = greeted.nextOf<msg::Welcome>();
+    ASSERT_TRUE(granted);
+    EXPECT_TRUE(granted->payload.accessibilityGranted);
+
+    f.access.set({});  // the user stopped the sharing
+    f.permissions.refresh();
+    auto revoked = greeted.nextOf<msg::Welcome>();
+    ASSERT_TRUE(revoked);
+    EXPECT_FALSE(revoked->payload.accessibilityGranted);
+    greeted.send(msg::KeyEvent{{"a", false, {}, false}});
+    ASSERT_TRUE(greeted.nextOf<msg::Welcome>());
+    EXPECT_TRUE(silent.staysQuiet());
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include "companion/server/NonceReplayGuard.h"
 #include "companion/server/PairingCoordinator.h"
+#include "companion/server/SaveReports.h"
 #include "companion/server/SessionTable.h"
 #include "core/protocol/RavuPairingHandshake.h"
+#include "testing/LogCapture.h"
+#include "testing/PrivateMounts.h"
 #include "testing/companion/network/ChannelTestSupport.h"
 #include "testing/companion/server/ServerTestFixture.h"
 
@@ -16,10 +19,15 @@ using testing::spinUntil;
 using testing::TestClient;
 
 struct PairingFixture {
-    explicit PairingFixture(std::function<void(const std::filesystem::path&)> prepareFolder = {}) {
-        if (prepareFolder) prepareFolder(folder / "Ravu");
+    explicit PairingFixture(std::function<void(const std::filesystem::path&)> prepareFolder = {},
+                            std::optional<std::filesystem::path> supportFolder = {})
+        : files(supportFolder.value_or(folder / "Ravu")) {
+        if (prepareFolder) prepareFolder(files.folder());
+        QObject::connect(&saves, &SaveReports::failed, &saves,
+                         [this](const QString& text) { saveFailures.push_back(text.toStdString()); });
+        QObject::connect(&saves, &SaveReports::recovered, &saves, [this](const QString&) { ++saveRecoveries; });
         pairing = std::make_unique<PairingCoordinator>(
-            PairingCoordinator::Links{files, table, telemetry, folder / "machine-info", [] {
+            PairingCoordinator::Links{files, saves, table, telemetry, folder / "machine-info", [] {
                                           return PairingCoordinator::Ports{4000, 4001};
                                       }});
         QObject::connect(pairing.get(), &PairingCoordinator::statusReported, pairing.get(),
@@ -59,7 +67,10 @@ struct PairingFixture {
     RavuTelemetry telemetry{preferences, RavuTelemetry::Options{{folder / "telemetry"}, HostFacts{}}};
     testing::ManualInputClock clock;
     NonceReplayGuard replays;
-    ServerFiles files{folder / "Ravu"};
+    ServerFiles files;
+    SaveReports saves;
+    std::vector<std::string> saveFailures;
+    int saveRecoveries = 0;
     std::unique_ptr<PairingCoordinator> pairing;  // made once the table is there, whose key it holds
     SessionTable table{{32, 30s},
                        {[this]() -> const RavuCipher& { return *pairing->cipher(); }, replays, clock, telemetry},
@@ -68,7 +79,9 @@ struct PairingFixture {
                         [this](const Uuid& id, bool awaitedPairing) {
                             ended.push_back(id);
                             if (awaitedPairing) pairing->requesterLeft();
-                        }}};
+                        },
+                        {},
+                        [] {}}};
     std::vector<Uuid> ended;
     std::vector<std::string> statuses;
     int broughtToFront = 0;
@@ -155,6 +168,69 @@ TEST(PairingCoordinator, AnUnreadableIdentityOffersNothing) {
     f.pairing->offerUsbAutoPair(*channel);
     EXPECT_TRUE(offered.staysQuiet());
     EXPECT_EQ(f.countOf("mac_usb_autopair_sent"), 0u);
+}
+
+TEST(PairingCoordinator, AReplacedIdentityIsLoggedAndToldUntilADevicePairsAgain) {
+    test::LogCapture log("com.ravu.companion.Network");
+    PairingFixture f([](const std::filesystem::path& folder) {
+        std::filesystem::create_directories(folder);
+        ASSERT_FALSE(writeFileAtomically(folder / ServerFiles::kIdentityFile, R"({"hostID":"trunc)"));
+    });
+    EXPECT_EQ(f.pairing->notice().toStdString(), PairingCoordinator::kReplacedText);
+    EXPECT_TRUE(
+        log.contains("identity.json held no usable pairing key; it was kept as identity.json.bad and "
+                     "replaced, so every device paired before must pair again"));
+    EXPECT_FALSE(f.pairing->pairingURI().isEmpty()) << "the new key is on disk: pairing goes on";
+
+    const auto key = Curve25519PrivateKey::generate();
+    TestClient& client = f.requestPairing("Phone", key);
+    f.pairing->approve();
+    ASSERT_TRUE(PairingFixture::nextPairingMessage(client));
+    ASSERT_TRUE(spinUntil([&] { return f.statuses.back() == "Paired Phone"; }));
+    EXPECT_TRUE(f.pairing->notice().isEmpty());
+}
+
+// The secret on a full disk: nothing may pair with it, since the next start would make another
+// one. Once the disk has room, the next attempt saves it and pairs.
+TEST(PairingCoordinator, NothingPairsWhileTheKeyCannotBeSavedAndTheNextAttemptSavesIt) {
+    testing::TemporaryFolder disk;
+    testing::PrivateMounts mounts;
+    if (!mounts.available()) GTEST_SKIP() << mounts.whyNot();
+    ASSERT_TRUE(mounts.mountSmallTmpfs(disk.path()));
+    ASSERT_TRUE(testing::PrivateMounts::fill(disk.path()));
+    PairingFixture f({}, disk / "Ravu");
+
+    const std::string why = "The pairing key could not be saved: No space left on device";
+    EXPECT_EQ(f.pairing->notice().toStdString(), why + ". No device can pair until it is saved.");
+    EXPECT_TRUE(f.pairing->pairingURI().isEmpty());
+    ASSERT_FALSE(f.saveFailures.empty());
+    EXPECT_EQ(f.saveFailures.back(), why);
+    const auto pair = test::loopbackTcpPair();
+    const auto usb = test::tcpChannelOver(pair.channelSide);
+    TestClient cabled(pair.peer, *f.pairing->identity().secretData());
+    f.pairing->offerUsbAutoPair(*usb);
+    EXPECT_TRUE(cabled.staysQuiet()) << "no payload over the cable either";
+
+    const auto key = Curve25519PrivateKey::generate();
+    TestClient& client = f.requestPairing("Phone", key);
+    f.pairing->approve();
+    EXPECT_TRUE(f.pairing->pendingRequest()) << "still waiting, to be approved once the key is saved";
+    EXPECT_EQ(f.statuses.back(), f.pairing->notice().toStdString());
+    EXPECT_TRUE(client.staysQuiet());
+
+    testing::PrivateMounts::unfill(disk.path());
+    f.pairing->approve();
+    const auto message = PairingFixture::nextPairingMessage(client);
+    ASSERT_TRUE(message);
+    const auto* approved = std::get_if<pairing::Approved>(&*message);
+    ASSERT_TRUE(approved);
+    EXPECT_EQ(RavuPairingHandshake::openApproval(approved->payload, key).secretData(),
+              f.pairing->identity().secretData());
+    EXPECT_EQ(ServerFiles(disk / "Ravu").loadOrCreateIdentity().identity, f.pairing->identity());
+    EXPECT_TRUE(f.pairing->notice().isEmpty());
+    EXPECT_FALSE(f.pairing->pairingURI().isEmpty());
+    EXPECT_EQ(f.saveRecoveries, 1);
+    EXPECT_TRUE(spinUntil([&] { return f.statuses.back() == "Paired Phone"; }));
 }
 
 }  // namespace

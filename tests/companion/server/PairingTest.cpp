@@ -82,6 +82,29 @@ TEST_F(ServerPairing, ARequesterThatLeavesLeavesNothingToApprove) {
     EXPECT_EQ(server.statusMessage(), QString::fromUtf8(RavuServer::kReadyStatus));
 }
 
+// The user still has the code to compare: other sessions that end while the request waits, one
+// that never sent a frame and timed out or a greeted one, leave the request's text in place.
+TEST_F(ServerPairing, TheStatusKeepsTheWaitingRequestWhileOtherSessionsEnd) {
+    std::string code;
+    auto client = requestPairing(QStringLiteral("Waiting Phone"), &code);
+    const std::string waiting = "Waiting Phone wants to pair (Code: " + code + ")";
+    auto& silent = f.connectAccepted();
+    f.clock.advance(30s);
+    ASSERT_TRUE(silent.waitForClose());
+    EXPECT_EQ(server.statusMessage().toStdString(), waiting);
+
+    auto& greeted = f.connect();
+    greeted.greet("Other Phone");
+    EXPECT_EQ(server.statusMessage(), "Connected to Other Phone");
+    greeted.finishSending();
+    ASSERT_TRUE(greeted.waitForClose());
+    EXPECT_EQ(server.statusMessage().toStdString(), waiting);
+
+    client.reset();  // the requester leaves: nothing waits any more
+    ASSERT_TRUE(spinUntil([&] { return !server.pendingPairRequest(); }));
+    EXPECT_EQ(server.statusMessage(), QString::fromUtf8(RavuServer::kReadyStatus));
+}
+
 TEST_F(ServerPairing, ANewerRequestReplacesTheWaitingOne) {
     std::string firstCode;
     std::string secondCode;

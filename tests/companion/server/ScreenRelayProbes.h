@@ -34,6 +34,7 @@ public:
         if (completion) m_waiting.push_back(std::move(completion));
     }
     void receiveExact(std::size_t, ReceiveCompletion) override {}
+    bool hasReceivedBytes() const override { return false; }
     void cancel() override {}
 
     // Finishes the oldest `count` writes that wait.

@@ -249,7 +249,7 @@ TEST_F(ScreenRelayTest, FailuresReachTheSubscriberAndTelemetry) {
         {"no capture access",
          [](auto& capture) { capture.setCaptureAccess(false); },
          {State::permissionRequired, 1, 0,
-          "Enable Screen Recording in Ravu Companion on your Mac to view your desktop."}},
+          "Allow screen sharing for Ravu Companion on your computer to view your desktop."}},
         {"no display",
          [](auto& capture) { capture.setDisplays({}); },
          {State::failed, 0, 0, "No active displays found."}},

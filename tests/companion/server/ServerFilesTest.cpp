@@ -4,6 +4,7 @@
 
 #include "companion/server/ServerFiles.h"
 #include "core/support/AtomicFile.h"
+#include "testing/PrivateMounts.h"
 #include "testing/TemporaryFolder.h"
 
 namespace ravu {
@@ -23,6 +24,13 @@ void write(const fs::path& path, std::string_view text) {
 }
 
 struct FilesFixture {
+    std::error_code saveSettings(const ControlSettings& settings) {
+        return files.writerOf(ServerFiles::kSettingsFile)(*files.settingsText(settings));
+    }
+    std::error_code saveShortcutDeck(const ShortcutDeckSnapshot& deck) {
+        return files.writerOf(ServerFiles::kShortcutsFile)(*ServerFiles::deckText(deck));
+    }
+
     testing::TemporaryFolder temp;
     fs::path folder = temp / "share" / "Ravu";
     ServerFiles files{folder};
@@ -32,6 +40,8 @@ TEST(ServerFiles, FreshIdentityIsOwnerOnlyInAnOwnerOnlyFolderAndIsReusedAfterwar
     FilesFixture f;
     const auto first = f.files.loadOrCreateIdentity();
     EXPECT_FALSE(first.unreadable);
+    EXPECT_FALSE(first.replaced) << "nothing was there to replace";
+    EXPECT_FALSE(first.saveError);
     EXPECT_EQ(modeOf(f.folder / "identity.json"), 0600);
     EXPECT_EQ(modeOf(f.folder), 0700);
     EXPECT_TRUE(first.identity.secretData());
@@ -61,6 +71,8 @@ TEST(ServerFiles, AnIdentityWithoutAUsableSecretIsMovedAsideAndReplacedWithANewH
         write(f.folder / "identity.json", c.text);
         const auto loaded = f.files.loadOrCreateIdentity();
         EXPECT_FALSE(loaded.unreadable);
+        EXPECT_TRUE(loaded.replaced);
+        EXPECT_FALSE(loaded.saveError);
         EXPECT_NE(loaded.identity.hostID, oldID);
         EXPECT_EQ(readWholeFile(f.folder / "identity.json.bad"), c.text);
         EXPECT_EQ(modeOf(f.folder / "identity.json"), 0600);
@@ -92,24 +104,78 @@ TEST(ServerFiles, UndecodableSettingsGiveDefaultsAndAreKeptAsBadBeforeTheFirstSa
 
     ControlSettings changed;
     changed.pointerSpeed = 2;
-    EXPECT_FALSE(f.files.saveSettings(changed));
+    EXPECT_FALSE(f.saveSettings(changed));
     EXPECT_EQ(readWholeFile(f.folder / "settings.json.bad"), R"({"pointerSpeed":"fast"})");
     EXPECT_EQ(ServerFiles(f.folder).loadSettings(), changed);
 
     changed.pointerSpeed = 3;
-    EXPECT_FALSE(f.files.saveSettings(changed));
+    EXPECT_FALSE(f.saveSettings(changed));
     EXPECT_EQ(readWholeFile(f.folder / "settings.json.bad"), R"({"pointerSpeed":"fast"})") << "kept once, not replaced";
 }
 
 TEST(ServerFiles, ADeckWithoutTilesLoadsAsNoDeck) {
     FilesFixture f;
     EXPECT_FALSE(f.files.loadShortcutDeck());
-    f.files.saveShortcutDeck(ShortcutDeckSnapshot(4, {}));
+    f.saveShortcutDeck(ShortcutDeckSnapshot(4, {}));
     EXPECT_FALSE(f.files.loadShortcutDeck());
     const ShortcutDeckSnapshot deck(5,
                                     {SyncedShortcutTile(Uuid::random(), "Copy", "doc", RailAction::copy, true, false)});
-    f.files.saveShortcutDeck(deck);
+    f.saveShortcutDeck(deck);
     EXPECT_EQ(f.files.loadShortcutDeck(), deck);
+}
+
+TEST(ServerFiles, TheTextOnDiskIsKnownOnlyWhenItWasUsed) {
+    FilesFixture f;
+    f.files.loadSettings();
+    EXPECT_FALSE(f.files.settingsTextOnDisk()) << "no file";
+    ControlSettings stored;
+    stored.pointerSpeed = 1.5;
+    ASSERT_FALSE(f.saveSettings(stored));
+    ServerFiles again(f.folder);
+    EXPECT_EQ(again.loadSettings(), stored);
+    EXPECT_EQ(again.settingsTextOnDisk(), again.settingsText(stored)) << "the same record writes the same text";
+
+    write(f.folder / "settings.json", "[]");
+    ServerFiles damaged(f.folder);
+    damaged.loadSettings();
+    EXPECT_FALSE(damaged.settingsTextOnDisk());
+}
+
+TEST(ServerFiles, StaleTemporaryFilesOfTheServerFilesAreRemoved) {
+    FilesFixture f;
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+    for (const char* name : {".identity.json.aaaaaa", ".settings.json.bbbbbb", ".shortcuts.json.cccccc",
+                             ".replay-window.bin.eeeeee", ".defaults.json.dddddd", ".settings.json.young0"}) {
+        write(f.folder / name, "{");
+        if (std::string_view(name) != ".settings.json.young0") fs::last_write_time(f.folder / name, old);
+    }
+    f.files.removeStaleTemporaryFiles();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(f.folder)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".defaults.json.dddddd", ".settings.json.young0"}))
+        << "another file's temporaries and young ones stay";
+}
+
+// A full disk or a read-only one: a fresh identity is made but not saved, and the load says so.
+TEST(ServerFiles, AFreshIdentityThatCannotBeSavedSaysWhy) {
+    testing::TemporaryFolder temp;
+    testing::PrivateMounts mounts;
+    if (!mounts.available()) GTEST_SKIP() << mounts.whyNot();
+    const fs::path full = temp / "full";
+    ASSERT_TRUE(mounts.mountSmallTmpfs(full));
+    ASSERT_TRUE(testing::PrivateMounts::fill(full));
+    const fs::path readOnly = temp / "read-only";
+    ASSERT_TRUE(mounts.bindReadOnly(readOnly));
+    for (const auto& [disk, expected] :
+         {std::pair{full, std::errc::no_space_on_device}, std::pair{readOnly, std::errc::read_only_file_system}}) {
+        SCOPED_TRACE(disk.string());
+        ServerFiles files(disk / "Ravu");
+        const auto loaded = files.loadOrCreateIdentity();
+        EXPECT_EQ(loaded.saveError, expected);
+        EXPECT_TRUE(loaded.identity.secretData());
+        EXPECT_FALSE(fs::exists(disk / "Ravu" / "identity.json"));
+    }
 }
 
 }  // namespace

@@ -25,13 +25,17 @@ struct TableFixture {
                  [this](const Uuid& id, bool awaitedPairing) {
                      EXPECT_FALSE(table.channelOf(id)) << "gone from the table first";
                      ended.emplace_back(id, awaitedPairing);
-                 }}) {}
+                 },
+                 {},
+                 [this] { ++roomsOffered; }}) {}
 
     struct Session {
         Uuid id;
         TestClient& client;
     };
+    // As the server opens one: after making room, whether or not there was any.
     Session open() {
+        table.makeRoomForUnproven();
         const auto pair = test::loopbackTcpPair();
         const Uuid id = table.open(test::tcpChannelOver(pair.channelSide), "peer");
         return {id, *clients.emplace_back(std::make_unique<TestClient>(pair.peer, secret))};
@@ -56,6 +60,7 @@ struct TableFixture {
     std::vector<std::pair<Uuid, RavuControlMessage>> messages;
     std::vector<std::pair<Uuid, Bytes>> pairingFrames;
     std::vector<std::pair<Uuid, bool>> ended;
+    int roomsOffered = 0;
     std::vector<std::unique_ptr<TestClient>> clients;
     SessionTable table;
 };
@@ -85,6 +90,25 @@ TEST(SessionTable, AFrameThatOpensIsHandedOnWithItsSessionAndFromThenOnTheSessio
     f.table.send(*f.table.channelOf(first.id), msg::Welcome{});
     EXPECT_TRUE(first.client.nextOf<msg::Welcome>());
     EXPECT_TRUE(f.ended.empty());
+}
+
+// A message with no frame never reaches its client, which may wait for it: the log says so, once
+// for each case of message, whatever the number of sessions.
+TEST(SessionTable, AMessageThatCannotBeSentIsLoggedOncePerCase) {
+    TableFixture f;
+    const auto session = f.open();
+    f.prove(session);
+    const test::LogCapture log("com.ravu.companion.Network");
+    for (int i = 0; i < 3; ++i) f.table.broadcast(msg::TypeText{"Jos\xe9"});
+    f.table.send(*f.table.channelOf(session.id), msg::Welcome{HostWelcome{Uuid(), "Jos\xe9", 1, {}, false, "", false}});
+    f.table.broadcast(msg::TypeText{"fine"});
+    const auto messages = log.messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[0].starts_with("Could not send \"typeText\" to a client: ")) << messages[0];
+    EXPECT_TRUE(messages[1].starts_with("Could not send \"welcome\" to a client: ")) << messages[1];
+    const auto text = session.client.nextOf<msg::TypeText>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->payload, "fine");
 }
 
 TEST(SessionTable, EverySessionEndsOnceWithItsChannelClosed) {
@@ -128,6 +152,52 @@ TEST(SessionTable, ASessionAwaitingPairingIsExemptFromTheLimitsAndHearsNoBroadca
     ASSERT_TRUE(spinUntil([&] { return f.hasEnded(asking.id); }));
     EXPECT_EQ(f.ended.back(), (std::pair<Uuid, bool>{asking.id, true}));
     EXPECT_FALSE(f.table.awaitingPairing());
+}
+
+// The first bytes of a frame, as a client whose frame is on its way has sent them. They wait in
+// the socket, unread: the table looks there before it chooses.
+void startFrame(TableFixture::Session session) { session.client.sendRaw({0, 0}); }
+
+TEST(SessionTable, ASessionThatSentNothingGivesWayBeforeOneWhoseFirstFrameIsArriving) {
+    TableFixture f(2);
+    const auto arriving = f.open();
+    startFrame(arriving);
+    const auto silent = f.open();
+    const auto newer = f.open();
+    EXPECT_TRUE(silent.client.waitForClose());
+    EXPECT_TRUE(f.table.channelOf(arriving.id));
+    EXPECT_TRUE(f.table.channelOf(newer.id));
+}
+
+// A new connection waits while every unproven place is taken by a frame on its way, until one
+// of them proves the key or has had its time.
+TEST(SessionTable, WhileEveryUnprovenSessionIsReceivingItsFirstFrameThereIsNoRoomUntilOneIsDone) {
+    TableFixture f(2);
+    const auto first = f.open();
+    const auto second = f.open();
+    startFrame(first);
+    const Bytes frame = second.client.frameOf(msg::WakeDisplay{});
+    second.client.sendRaw(Bytes(frame.begin(), frame.begin() + 2));
+    EXPECT_FALSE(f.table.makeRoomForUnproven());
+    EXPECT_FALSE(f.table.makeRoomForUnproven());
+    EXPECT_TRUE(f.ended.empty());
+
+    second.client.sendRaw(Bytes(frame.begin() + 2, frame.end()));
+    ASSERT_TRUE(spinUntil([&] { return f.roomsOffered == 1; })) << "its frame completed and opened";
+    EXPECT_TRUE(f.table.makeRoomForUnproven());
+    const auto third = f.open();
+    startFrame(third);
+
+    EXPECT_FALSE(f.table.makeRoomForUnproven());
+    f.clock.advance(SessionTable::kFirstFrameGrace - 1ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.roomsOffered, 1);
+    f.clock.advance(1ms);
+    ASSERT_TRUE(spinUntil([&] { return f.roomsOffered == 2; })) << "the oldest frame has had its time";
+    EXPECT_TRUE(f.table.makeRoomForUnproven());
+    EXPECT_TRUE(first.client.waitForClose());
+    EXPECT_TRUE(f.table.channelOf(third.id));
+    EXPECT_TRUE(f.table.channelOf(second.id));
 }
 
 // A client's end is logged with its reason under the name it greeted with (its address when it

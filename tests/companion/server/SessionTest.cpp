@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <thread>
+
 #include "companion/input/KeyCodeMap.h"
 #include "core/protocol/RavuPairingHandshake.h"
+#include "testing/LogCapture.h"
 #include "testing/companion/server/ServerTestFixture.h"
 
 namespace ravu {
@@ -171,6 +175,54 @@ TEST(ServerSessions, RejectedFramesAreReportedOncePerSecondPerPeerWithTheCountLe
     EXPECT_EQ(suppressed, (std::vector<std::int64_t>{0, 3}));
 }
 
+// The log tells a frame that did not open from one that opened and did not decode, and a peer
+// that floods them gets one line a second, with the count of the others.
+TEST(ServerSessions, RejectedFramesAreLoggedAsWhatTheyWereOncePerSecondPerPeer) {
+    ServerFixture f;
+    f.started();
+    const test::LogCapture log("com.ravu.companion.Network");
+    const RavuCipher stranger(RavuCipher::generateSecret());
+    auto& undecodable = f.connect();
+    const Bytes notAMessage = undecodable.cipher().seal(Bytes{'[', ']'});
+    undecodable.sendRaw(
+        testing::concatBytes(bigEndianLength(static_cast<std::uint32_t>(notAMessage.size())), notAMessage));
+    ASSERT_TRUE(undecodable.waitForClose());
+    for (int i = 0; i < 3; ++i) {
+        auto& client = f.connect();
+        client.sendRaw(RavuFrameCodec::encode(msg::WakeDisplay{}, stranger));
+        ASSERT_TRUE(client.waitForClose());
+    }
+    f.clock.advance(std::chrono::seconds(1));
+    auto& last = f.connect();
+    last.sendRaw(RavuFrameCodec::encode(msg::WakeDisplay{}, stranger));
+    ASSERT_TRUE(last.waitForClose());
+
+    const std::regex sessionID("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    std::vector<std::string> rejections;
+    for (const auto& line : log.messages()) {
+        if (line.starts_with("Rejected")) rejections.push_back(std::regex_replace(line, sessionID, "S"));
+    }
+    EXPECT_EQ(rejections, (std::vector<std::string>{
+                              "Rejected a control frame that opened but did not decode from session S",
+                              "Rejected unauthenticated control frame from session S (and 3 more from this peer "
+                              "since the last report)"}));
+}
+
+// Connections that end before they prove anything leave no warning from the socket layer, however
+// many there are.
+TEST(ServerSessions, ConnectionsEndedBeforeProofLeaveNoSocketWarnings) {
+    ServerFixture f([](RavuServerOptions& options) { options.maxUnprovenSessions = 2; });
+    f.started();
+    const test::LogCapture log("default");
+    std::vector<TestClient*> clients;
+    for (int i = 0; i < 6; ++i) clients.push_back(&f.connect());
+    for (std::size_t i = 0; i + 2 < clients.size(); ++i) ASSERT_TRUE(clients[i]->waitForClose());
+    f.clock.advance(std::chrono::seconds(30));
+    for (auto* client : clients) ASSERT_TRUE(client->waitForClose());
+    QCoreApplication::processEvents();  // the channels' last settles, posted before they closed
+    EXPECT_EQ(log.messages(), std::vector<std::string>{});
+}
+
 TEST(ServerSessions, UnprovenConnectionsAreLimitedInNumberAndTime) {
     ServerFixture f([](RavuServerOptions& options) { options.maxUnprovenSessions = 2; });
     f.started();
@@ -186,6 +238,37 @@ TEST(ServerSessions, UnprovenConnectionsAreLimitedInNumberAndTime) {
     EXPECT_TRUE(newest.waitForClose());
     proven.send(msg::KeyEvent{{"a", true, {}, false}});
     EXPECT_TRUE(spinUntil([&] { return !f.keyStrokes().empty(); })) << "a session that proved the key stays";
+}
+
+msg::Hello helloFrom(const std::string& deviceName) {
+    return msg::Hello{{Uuid::random(), deviceName, ClientPlatform::iPhone, 1, std::nullopt}};
+}
+
+// Clients that connect together, more than may wait unproven at once, all get in: their first
+// frames are arriving, so the later connections wait for the earlier ones instead of ending them.
+TEST(ServerSessions, ABurstOfClientsLargerThanTheUnprovenLimitIsServedInFull) {
+    ServerFixture f([](RavuServerOptions& options) { options.maxUnprovenSessions = 2; });
+    RavuServer& server = f.started();
+    std::vector<TestClient*> clients;
+    for (int i = 0; i < 6; ++i) {
+        clients.push_back(&f.connect());
+        clients.back()->send(helloFrom("Phone " + std::to_string(i)));
+    }
+    for (auto* client : clients) EXPECT_TRUE(client->nextOf<msg::Welcome>());
+    EXPECT_EQ(server.connectedClients().size(), 6u);
+}
+
+// Connections that send nothing give way, oldest first; the client greeting among them stays,
+// though it came first.
+TEST(ServerSessions, ConnectionsThatSendNothingGiveWayToAClientThatGreets) {
+    ServerFixture f([](RavuServerOptions& options) { options.maxUnprovenSessions = 2; });
+    f.started();
+    auto& greeting = f.connect();
+    greeting.send(helloFrom("Phone"));
+    std::vector<TestClient*> silent;
+    for (int i = 0; i < 6; ++i) silent.push_back(&f.connect());
+    EXPECT_TRUE(greeting.nextOf<msg::Welcome>());
+    for (std::size_t i = 0; i + 2 < silent.size(); ++i) EXPECT_TRUE(silent[i]->waitForClose()) << i;
 }
 
 TEST(ServerSessions, StopClosesTheListenersAndEverySession) {
@@ -252,6 +335,28 @@ TEST(ServerSessions, TheAdvertisementCarriesTheHostIDAndThePort) {
     const auto identity =
         decodeJsonText<PersistedHostIdentity>(*readWholeFile(f.options.supportFolder / "identity.json"));
     EXPECT_EQ(service.txt, (std::map<std::string, std::string>{{"hostID", identity.hostID.toString()}}));
+}
+
+// The views read where the advertisement stands; states from the advertiser's own thread, and
+// late ones from an advertisement that a restart replaced, are sorted out on the main thread.
+TEST(ServerSessions, TheAdvertisementStateFollowsTheAdvertiserAndIgnoresAReplacedOne) {
+    using State = platform::AdvertisementState;
+    ServerFixture f;
+    RavuServer& server = f.started();
+    const auto stateIs = [&](const char* state) { return server.advertisementState() == QLatin1String(state); };
+    EXPECT_TRUE(stateIs("starting")) << "nothing heard yet";
+    std::thread([&] { f.advertiser.entries()[0].onStatus({State::advertised, {}}); }).join();
+    EXPECT_TRUE(spinUntil([&] { return stateIs("advertised"); }));
+    f.advertiser.entries()[0].onStatus({State::daemonNotRunning, {}});
+    EXPECT_TRUE(spinUntil([&] { return stateIs("daemonNotRunning"); }));
+
+    server.start();
+    f.advertiser.entries()[0].onStatus({State::failed, "late"});  // the replaced one, late
+    f.advertiser.entries()[1].onStatus({State::advertised, {}});
+    EXPECT_TRUE(spinUntil([&] { return stateIs("advertised"); }));
+    testing::spinFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(stateIs("advertised"));
+    EXPECT_TRUE(server.advertisementProblem().isEmpty());
 }
 
 }  // namespace

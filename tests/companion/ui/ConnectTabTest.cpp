@@ -173,6 +173,25 @@ TEST(ConnectTab, DiscoverabilityFollowsTheAdvertisersRealState) {
     }
 }
 
+// A damaged key file was replaced: the tab says what the user must do, until a device pairs.
+TEST(ConnectTab, TheNoticeTellsThatTheDevicesMustPairAgain) {
+    testing::ViewFixture fixture([](testing::ViewFixture& f) {
+        std::filesystem::create_directories(f.options.supportFolder);
+        ASSERT_FALSE(writeFileAtomically(f.options.supportFolder / "identity.json", "{\"hostID\":"));
+    });
+    WindowScene window(fixture, "connect");
+    ASSERT_TRUE(window.shows("pairingNotice"));
+    EXPECT_EQ(window.text("pairingNotice"),
+              QStringLiteral("The pairing key could not be read and was replaced: pair your devices again"));
+
+    testing::PairingDevice device(fixture.server->tcpPort(), "Phone");
+    device.ask();
+    ASSERT_TRUE(spinUntil([&] { return fixture.server->pendingPairRequest().has_value(); }));
+    fixture.server->approvePendingPairRequest();
+    ASSERT_TRUE(device.answer());
+    EXPECT_TRUE(spinUntil([&] { return !window.shows("pairingNotice"); }));
+}
+
 TEST(ConnectTab, CopyLinkPutsTheSensitiveLinkOnTheClipboardAndTakesItBackLater) {
     testing::ViewFixture fixture;
     WindowScene window(fixture, "connect");

@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include "companion/ui/SettingsWindow.h"
+#include "core/support/AtomicFile.h"
 #include "testing/companion/ui/ViewFixture.h"
 
 // The popover and the window drawn on a real X display against a real server, in light and dark,
@@ -250,6 +251,31 @@ TEST_P(VoiceStatePictures, TheHotKeyEngineAndADownloadInProgress) {
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, VoiceStatePictures, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Dark" : "Light"); });
+
+// The Connect tab after a damaged key file was replaced: the notice above the pairing card, on
+// the window's background, in light and dark.
+TEST(ConnectNoticePictures, TheReplacedKeyNoticeIsDrawnAboveThePairingCard) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        testing::ViewFixture fixture([](testing::ViewFixture& f) {
+            std::filesystem::create_directories(f.options.supportFolder);
+            ASSERT_FALSE(writeFileAtomically(f.options.supportFolder / "identity.json", "{\"hostID\":"));
+        });
+        fixture.appearance.setAppearanceModeRaw(dark ? "dark" : "light");
+        QmlScene scene("PairingAndSettingsView { width: 580; height: 1100 }", fixture.properties());
+        ASSERT_TRUE(scene.root());
+        scene.settle(250);
+        const QImage picture = scene.grab();
+        ASSERT_TRUE(
+            picture.save(picturePath(QStringLiteral("tab-connect-%1-key-replaced").arg(dark ? "dark" : "light"))));
+        QQuickItem* notice = scene.find("pairingNotice");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isVisible());
+        const QRect box = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height())).toAlignedRect();
+        EXPECT_TRUE(picture.rect().contains(box));
+        EXPECT_GT(distinctColours(picture.copy(box)), 2) << "nothing drawn there";
+    }
+}
 
 // A polish model whose context cannot hold the prompt: the reason under the model row.
 TEST(VoicePolishFailurePicture, TheReasonShowsUnderTheModelRow) {

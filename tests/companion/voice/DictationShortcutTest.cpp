@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "companion/input/InputInjector.h"
 #include "companion/input/KeyCodeMap.h"
 #include "companion/voice/shortcut/DictationShortcut.h"
@@ -37,32 +39,34 @@ struct ShortcutFixture {
 };
 
 // Held, the key is the session's own: the session's other keys going up leave it down, and it
-// goes up when the client stops talking or the session ends. Toggled, it is tapped at the start
-// and nothing happens at the end.
+// goes up when the client stops talking (or the session ends), whatever the settings say by
+// then. Toggled, it is tapped at the start and nothing happens at the end.
 TEST(DictationShortcut, IsHeldUnderTheSessionsOwnOwnerOrTappedOnce) {
     const auto f13 = *KeyCodeMap::code("f13");
     const struct {
         const char* name;
         DictationShortcutBehavior behavior;
-        bool endsWithSession;
+        std::function<void(ControlSettings&)> changeBeforeRelease;
     } cases[] = {
-        {"held, released", DictationShortcutBehavior::hold, false},
-        {"held, session ends", DictationShortcutBehavior::hold, true},
-        {"toggled, released", DictationShortcutBehavior::toggle, false},
-        {"toggled, session ends", DictationShortcutBehavior::toggle, true},
+        {"held", DictationShortcutBehavior::hold, [](ControlSettings&) {}},
+        {"held, another key since", DictationShortcutBehavior::hold,
+         [](ControlSettings& s) { s.dictationShortcutKey = "F14"; }},
+        {"held, toggled since", DictationShortcutBehavior::hold,
+         [](ControlSettings& s) { s.dictationShortcutBehavior = DictationShortcutBehavior::toggle; }},
+        {"toggled", DictationShortcutBehavior::toggle, [](ControlSettings&) {}},
+        {"toggled, held since", DictationShortcutBehavior::toggle,
+         [](ControlSettings& s) { s.dictationShortcutBehavior = DictationShortcutBehavior::hold; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ShortcutFixture f(c.behavior);
         f.shortcut.press(f.session);
         f.injector.releaseOwner(f.session.toString());  // the session's own keys, as "releaseAll" lets go
-        const std::size_t afterPress = f.strokes().size();
-        EXPECT_EQ(afterPress, c.behavior == DictationShortcutBehavior::hold ? 1u : 2u);
-        if (c.endsWithSession) {
-            f.shortcut.endSession(f.session);
-        } else {
-            f.shortcut.release(f.session);
-        }
+        EXPECT_EQ(f.strokes().size(), c.behavior == DictationShortcutBehavior::hold ? 1u : 2u);
+        ControlSettings settings = f.injector.settings();
+        c.changeBeforeRelease(settings);
+        f.injector.setSettings(settings);
+        f.shortcut.release(f.session);
         EXPECT_EQ(f.strokes(), (std::vector<Stroke>{{f13, true}, {f13, false}}));
     }
 }

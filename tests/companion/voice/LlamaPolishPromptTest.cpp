@@ -66,6 +66,21 @@ TEST(LlamaPolishPrompt, RequestTurnMarksOnlyTheTemplateAsControlText) {
     EXPECT_NE(joined.find("[Context: Window: Inbox]\nRaw dictation:\nhi"), std::string::npos);
 }
 
+// A window title in Latin-1, as some X clients still set it: the model gets UTF-8.
+TEST(LlamaPolishPrompt, RequestTurnRepairsTextThatIsNotUtf8) {
+    const ActiveDictationContext latin1{.appName = "Caf\xe9",
+                                        .windowTitle =
+                                            "Stra\xdf"
+                                            "e",
+                                        .customVocabulary = {}};
+    std::string joined;
+    for (const auto& segment : prompt::requestTurn("na\xefve", latin1)) joined += segment.text;
+    EXPECT_NE(joined.find("Active App: Caf\uFFFD | Window: Stra\uFFFD"
+                          "e]\nRaw dictation:\nna\uFFFDve"),
+              std::string::npos)
+        << joined;
+}
+
 TEST(LlamaPolishPrompt, StaticPrefixIsASystemTurnAndFiveExamples) {
     const std::string& prefix = prompt::staticPrefix();
     EXPECT_TRUE(prefix.starts_with("<|im_start|>system\nYou are an expert on-device speech-to-text editor. Your ONLY"));

@@ -80,6 +80,13 @@ TEST(RavuDatagram, AnyOtherLengthIsMalformed) {
     }
 }
 
+TEST(RavuDatagram, OnlyTheLengthsOfItsCasesAreEncodedLengths) {
+    for (std::size_t length = 0; length <= 64; ++length) {
+        const bool isCaseLength = length == 3 || length == 5 || length == 9 || length == 10;
+        EXPECT_EQ(RavuDatagram::isEncodedLength(length), isCaseLength) << length;
+    }
+}
+
 TEST(RavuDatagram, RangeBytesAreChecked) {
     EXPECT_EQ(RavuDatagram::decode(Bytes{0x02, 0, 0, 0, 0, 0, 0, 0, 0, 4}),
               RavuDatagram::scroll(0, 0, Phase::momentum));

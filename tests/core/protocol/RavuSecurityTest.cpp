@@ -62,21 +62,24 @@ TEST(RavuCipher, BoxIsNonceCiphertextTag) {
     EXPECT_EQ(cipher.open(empty), Bytes{});
 }
 
+// Whichever way a box fails, open() says authenticationFailed and openIfAuthentic() nothing.
 TEST(RavuCipher, EveryFailureToOpenIsAuthenticationFailed) {
     const RavuCipher cipher(kSecret);
-    const Bytes box = cipher.seal(Bytes{0x06, 0x02, 0x01, 0, 0, 0, 0, 0, 0});
+    const Bytes plaintext{0x06, 0x02, 0x01, 0, 0, 0, 0, 0, 0};
+    const Bytes box = cipher.seal(plaintext);
+    const auto fails = [](const RavuCipher& opener, const Bytes& bytes) {
+        return protocolFailure([&] { (void)opener.open(bytes); }) == Code::authenticationFailed &&
+               !opener.openIfAuthentic(bytes);
+    };
     for (std::size_t bit = 0; bit < box.size() * 8; ++bit) {
         Bytes altered = box;
         altered[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
-        EXPECT_EQ(protocolFailure([&] { (void)cipher.open(altered); }), Code::authenticationFailed) << bit;
+        EXPECT_TRUE(fails(cipher, altered)) << bit;
     }
-    for (std::size_t length : {0u, 1u, 12u, 27u}) {
-        EXPECT_EQ(protocolFailure([&] { (void)cipher.open(Bytes(length, 0)); }), Code::authenticationFailed) << length;
-    }
-    const RavuCipher other(RavuCipher::generateSecret());
-    EXPECT_EQ(protocolFailure([&] { (void)other.open(box); }), Code::authenticationFailed);
-    EXPECT_EQ(protocolFailure([&] { (void)cipher.open(Bytes(box.begin(), box.end() - 1)); }),
-              Code::authenticationFailed);
+    for (std::size_t length : {0u, 1u, 12u, 27u}) EXPECT_TRUE(fails(cipher, Bytes(length, 0))) << length;
+    EXPECT_TRUE(fails(RavuCipher(RavuCipher::generateSecret()), box));
+    EXPECT_TRUE(fails(cipher, Bytes(box.begin(), box.end() - 1)));
+    EXPECT_EQ(cipher.openIfAuthentic(box), plaintext);
 }
 
 TEST(RavuCipher, OneCipherServesManyThreadsAtOnce) {

@@ -78,6 +78,40 @@ TEST(AtomicFile, FailureKeepsTheOldStateAndLeavesNoTemporaryFile) {
     EXPECT_EQ(entryCount(folder.path()), 1u);
 }
 
+// What a write killed before its rename leaves, among what must stay: younger temporary files
+// (a write may be under way), other files' temporaries, look-alikes and links.
+TEST(AtomicFile, StaleTemporaryFilesOfTheFileAreRemovedAndNothingElse) {
+    namespace fs = std::filesystem;
+    TemporaryFolder folder;
+    const auto now = fs::file_time_type::clock::now();
+    const auto written = [&](const std::string& name, fs::file_time_type::duration age) {
+        ASSERT_FALSE(writeFileAtomically(folder / name, "x"));
+        fs::last_write_time(folder / name, now - age);
+    };
+    written("settings.json", std::chrono::hours(1));
+    written(".settings.json.a1B2c3", std::chrono::minutes(2));
+    written(".settings.json.ZZZZZZ", std::chrono::hours(30));
+    written(".settings.json.young1", std::chrono::seconds(5));
+    written(".shortcuts.json.Q1w2E3", std::chrono::hours(1));
+    written(".settings.json.abc", std::chrono::hours(1));
+    written(".settings.json.a1B2c3d", std::chrono::hours(1));
+    written(".settings.json.a-B2c3", std::chrono::hours(1));
+    written("settings.json.a1B2c3", std::chrono::hours(1));
+    fs::create_directory(folder / ".settings.json.folder");
+    fs::last_write_time(folder / ".settings.json.folder", now - std::chrono::hours(1));
+    fs::create_symlink(folder / "settings.json", folder / ".settings.json.link12");
+
+    EXPECT_EQ(removeStaleTemporaryFiles(folder / "settings.json", now - std::chrono::minutes(1)), 2u);
+    EXPECT_FALSE(fs::exists(folder / ".settings.json.a1B2c3"));
+    EXPECT_FALSE(fs::exists(folder / ".settings.json.ZZZZZZ"));
+    for (const char* kept : {"settings.json", ".settings.json.young1", ".shortcuts.json.Q1w2E3", ".settings.json.abc",
+                             ".settings.json.a1B2c3d", ".settings.json.a-B2c3", "settings.json.a1B2c3",
+                             ".settings.json.folder", ".settings.json.link12"}) {
+        EXPECT_TRUE(fs::exists(fs::symlink_status(folder / kept))) << kept;
+    }
+    EXPECT_EQ(removeStaleTemporaryFiles(folder / "missing" / "settings.json", now), 0u) << "no folder: nothing";
+}
+
 TEST(AtomicFile, ReadingSomethingThatIsNotAFileGivesNothing) {
     TemporaryFolder folder;
     EXPECT_FALSE(readWholeFile(folder / "missing").has_value());

@@ -158,6 +158,44 @@ TEST(PreferencesStore, RemoveAndOverwrite) {
     EXPECT_FALSE(PreferencesStore(folder / "defaults.json").contains("key"));
 }
 
+ino_t inodeOf(const std::filesystem::path& file) {
+    struct stat status {};
+    EXPECT_EQ(::stat(file.c_str(), &status), 0);
+    return status.st_ino;
+}
+
+// Each save replaces the file (a new inode), so an unchanged inode means no write.
+TEST(PreferencesStore, AnUnchangedValueIsNotWrittenAgainUnlessTheLastSaveFailed) {
+    TemporaryFolder folder;
+    const auto file = folder / "Ravu" / "defaults.json";
+    PreferencesStore store(file);
+    ASSERT_FALSE(store.setBool("awake", true));
+    const ino_t first = inodeOf(file);
+    ASSERT_FALSE(store.setBool("awake", true));
+    EXPECT_EQ(inodeOf(file), first);
+    ASSERT_FALSE(store.setBool("awake", false));
+    EXPECT_NE(inodeOf(file), first);
+
+    // A file where the folder should be: the save fails, and the same value is saved once it can.
+    PreferencesStore blocked(folder / "blocker" / "defaults.json");
+    ASSERT_FALSE(writeFileAtomically(folder / "blocker", "not a folder"));
+    EXPECT_TRUE(blocked.setBool("awake", true));
+    std::filesystem::remove(folder / "blocker");
+    EXPECT_FALSE(blocked.setBool("awake", true));
+    EXPECT_EQ(PreferencesStore(folder / "blocker" / "defaults.json").boolValue("awake"), true);
+}
+
+TEST(PreferencesStore, TemporaryFilesLeftByAKilledSaveAreRemovedWhenLoaded) {
+    TemporaryFolder folder;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    ASSERT_FALSE(writeFileAtomically(folder / ".defaults.json.k1LLed", "{}"));
+    std::filesystem::last_write_time(folder / ".defaults.json.k1LLed", now - std::chrono::minutes(5));
+    ASSERT_FALSE(writeFileAtomically(folder / ".defaults.json.wr1t1n", "{}"));
+    PreferencesStore store(folder / "defaults.json");
+    EXPECT_FALSE(std::filesystem::exists(folder / ".defaults.json.k1LLed"));
+    EXPECT_TRUE(std::filesystem::exists(folder / ".defaults.json.wr1t1n")) << "younger than a minute";
+}
+
 TEST(PreferencesStore, SettersFromManyThreadsAllLand) {
     TemporaryFolder folder;
     PreferencesStore store(folder / "defaults.json");

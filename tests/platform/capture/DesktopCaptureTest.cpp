@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <future>
 
+#include "platform/HostDesktop.h"
 #include "platform/capture/DisplaySnapshot.h"
 #include "platform/capture/PictureCollector.h"
 #include "platform/capture/ScreenCaptureFactory.h"
@@ -17,7 +18,7 @@ namespace {
 TEST(DesktopCapture, CapturesTheDisplaysThatPointerInjectionCounts) {
     const QtDisplayList list;
     const DisplaySnapshot snapshot(list);
-    const auto capture = makeScreenCaptureSystem(snapshot);
+    const auto capture = makeScreenCaptureSystem(snapshot, HostDesktop{});
     // Read off the main thread, as the streamer does.
     auto displays = std::async(std::launch::async, [&] { return capture->displays(); }).get();
     ASSERT_TRUE(displays);

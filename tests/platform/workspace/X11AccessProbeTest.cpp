@@ -70,11 +70,23 @@ private:
     bool m_held = false;
 };
 
+// A server on a display number far above those that servers picking the lowest free one take, so
+// that once it is gone none of the tests running beside this one takes its name at once.
+std::unique_ptr<ravu::testing::PrivateXServer> serverOnAnUncommonNumber() {
+    const int first = 600 + static_cast<int>(::getpid() % 300);
+    for (int number = first; number < first + 20; ++number) {
+        auto server =
+            std::make_unique<ravu::testing::PrivateXServer>(std::vector<std::string>{":" + std::to_string(number)});
+        if (server->started()) return server;
+    }
+    return nullptr;
+}
+
 // One connection, opened by the first probe and kept by every later one; it goes when the server
 // does, which then reads as no access.
 TEST(X11AccessProbe, KeepsOneConnectionForAsLongAsTheDisplayLasts) {
-    auto server = std::make_unique<ravu::testing::PrivateXServer>();
-    ASSERT_TRUE(server->started());
+    auto server = serverOnAnUncommonNumber();
+    ASSERT_TRUE(server);
     X11AccessProbe probe(server->name());
     const std::set<std::string> before = openSockets();
     ASSERT_EQ(probe.probe(), (HostAccess{.inputInjection = true, .screenCapture = true}));
@@ -100,8 +112,8 @@ TEST(X11AccessProbe, KeepsOneConnectionForAsLongAsTheDisplayLasts) {
 // The watch hears the display go away without a probe, from the event loop; a probe then reads
 // no access.
 TEST(X11AccessProbe, TheWatchHearsTheDisplayGoAway) {
-    auto server = std::make_unique<ravu::testing::PrivateXServer>();
-    ASSERT_TRUE(server->started());
+    auto server = serverOnAnUncommonNumber();
+    ASSERT_TRUE(server);
     X11AccessProbe probe(server->name());
     ASSERT_EQ(probe.probe(), (HostAccess{.inputInjection = true, .screenCapture = true}));
     int changes = 0;

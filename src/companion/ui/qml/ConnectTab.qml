@@ -93,6 +93,18 @@ ColumnLayout {
         }
     }
 
+    Text {
+        objectName: "pairingNotice"
+        Layout.fillWidth: true
+        visible: text.length > 0
+        text: tab.server.pairingNotice
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: RavuBrand.textSize.subheadline
+        font.weight: Font.Medium
+        color: tab.brand.appleOrange
+    }
+
     Card {
         objectName: "pairingCard"
         brand: tab.brand

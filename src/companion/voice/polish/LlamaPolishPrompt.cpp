@@ -150,11 +150,12 @@ std::vector<Segment> requestTurn(std::string_view trimmedText, const ActiveDicta
     for (const auto& [label, value] : fields) {
         if (value->empty()) continue;
         turn.push_back({joined({anyField ? " | " : "[Context: ", label}), true});
-        turn.push_back({*value, false});
+        // Window titles and application names come as the desktop has them, not always UTF-8.
+        turn.push_back({repairedUtf8(*value), false});
         anyField = true;
     }
     turn.push_back({anyField ? "]\nRaw dictation:\n" : "Raw dictation:\n", true});
-    turn.push_back({std::string(trimmedText), false});
+    turn.push_back({repairedUtf8(trimmedText), false});
     turn.push_back({"\n<|im_end|>\n<|im_start|>assistant\n", true});
     return turn;
 }

@@ -26,7 +26,8 @@ struct Segment {
 };
 
 // "\n<|im_start|>user\n", the context line when any field is set, "Raw dictation:\n", the text
-// and the assistant's opening, as segments in order.
+// and the assistant's opening, as segments in order. The fields and the text are repaired to
+// well-formed UTF-8.
 std::vector<Segment> requestTurn(std::string_view trimmedText, const ActiveDictationContext& context);
 
 // The most tokens generated for an input of `characters` characters.

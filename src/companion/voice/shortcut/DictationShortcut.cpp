@@ -11,25 +11,15 @@ std::string DictationShortcut::ownerOf(const Uuid& sessionID) { return "dictate-
 
 void DictationShortcut::press(const Uuid& sessionID) {
     const ControlSettings& settings = m_injector.settings();
+    const std::string key = lowercased(settings.dictationShortcutKey);
     if (settings.dictationShortcutBehavior == DictationShortcutBehavior::toggle) {
-        m_injector.tapKey(lowercased(settings.dictationShortcutKey), settings.dictationShortcutModifiers);
+        m_injector.tapKey(key, settings.dictationShortcutModifiers);
         return;
     }
-    sendKey(sessionID, true);
+    m_injector.handleKeyEvent({key, true, settings.dictationShortcutModifiers, false}, ownerOf(sessionID));
 }
 
-void DictationShortcut::release(const Uuid& sessionID) {
-    if (m_injector.settings().dictationShortcutBehavior != DictationShortcutBehavior::hold) return;
-    sendKey(sessionID, false);
-}
-
-void DictationShortcut::sendKey(const Uuid& sessionID, bool down) {
-    const ControlSettings& settings = m_injector.settings();
-    m_injector.handleKeyEvent(
-        {lowercased(settings.dictationShortcutKey), down, settings.dictationShortcutModifiers, false},
-        ownerOf(sessionID));
-}
-
-void DictationShortcut::endSession(const Uuid& sessionID) { m_injector.releaseOwner(ownerOf(sessionID)); }
+// The owner holds only what the press held: nothing after a tap.
+void DictationShortcut::release(const Uuid& sessionID) { m_injector.releaseOwner(ownerOf(sessionID)); }
 
 }  // namespace ravu

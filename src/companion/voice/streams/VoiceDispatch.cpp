@@ -11,6 +11,11 @@ bool VoiceDispatch::handle(const RavuControlMessage& message, const Uuid& sessio
     if (m_injector.settings().dictationMode == DictationEngineMode::macShortcut) {
         return handleShortcut(message, sessionID);
     }
+    // The key may have gone down before the engine was changed: the end of talking still lets go.
+    if (std::holds_alternative<msg::VoiceEnd>(message) || std::holds_alternative<msg::VoiceEndAndSend>(message) ||
+        std::holds_alternative<msg::VoiceCancel>(message)) {
+        m_shortcut.release(sessionID);
+    }
     return handleStream(message, sessionID, channel);
 }
 
@@ -61,7 +66,7 @@ void VoiceDispatch::discard(const Uuid& sessionID) {
 
 void VoiceDispatch::endSession(const Uuid& sessionID) {
     m_streams.endSession(sessionID);
-    m_shortcut.endSession(sessionID);
+    m_shortcut.release(sessionID);
 }
 
 }  // namespace ravu

@@ -73,5 +73,49 @@ TEST_F(ClipboardOnX, AnOfferOfOnlyPseudoTargetsIsEmpty) {
     expectNothingMore();
 }
 
+// What a program copies is told of from its list of targets: 15 MB of text is never fetched.
+TEST_F(ClipboardOnX, ALargeTextIsToldOfWithoutFetchingIt) {
+    std::this_thread::sleep_for(5ms);
+    testing::X11ClipboardOwner other(std::getenv("DISPLAY"), {"TARGETS", "UTF8_STRING"}, std::string(15 << 20, 'x'));
+    ASSERT_TRUE(other.owns());
+    for (const auto& status : nextStatuses()) {
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, (ClipboardStatusUpdate{true, Kind::text, clipboard.changeCount()}));
+    }
+    EXPECT_EQ(other.contentRequests(), 0);
+}
+
+// A program that takes the clipboard and then answers nothing holds up nobody: a greeting is
+// answered at once with what was known before it came, and input is served while the poll asks
+// it in vain.
+TEST_F(ClipboardOnX, AnOwnerThatNeverAnswersHoldsUpNeitherGreetingsNorInput) {
+    const std::int64_t countBefore = clipboard.changeCount();
+    std::this_thread::sleep_for(5ms);
+    testing::X11ClipboardOwner hung(std::getenv("DISPLAY"), {"TARGETS", "UTF8_STRING"}, "never", false);
+    ASSERT_TRUE(hung.owns());
+    ASSERT_TRUE(testing::spinUntil([&] { return clipboard.changeCount() > countBefore; }));
+
+    const auto greeted = std::chrono::steady_clock::now();
+    auto& late = f.connect();
+    late.send(msg::Hello{{Uuid::random(), "Late", ClientPlatform::iPad, 1, std::nullopt}});
+    ASSERT_TRUE(late.nextOf<msg::Welcome>());
+    ASSERT_TRUE(late.nextOf<msg::ShortcutDeckSnapshot>());
+    const auto status = late.nextOf<msg::ClipboardStatus>();
+    ASSERT_TRUE(status);
+    EXPECT_LT(std::chrono::steady_clock::now() - greeted, 2s) << "a greeting that waits for the owner takes 5 s";
+    EXPECT_EQ(status->payload, (ClipboardStatusUpdate{false, Kind::empty, countBefore})) << "the last known status";
+
+    // Several ticks of the poll, each asking the owner.
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t before = f.events.eventsOf<platform::KeyStroke>().size();
+        const auto sent = std::chrono::steady_clock::now();
+        late.send(msg::KeyEvent{{"a", i % 2 == 0, {}, false}});
+        ASSERT_TRUE(testing::spinUntil([&] { return f.events.eventsOf<platform::KeyStroke>().size() > before; }));
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+        testing::spinFor(400ms);
+    }
+    EXPECT_EQ(hung.contentRequests(), 0);
+}
+
 }  // namespace
 }  // namespace ravu

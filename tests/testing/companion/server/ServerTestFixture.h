@@ -103,6 +103,13 @@ struct ServerFixture {
         clients.push_back(std::make_unique<TestClient>(server->tcpPort(), secret()));
         return *clients.back();
     }
+    // A connection once the server has accepted it: its unproven timeout runs on the clock from then.
+    TestClient& connectAccepted() {
+        const std::size_t timers = clock.pendingTimers();
+        TestClient& client = connect();
+        if (!spinUntil([&] { return clock.pendingTimers() > timers; })) std::abort();
+        return client;
+    }
     // A device attached by USB: the client on the device side of its tunnel, after the
     // unasked pairing frame, which is handed back in `autoPair`.
     TestClient& connectUSB(std::int64_t deviceID, Bytes* autoPair = nullptr) {

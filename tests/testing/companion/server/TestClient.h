@@ -64,6 +64,9 @@ public:
         if (m_fd >= 0) ::close(m_fd);
         m_fd = -1;
     }
+    // The client's end of the stream, as a close sends it, while the socket stays to see the
+    // server close its side.
+    void finishSending() { ::shutdown(m_fd, SHUT_WR); }
     void useSecret(ByteView secret) { m_cipher = RavuCipher(secret); }
     const RavuCipher& cipher() const { return m_cipher; }
 
@@ -100,8 +103,9 @@ public:
         return found ? std::optional<Case>(*found) : std::nullopt;
     }
     // Skips the three greeting answers.
-    void greet(std::string deviceName = "Test Phone", ClientPlatform platform = ClientPlatform::iPhone) {
-        send(msg::Hello{{Uuid::random(), std::move(deviceName), platform, 1, std::nullopt}});
+    void greet(std::string deviceName = "Test Phone", ClientPlatform platform = ClientPlatform::iPhone,
+               Uuid clientID = Uuid::random()) {
+        send(msg::Hello{{clientID, std::move(deviceName), platform, 1, std::nullopt}});
         for (int i = 0; i < 3; ++i) next();
     }
     // Bytes exactly as they come, for frames that are not sealed.

@@ -61,7 +61,9 @@ private:
 // The objects the views are given, around a real server on loopback ports of its own. Its
 // dictation engine has the real local polisher, whose model hub is the engine's loopback hub.
 struct ViewFixture : ServerFixture {
-    ViewFixture() {
+    // `prepare` sees the fixture before the server is made (to lay out its files).
+    explicit ViewFixture(const std::function<void(ViewFixture&)>& prepare = {}) {
+        if (prepare) prepare(*this);
         access.set(platform::HostAccess{.inputInjection = true, .screenCapture = true});
         permissions.refresh();
         voice.makeLocalModel = [this] {

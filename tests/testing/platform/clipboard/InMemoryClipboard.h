@@ -8,7 +8,14 @@ namespace ravu::platform {
 class InMemoryClipboard final : public Clipboard {
 public:
     std::int64_t changeCount() const override { return m_changeCount; }
-    ClipboardContentKind contentKind() const override { return m_kind; }
+    // At once, as the clipboard of this process alone; nothing while the owner is made silent.
+    void askContentKind(ContentKindAnswer answer) override {
+        ++m_asks;
+        answer(m_answers ? std::optional(m_kind) : std::nullopt);
+    }
+    // Another program owns the clipboard and stops answering (or answers again).
+    void setAnswering(bool answers) { m_answers = answers; }
+    int asks() const { return m_asks; }
     void setPngImage(std::vector<std::uint8_t> png) override {
         m_png = std::move(png);
         setContentKind(ClipboardContentKind::image);
@@ -35,6 +42,8 @@ public:
 
 private:
     std::int64_t m_changeCount = 0;
+    bool m_answers = true;
+    int m_asks = 0;
     ClipboardContentKind m_kind = ClipboardContentKind::empty;
     std::vector<std::uint8_t> m_png;
     std::string m_text;
