@@ -26,6 +26,7 @@
 #include "companion/voice/whisper/WhisperPipeline.h"
 #include "core/support/AtomicFile.h"
 #include "testing/LoopbackHttpServer.h"
+#include "testing/SmallDisk.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/platform/languagemodel/ScriptedSystemLanguageModel.h"
 #include "testing/platform/speech/ScriptedSystemSpeechAnalyzer.h"
@@ -70,6 +71,11 @@ struct WhisperScript {
             waiting.pop_front();
         }
         changed.notify_all();
+    }
+    // Waits until the recognitions released so far have taken their answers.
+    void awaitAnswersTaken() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return answers.empty(); });
     }
     void awaitRecognitionsBegun(std::size_t count) {
         std::unique_lock lock(mutex);
@@ -116,6 +122,7 @@ public:
         if (m_script->answers.empty()) return std::vector<std::string>{"hello world"};
         auto answer = m_script->answers.front();
         m_script->answers.pop_front();
+        m_script->changed.notify_all();
         return answer;
     }
 
@@ -250,7 +257,9 @@ public:
         DictationEngine::Backends backends{
             .whisper =
                 makeWhisperLoader ? makeWhisperLoader() : std::make_unique<ScriptedWhisperLoader>(whisper, loads),
-            .modelFiles = std::make_unique<WhisperModelStore>(models.path(), hub.url("/models/")),
+            .modelFiles = std::make_unique<WhisperModelStore>(
+                models.path(), hub.url("/models/"),
+                [this](const std::filesystem::path& folder) { return freeSpace(folder); }),
             .systemSpeech =
                 systemSpeech ? std::move(systemSpeech) : std::make_unique<ScriptedSystemSpeechAnalyzer>(analyzer),
             .systemLanguageModel =
@@ -273,7 +282,8 @@ public:
         m_engine = std::make_unique<DictationEngine>(std::move(backends), std::move(chosenPolisher), localModel);
     }
 
-    LoopbackHttpServer hub;  // the model hub: answers 404 but for what a test serves
+    LoopbackHttpServer hub;                        // the model hub: answers 404 but for what a test serves
+    FreeSpaceProbe freeSpace = plentyOfDiskSpace;  // asked at each download
     TemporaryFolder models;
     TemporaryFolder scratch;
     std::shared_ptr<WhisperScript> whisper = std::make_shared<WhisperScript>();

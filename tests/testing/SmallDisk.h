@@ -1,6 +1,6 @@
 #pragma once
 
-// A tiny tmpfs over a folder, to see what code does on a nearly full disk. The mount lives in a
+// Disk space for tests. A tiny tmpfs over a folder, to see what code does on a nearly full disk. The mount lives in a
 // mount namespace of the calling thread's own (the rest of the machine never sees it), so only
 // that thread and what it starts later see the small disk. Needs root; `mounted()` says whether
 // it worked.
@@ -9,10 +9,16 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace ravu::testing {
+
+// What the fixtures tell the model stores is free, whatever this machine's disk holds: their
+// downloads are small, but the stores reserve room for the real models' sizes.
+inline std::optional<std::int64_t> plentyOfDiskSpace(const std::filesystem::path&) { return std::int64_t{1} << 40; }
 
 class SmallDisk {
 public:

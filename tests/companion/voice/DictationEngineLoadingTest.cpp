@@ -182,6 +182,7 @@ TEST_F(DictationEngineLoading, DownloadFailuresFailTheLoadAndLeaveNoFile) {
 TEST_F(DictationEngineLoading, ADownloadThatCannotFitTheDiskIsRefusedBeforeItStarts) {
     const SmallDisk disk(models.path(), 1 << 20);
     if (!disk.mounted()) GTEST_SKIP() << "needs root for a small disk of its own";
+    freeSpace = freeDiskBytes;
     std::filesystem::remove(models / "ggml-base.en.bin");
     engine().setSelectedModel(WhisperModelOption::baseEn);
     ASSERT_TRUE(waitUntil([&] { return engine().loadState().kind == Kind::failed; }));

@@ -143,6 +143,7 @@ TEST(LocalLLMPolisherDownload, ADownloadThatCannotFitTheDiskIsRefusedBeforeItSta
     std::filesystem::create_directories(models);
     const testing::SmallDisk disk(models, 4 << 20);
     if (!disk.mounted()) GTEST_SKIP() << "needs root for a small disk of its own";
+    f.freeSpace = freeDiskBytes;
     auto& polisher = f.make();
     polisher.downloadAndLoadSelectedModel();
     EXPECT_EQ(polisher.state(),

@@ -13,6 +13,7 @@
 #include "core/support/PreferencesStore.h"
 #include "testing/EventLoopWait.h"
 #include "testing/LoopbackHttpServer.h"
+#include "testing/SmallDisk.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/platform/workspace/FixedAccessProbe.h"
 #include "testing/platform/workspace/RecordingWorkspace.h"
@@ -31,6 +32,7 @@ struct PolisherFixture {
     platform::FixedAccessProbe access;
     LoopbackHttpServer hub;
     std::uint64_t physicalMemory = 8 * kGiB;  // the smaller model is the default
+    FreeSpaceProbe freeSpace = plentyOfDiskSpace;
     std::shared_ptr<std::atomic<std::int64_t>> ticks = std::make_shared<std::atomic<std::int64_t>>(0);
     std::optional<LocalLLMPolisher> polisher;
     std::vector<LocalPolishState> states;  // every state the polisher went through
@@ -49,7 +51,8 @@ struct PolisherFixture {
             .modelHubBaseUrl = hub.url(),
             .physicalMemoryBytes = physicalMemory,
             .threadCount = 2,
-            .now = [ticks = ticks] { return std::chrono::steady_clock::time_point(kClockStep * ticks->fetch_add(1)); }};
+            .now = [ticks = ticks] { return std::chrono::steady_clock::time_point(kClockStep * ticks->fetch_add(1)); },
+            .freeSpace = freeSpace};
     }
 
     LocalLLMPolisher& make() {

@@ -134,6 +134,12 @@ protected:
         return count;
     }
 
+    // The held recognition answers `text` and has taken it before the stream ends, which could
+    // otherwise call it off first; its result reaches the main thread only once the test spins.
+    void answerBeforeTheEnd(std::string text) {
+        f.speech.whisper->release(std::vector<std::string>{std::move(text)});
+        f.speech.whisper->awaitAnswersTaken();
+    }
     // The next recognition to wait for, counted from 1.
     void nextRecognitionBegun() { recognitionsBegun(++m_begun); }
 
@@ -286,6 +292,7 @@ TEST_F(VoiceStreamSession, LateResultsOfAReplacedCancelledOrLostStreamTypeAndSen
         audio(1.0, true, nullptr, 1.0);
         audio(4.5, false, nullptr, 4.5);
         nextRecognitionBegun();
+        answerBeforeTheEnd("stale words");
         const Uuid fresh = Uuid::random();
         if (std::string_view(ending) == "replaced") {
             start(fresh);
@@ -294,7 +301,6 @@ TEST_F(VoiceStreamSession, LateResultsOfAReplacedCancelledOrLostStreamTypeAndSen
             client->send(msg::VoiceCancel{old});
             ASSERT_TRUE(spinUntil([&] { return f.voice.streams().activeVoiceStreams().empty(); }));
         }
-        f.speech.whisper->release(std::vector<std::string>{"stale words"});
         EXPECT_TRUE(client->staysQuiet());
         EXPECT_EQ(typed(), "");
     }
@@ -305,9 +311,9 @@ TEST_F(VoiceStreamSession, LateResultsOfAReplacedCancelledOrLostStreamTypeAndSen
     audio(1.0, true, &other, 1.0);
     audio(4.5, false, &other, 4.5);
     nextRecognitionBegun();
+    answerBeforeTheEnd("gone");
     other.close();
     ASSERT_TRUE(spinUntil([&] { return f.voice.streams().activeVoiceStreams().empty(); }));
-    f.speech.whisper->release(std::vector<std::string>{"gone"});
     spinFor(100ms);
     EXPECT_EQ(typed(), "");
 }

@@ -45,14 +45,20 @@ std::string shownSize(std::int64_t bytes) {
 
 }  // namespace
 
-std::optional<ModelDownloadError> freeSpaceProblem(const std::filesystem::path& folder, std::int64_t expectedBytes) {
+std::optional<std::int64_t> freeDiskBytes(const std::filesystem::path& folder) {
     struct statvfs disk {};
-    if (::statvfs(folder.c_str(), &disk) != 0) return std::nullopt;  // the download itself will tell
-    const auto free = static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize);
+    if (::statvfs(folder.c_str(), &disk) != 0) return std::nullopt;
+    return static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize);
+}
+
+std::optional<ModelDownloadError> freeSpaceProblem(const FreeSpaceProbe& freeSpace, const std::filesystem::path& folder,
+                                                   std::int64_t expectedBytes) {
+    const std::optional<std::int64_t> free = freeSpace(folder);
+    if (!free) return std::nullopt;  // the download itself will tell
     const std::int64_t needed = std::max<std::int64_t>(expectedBytes, 0) + kFreeSpaceMarginBytes;
-    if (free >= needed) return std::nullopt;
+    if (*free >= needed) return std::nullopt;
     return ModelDownloadError{ENOSPC, "Not enough free disk space for the download: it needs " + shownSize(needed) +
-                                          ", and " + shownSize(free) + " are free in " + folder.string() + "."};
+                                          ", and " + shownSize(*free) + " are free in " + folder.string() + "."};
 }
 
 // Worker-thread state of one running transfer.

@@ -52,9 +52,14 @@ std::filesystem::path partialDownloadPath(const std::filesystem::path& destinati
 // Room left on a disk beside a finished model, so that a download never fills it.
 inline constexpr std::int64_t kFreeSpaceMarginBytes = 256 * 1024 * 1024;
 
+// The bytes free to this process on the disk of `folder`; nothing when that cannot be told.
+using FreeSpaceProbe = std::function<std::optional<std::int64_t>(const std::filesystem::path& folder)>;
+std::optional<std::int64_t> freeDiskBytes(const std::filesystem::path& folder);
+
 // Why a file of `expectedBytes` should not be downloaded into `folder` (an existing one): its
 // disk has less free space than that plus the margin. The message names the size needed.
-std::optional<ModelDownloadError> freeSpaceProblem(const std::filesystem::path& folder, std::int64_t expectedBytes);
+std::optional<ModelDownloadError> freeSpaceProblem(const FreeSpaceProbe& freeSpace, const std::filesystem::path& folder,
+                                                   std::int64_t expectedBytes);
 
 // One download, run to its end on the calling thread. The body goes to "<destination>.part" and
 // replaces `destination` only when its size is the announced one (else the fallback size) and it

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "companion/voice/models/ModelFileTransfer.h"
 #include "companion/voice/models/ModelHub.h"
 #include "companion/voice/polish/ActiveDictationContext.h"
 #include "companion/voice/polish/LocalPolishModelOption.h"
@@ -39,6 +40,7 @@ struct LocalLLMPolisherEnvironment {
     std::uint64_t physicalMemoryBytes = physicalMemory();
     std::optional<int> threadCount{};  // the model's compute threads; absent: as many as suit this computer
     Clock now = std::chrono::steady_clock::now;
+    FreeSpaceProbe freeSpace = freeDiskBytes;  // of the models folder, before a download
 
     // $XDG_DATA_HOME (or ~/.local/share), else the home folder.
     static std::filesystem::path defaultSupportFolder();

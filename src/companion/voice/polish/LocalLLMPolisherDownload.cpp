@@ -31,7 +31,8 @@ void LocalLLMPolisher::startDownload() {
         setState(LocalPolishState::failed(error.message()));
         return;
     }
-    if (const auto refused = freeSpaceProblem(destination.parent_path(), expectedBytes(m_selectedModel))) {
+    if (const auto refused =
+            freeSpaceProblem(m_environment.freeSpace, destination.parent_path(), expectedBytes(m_selectedModel))) {
         setState(LocalPolishState::failed(refused->message));
         return;
     }

@@ -62,8 +62,12 @@ std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> fileSt
 
 }  // namespace
 
-WhisperModelStore::WhisperModelStore(std::filesystem::path modelsFolder, std::string hubBaseUrl, QObject* parent)
-    : QObject(parent), m_modelsFolder(std::move(modelsFolder)), m_hubBaseUrl(std::move(hubBaseUrl)) {}
+WhisperModelStore::WhisperModelStore(std::filesystem::path modelsFolder, std::string hubBaseUrl,
+                                     FreeSpaceProbe freeSpace, QObject* parent)
+    : QObject(parent),
+      m_modelsFolder(std::move(modelsFolder)),
+      m_hubBaseUrl(std::move(hubBaseUrl)),
+      m_freeSpace(std::move(freeSpace)) {}
 
 WhisperModelStore::~WhisperModelStore() {
     for (auto& [option, download] : m_downloads) {
@@ -84,7 +88,7 @@ QCoro::Task<platform::Result<std::filesystem::path>> WhisperModelStore::ensureFi
     if ((error = createFolders(m_modelsFolder))) co_return platform::PlatformError{error.value(), error.message()};
     auto found = m_downloads.find(option);
     if (found == m_downloads.end()) {
-        if (const auto refused = freeSpaceProblem(m_modelsFolder, modelFile(option).expectedBytes)) {
+        if (const auto refused = freeSpaceProblem(m_freeSpace, m_modelsFolder, modelFile(option).expectedBytes)) {
             co_return platform::PlatformError{refused->code, refused->message};
         }
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "companion/voice/models/ModelFileTransfer.h"
 #include "companion/voice/whisper/WhisperModelOption.h"
 #include "core/support/SerialQueue.h"
 #include "platform/PlatformResult.h"
@@ -30,7 +31,7 @@ class WhisperModelStore : public QObject {
 
 public:
     WhisperModelStore(std::filesystem::path modelsFolder, std::string hubBaseUrl = whisperModelRepositoryUrl(),
-                      QObject* parent = nullptr);
+                      FreeSpaceProbe freeSpace = freeDiskBytes, QObject* parent = nullptr);
     ~WhisperModelStore() override;
 
     std::filesystem::path filePath(WhisperModelOption option) const;
@@ -60,6 +61,7 @@ private:
 
     std::filesystem::path m_modelsFolder;
     std::string m_hubBaseUrl;
+    FreeSpaceProbe m_freeSpace;
     std::map<WhisperModelOption, std::shared_ptr<Download>> m_downloads;
     std::map<WhisperModelOption, FailedLoad> m_failedLoads;
     SerialQueue m_transfers{"whisper-models"};  // last: transfers report to the fields above

@@ -21,6 +21,7 @@
 #include "core/support/Curve25519.h"
 #include "testing/ManualShellClock.h"
 #include "testing/QmlScene.h"
+#include "testing/SmallDisk.h"
 #include "testing/TinyChatModel.h"
 #include "testing/companion/server/ServerTestFixture.h"
 
@@ -73,7 +74,8 @@ struct ViewFixture : ServerFixture {
                                                                                   .supportFolder = folder / "support",
                                                                                   .modelHubBaseUrl = voice.hub.url(),
                                                                                   .physicalMemoryBytes = 8ull << 30,
-                                                                                  .threadCount = 2});
+                                                                                  .threadCount = 2,
+                                                                                  .freeSpace = plentyOfDiskSpace});
         };
         make(&voice.engine()).start();
         settings.emplace(*server);
