@@ -9,9 +9,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <functional>
+#include <iostream>
 
 #include "companion/ui/SettingsWindow.h"
 #include "core/support/AtomicFile.h"
+#include "testing/PrivateMounts.h"
+#include "testing/TemporaryFolder.h"
 #include "testing/companion/ui/ViewFixture.h"
 
 // The popover and the window drawn on a real X display against a real server, in light and dark,
@@ -252,29 +256,88 @@ TEST_P(VoiceStatePictures, TheHotKeyEngineAndADownloadInProgress) {
 INSTANTIATE_TEST_SUITE_P(LightAndDark, VoiceStatePictures, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Dark" : "Light"); });
 
-// The Connect tab after a damaged key file was replaced: the notice above the pairing card, on
-// the window's background, in light and dark.
-TEST(ConnectNoticePictures, TheReplacedKeyNoticeIsDrawnAboveThePairingCard) {
-    for (const bool dark : {false, true}) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        testing::ViewFixture fixture([](testing::ViewFixture& f) {
-            std::filesystem::create_directories(f.options.supportFolder);
-            ASSERT_FALSE(writeFileAtomically(f.options.supportFolder / "identity.json", "{\"hostID\":"));
-        });
-        fixture.appearance.setAppearanceModeRaw(dark ? "dark" : "light");
-        QmlScene scene("PairingAndSettingsView { width: 580; height: 1100 }", fixture.properties());
-        ASSERT_TRUE(scene.root());
-        scene.settle(250);
-        const QImage picture = scene.grab();
-        ASSERT_TRUE(
-            picture.save(picturePath(QStringLiteral("tab-connect-%1-key-replaced").arg(dark ? "dark" : "light"))));
-        QQuickItem* notice = scene.find("pairingNotice");
-        ASSERT_NE(notice, nullptr);
-        EXPECT_TRUE(notice->isVisible());
-        const QRect box = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height())).toAlignedRect();
-        EXPECT_TRUE(picture.rect().contains(box));
-        EXPECT_GT(distinctColours(picture.copy(box)), 2) << "nothing drawn there";
+// The Connect tab with something wrong with the pairing key, in light and dark: the notice above
+// the pairing card, on the window's background, and the status line in the header. A damaged key
+// file was replaced: the code is shown for pairing again. A first start on a full disk: no code,
+// as no device may pair with a key that is not on disk.
+TEST(ConnectNoticePictures, WhatIsWrongWithThePairingKeyIsDrawnAboveThePairingCard) {
+    const std::string replaced = "The pairing key could not be read and was replaced: pair your devices again";
+    const std::string unsaved = "The pairing key could not be saved: No space left on device";
+    testing::TemporaryFolder disk;
+    testing::PrivateMounts mounts;
+    const bool fullDisk =
+        mounts.available() && mounts.mountSmallTmpfs(disk.path()) && testing::PrivateMounts::fill(disk.path());
+    const struct {
+        const char* name;
+        std::function<void(testing::ViewFixture&)> prepare;
+        std::string notice;
+        std::string status;
+        bool showsCode;
+    } cases[] = {
+        {"key-replaced",
+         [](testing::ViewFixture& f) {
+             std::filesystem::create_directories(f.options.supportFolder);
+             ASSERT_FALSE(writeFileAtomically(f.options.supportFolder / "identity.json", "{\"hostID\":"));
+         },
+         replaced, replaced, true},
+        {"key-unsaved", [&](testing::ViewFixture& f) { f.options.supportFolder = disk / "Ravu"; },
+         unsaved + ". No device can pair until it is saved.", unsaved, false},
+    };
+    for (const auto& c : cases) {
+        if (std::string_view(c.name) == "key-unsaved" && !fullDisk) {
+            std::cout << "no full disk here (" << mounts.whyNot() << "): " << c.name << " not drawn\n";
+            continue;
+        }
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
+            testing::ViewFixture fixture(c.prepare);
+            fixture.appearance.setAppearanceModeRaw(dark ? "dark" : "light");
+            fixture.pairingCode.show();  // asked for: drawn unless there is none
+            QmlScene scene("PairingAndSettingsView { width: 580; height: 1100 }", fixture.properties());
+            ASSERT_TRUE(scene.root());
+            scene.settle(250);
+            const QImage picture = scene.grab();
+            ASSERT_TRUE(
+                picture.save(picturePath(QStringLiteral("tab-connect-%1-%2").arg(dark ? "dark" : "light", c.name))));
+            QQuickItem* notice = scene.find("pairingNotice");
+            ASSERT_NE(notice, nullptr);
+            EXPECT_TRUE(notice->isVisible());
+            EXPECT_EQ(notice->property("text").toString().toStdString(), c.notice);
+            const QRect box = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height())).toAlignedRect();
+            EXPECT_TRUE(picture.rect().contains(box));
+            EXPECT_GT(distinctColours(picture.copy(box)), 2) << "nothing drawn there";
+            EXPECT_EQ(fixture.server->statusMessage().toStdString(), c.status);
+            QQuickItem* code = scene.find("qrTile");
+            ASSERT_NE(code, nullptr);
+            EXPECT_EQ(code->isVisible(), c.showsCode);
+        }
     }
+}
+
+// The disk fills up while a phone is connected: its settings change is applied, and the header's
+// status line says that it could not be saved.
+TEST(ConnectNoticePictures, ASettingsSaveThatFailsIsToldInTheHeader) {
+    testing::TemporaryFolder disk;
+    testing::PrivateMounts mounts;
+    if (!mounts.available()) GTEST_SKIP() << mounts.whyNot();
+    ASSERT_TRUE(mounts.mountSmallTmpfs(disk.path()));
+    testing::ViewFixture fixture([&](testing::ViewFixture& f) { f.options.supportFolder = disk / "Ravu"; });
+    auto& phone = fixture.connect();
+    phone.greet("Ada's iPhone");
+    ASSERT_TRUE(testing::PrivateMounts::fill(disk.path()));
+    ControlSettings changed = fixture.server->settings();
+    changed.pointerSpeed = 2.5;
+    phone.send(msg::UpdateSettings{changed});
+    const QString failed = QStringLiteral("Settings could not be saved: No space left on device");
+    ASSERT_TRUE(spinUntil([&] { return fixture.server->statusMessage() == failed; }));
+    EXPECT_EQ(fixture.server->settings().pointerSpeed, 2.5);
+
+    QmlScene scene("PairingAndSettingsView { width: 580; height: 1100 }", fixture.properties());
+    ASSERT_TRUE(scene.root());
+    scene.settle(250);
+    const QImage picture = scene.grab();
+    ASSERT_TRUE(picture.save(picturePath(QStringLiteral("tab-connect-light-settings-unsaved"))));
+    EXPECT_GT(distinctColours(picture.copy(0, 0, picture.width(), 90)), 2);
 }
 
 // A polish model whose context cannot hold the prompt: the reason under the model row.
