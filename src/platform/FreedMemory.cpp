@@ -1,6 +1,7 @@
 #include "platform/FreedMemory.h"
 
-#if defined(__GLIBC__)
+// The C library's own header also says which C library this is (__GLIBC__).
+#if __has_include(<malloc.h>)
 #include <malloc.h>
 #endif
 
