@@ -15,7 +15,7 @@ models="$work/data/Ravu/Models"
 mkdir -p "$models"
 "$scripts/../../../scripts/make-tiny-whisper-model" "$models/ggml-large-v3-turbo.bin" --says hello world
 
-start_watcher --text-from "$work/transcript" --within 50
+start_watcher --text-from "$work/transcript"
 start_companion
 
 client="$(python3 "$fixtures/protocol/ravu_client.py" dictate 47820 "$(identity_field secretBase64)" 48000 1)"

@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/companion-on-own-display.sh" "$@"
 
 text="Hello from Ravu 42"
-start_watcher --text "$text" --pointer-moves
+start_watcher --text-from "$work/sent" --pointer-moves
 start_companion
 
 secret="$(identity_field secretBase64)"
@@ -16,6 +16,7 @@ client="$(python3 "$fixtures/protocol/ravu_client.py" drive 47820 47821 "$secret
 echo "$client"
 echo "$client" | grep -qx "welcome $host_id" || { echo "no welcome from $host_id"; cat "$work/companion.log"; exit 1; }
 echo "$client" | grep -q '^pong ' || { echo "no pong from 47821"; exit 1; }
+printf '%s' "$text" >"$work/sent"
 
 wait_for_watcher
 end_companion_cleanly

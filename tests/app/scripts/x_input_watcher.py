@@ -8,9 +8,11 @@ waits until the expected text has been typed (and, with --pointer-moves, the poi
 right of where it was), prints "typed TEXT" and "pointer X Y", and exits 0, or 1 when that has
 not happened in time.
 
-    x_input_watcher.py --text TEXT [--pointer-moves] [--within SECONDS (30)]
-    x_input_watcher.py --text-from FILE     the text is the content of FILE once it has one
-                                            (for text known only after it was typed)
+The expected text is the content of FILE once it has one, written when the text has been sent
+(or, for dictation, once it is known). The 30 s allowed count from then: how long the program
+under test took to start, or to transcribe, is no part of them.
+
+    x_input_watcher.py --text-from FILE [--pointer-moves]
 """
 
 import argparse
@@ -21,10 +23,10 @@ import time
 
 from Xlib import X, display
 
+SECONDS_ALLOWED = 30
+
 
 def expected_text(arguments):
-    if arguments.text is not None:
-        return arguments.text
     if os.path.exists(arguments.text_from) and os.path.getsize(arguments.text_from) > 0:
         with open(arguments.text_from, encoding="utf-8") as given:
             return given.read()
@@ -39,11 +41,8 @@ def typed_keysym(screen_display, event):
 
 def main():
     parser = argparse.ArgumentParser()
-    source = parser.add_mutually_exclusive_group(required=True)
-    source.add_argument("--text")
-    source.add_argument("--text-from")
+    parser.add_argument("--text-from", required=True)
     parser.add_argument("--pointer-moves", action="store_true")
-    parser.add_argument("--within", type=float, default=30)
     arguments = parser.parse_args()
 
     screen_display = display.Display()
@@ -65,9 +64,11 @@ def main():
         return typed == expected_text(arguments) and moved
 
     typed = ""
-    deadline = time.monotonic() + arguments.within
+    deadline = None
     pointer = start
-    while time.monotonic() < deadline:
+    while deadline is None or time.monotonic() < deadline:
+        if deadline is None and expected_text(arguments) is not None:
+            deadline = time.monotonic() + SECONDS_ALLOWED
         while screen_display.pending_events():
             event = screen_display.next_event()
             if event.type == X.MappingNotify:

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 
 #include "companion/input/InputClock.h"
+#include "testing/EventLoopWait.h"
 
 namespace ravu {
 namespace {
@@ -36,10 +37,11 @@ TEST(SystemInputClock, TimersRunOnTheLoopAndStopWithTheirContextOrHandle) {
     auto timer = clock.startRepeating(8333us, context.get(), [&] { ++repeats; });
     gone.reset();
     EXPECT_EQ(once, 0);  // nothing runs before the loop does
-    runFor(100ms);
+    // Until the one-shot and three repeats came, however long a busy machine keeps the loop from
+    // running: by then the orphaned call, due with the first, has had its chance too.
+    EXPECT_TRUE(testing::waitUntil([&] { return once >= 1 && repeats >= 3; }));
     EXPECT_EQ(once, 1);
     EXPECT_EQ(orphaned, 0);
-    EXPECT_GE(repeats, 3);
     timer.reset();
     const int stoppedAt = repeats;
     runFor(40ms);

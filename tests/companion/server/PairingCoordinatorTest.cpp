@@ -155,6 +155,32 @@ TEST(PairingCoordinator, AResetKeepsTheHostIDReplacesTheKeyInPlaceAndEndsEverySe
     EXPECT_TRUE(stale.waitForClose()) << "a frame under the old secret no longer opens";
 }
 
+// A reset on a full disk: the old key stays in the file, so the new one is not offered until a
+// Refresh has saved it.
+TEST(PairingCoordinator, AResetWhoseKeyCannotBeSavedShowsNoCodeUntilARefreshSavesIt) {
+    testing::TemporaryFolder disk;
+    testing::PrivateMounts mounts;
+    if (!mounts.available()) GTEST_SKIP() << mounts.whyNot();
+    ASSERT_TRUE(mounts.mountSmallTmpfs(disk.path()));
+    PairingFixture f({}, disk / "Ravu");
+    ASSERT_TRUE(f.pairing->notice().isEmpty());
+    ASSERT_TRUE(testing::PrivateMounts::fill(disk.path()));
+
+    f.pairing->resetSecret();
+    const std::string why = "The pairing key could not be saved: No space left on device";
+    EXPECT_EQ(f.pairing->notice().toStdString(), why + ". No device can pair until it is saved.");
+    EXPECT_TRUE(f.pairing->pairingURI().isEmpty());
+    ASSERT_FALSE(f.saveFailures.empty());
+    EXPECT_EQ(f.saveFailures.back(), why);
+
+    testing::PrivateMounts::unfill(disk.path());
+    f.pairing->rebuildPairingURI();
+    EXPECT_TRUE(f.pairing->notice().isEmpty());
+    EXPECT_EQ(ServerFiles(disk / "Ravu").loadOrCreateIdentity().identity, f.pairing->identity());
+    EXPECT_EQ(RavuPairingPayload::fromURIString(f.pairing->pairingURI().toStdString()).secretBase64,
+              f.pairing->identity().secretBase64);
+}
+
 TEST(PairingCoordinator, AnUnreadableIdentityOffersNothing) {
     PairingFixture f([](const std::filesystem::path& folder) {
         std::filesystem::create_directories(folder / ServerFiles::kIdentityFile);

@@ -190,7 +190,11 @@ protected:
         PatternScreen::SetUp();
         if (HasFatalFailure()) return;
         m_relay.emplace(ScreenRelay::Links{
-            streamers(),
+            [this, make = streamers()](ScreenStreamer::FrameCallback onFrame, ScreenStreamer::StatusCallback onStatus) {
+                auto& tap = *m_taps.emplace_back(
+                    std::make_unique<testing::StreamerTap>(std::move(onFrame), std::move(onStatus)));
+                return make(tap.onFrame(), tap.onStatus());
+            },
             [this](const Uuid& session) -> std::shared_ptr<RavuTransportChannel> {
                 const auto found = m_channels.find(session);
                 return found == m_channels.end() ? nullptr : found->second;
@@ -212,6 +216,8 @@ protected:
         return client;
     }
     const ScreenRelay& relay() const { return *m_relay; }
+    // What the latest streamer made.
+    testing::StreamerTap& tap() { return *m_taps.back(); }
 
 private:
     testing::TemporaryFolder m_folder;
@@ -222,6 +228,7 @@ private:
     const RavuCipher m_cipher{m_secret};
     std::map<Uuid, std::shared_ptr<RavuTransportChannel>> m_channels;
     std::vector<std::unique_ptr<TestClient>> m_clients;
+    std::vector<std::unique_ptr<testing::StreamerTap>> m_taps;  // one per streamer made
     std::optional<ScreenRelay> m_relay;
 };
 
@@ -251,14 +258,24 @@ TEST_F(ScreenRelayAloneOnX, AReaderThatStopsReadingLosesFramesButNoMemoryAndResu
     ASSERT_EQ(::setsockopt(hostEnd, SOL_SOCKET, SO_SNDBUF, &smallest, sizeof smallest), 0);
     std::vector<ScreenVideoFrame> frames = readFrames(client, 1);
 
-    // Not reading for a while: frames keep coming at 30 a second, but no more than two wait.
+    // Not reading: the link fills up, frames keep coming, but no more than two wait. The reader
+    // stands still until the streamer has made ten frames while the link was full (a busy machine
+    // makes fewer than 30 a second, so no time would do).
     std::int64_t mostInFlight = 0;
-    testing::spinUntil(
+    std::optional<std::size_t> madeWhenFull;
+    const bool stoodStill = testing::spinUntil(
         [&] {
-            mostInFlight = std::max(mostInFlight, relay().framesInFlight());
-            return false;
+            const std::int64_t inFlight = relay().framesInFlight();
+            mostInFlight = std::max(mostInFlight, inFlight);
+            if (inFlight < ScreenRelay::kMaxFramesInFlight) {
+                madeWhenFull.reset();
+            } else if (!madeWhenFull) {
+                madeWhenFull = tap().frameCount();
+            }
+            return madeWhenFull && tap().frameCount() >= *madeWhenFull + 10;
         },
-        1500ms);
+        60s);
+    ASSERT_TRUE(stoodStill) << "the link never filled up, at most " << mostInFlight << " frames in flight";
     EXPECT_EQ(mostInFlight, ScreenRelay::kMaxFramesInFlight);
 
     // Reading again, over a link of the usual size.

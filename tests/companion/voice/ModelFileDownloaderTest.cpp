@@ -1,5 +1,9 @@
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -233,6 +237,27 @@ TEST(ModelFileDownloader, VerifiesTheServersCertificate) {
     EXPECT_EQ(error->code, CURLE_PEER_FAILED_VERIFICATION) << error->message;
     EXPECT_FALSE(std::filesystem::exists(f.destination));
     EXPECT_FALSE(f.partialFileExists());
+}
+
+// Connecting counts as silence too: a server that takes the connection and never answers the
+// handshake is given up on by the request's clock, not a clock of libcurl's own.
+TEST(ModelFileDownloader, GivesUpOnAServerThatNeverAnswersTheHandshake) {
+    Fixture f;
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);  // the kernel completes the connection; nobody answers
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    auto request = f.request();
+    request.sourceUrl = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/model.gguf";
+    Download download(request, f.queue);
+    EXPECT_EQ(f.resultAsTimePasses(download), (ModelDownloadError{28, "Download stalled: no data for 1 s"}));
+    EXPECT_FALSE(f.partialFileExists());
+    ::close(listener);
 }
 
 TEST(ModelFileDownloader, WithOtherMagicAcceptsOnlyThatFormat) {

@@ -227,6 +227,7 @@ TEST(WhisperCppPipeline, MissingAndDamagedModelsFailToLoadWithoutEndingTheProces
         {"a huge filter bank", withHeaderField(model, 12, 1 << 30), damaged},
         {"a file type ggml does not know", withHeaderField(model, 10, 4), damaged},  // it would end the process
         {"a file type of no weights", withHeaderField(model, 10, 5), damaged},
+        {"a file type beyond every known one", withHeaderField(model, 10, 304), damaged},
     };
     WhisperCppLoader loader(kQuickSettings);
     for (const auto& [name, bytes] : tensorDamages(model)) {

@@ -139,7 +139,6 @@ ModelDownloadOutcome ModelFileTransfer::run() {
 std::optional<ModelDownloadError> ModelFileTransfer::download(Body& body) {
     CURL* easy = body.easy;
     char errorText[CURL_ERROR_SIZE] = {};
-    const auto quietMs = static_cast<long>(m_request.inactivityTimeout.count());
     const auto quietSeconds =
         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(m_request.inactivityTimeout).count());
     curl_easy_setopt(easy, CURLOPT_URL, m_request.sourceUrl.c_str());
@@ -150,7 +149,8 @@ std::optional<ModelDownloadError> ModelFileTransfer::download(Body& body) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, quietMs);
+    // No connect timeout of libcurl's: the activity watch, which libcurl also calls while it
+    // connects and shakes hands, gives up on a silent server by the request's clock.
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Body::watchActivity);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &body);

@@ -82,9 +82,12 @@ std::optional<ggml_type> weightType(std::int32_t fileType) {
         GGML_FTYPE_MOSTLY_IQ1_M,   GGML_FTYPE_MOSTLY_BF16,   GGML_FTYPE_MOSTLY_MXFP4,   GGML_FTYPE_MOSTLY_NVFP4,
         GGML_FTYPE_MOSTLY_Q1_0,
     };
-    const auto type = static_cast<ggml_ftype>(fileType % kQuantisationVersionFactor);
-    if (std::find(known.begin(), known.end(), type) == known.end()) return std::nullopt;
-    return ggml_ftype_to_ggml_type(type);
+    // Compared as a number: a value the enumeration does not hold may not be cast to it.
+    const std::int32_t code = fileType % kQuantisationVersionFactor;
+    const auto found = std::find_if(known.begin(), known.end(),
+                                    [code](ggml_ftype type) { return static_cast<std::int32_t>(type) == code; });
+    if (found == known.end()) return std::nullopt;
+    return ggml_ftype_to_ggml_type(*found);
 }
 
 // A tensor as whisper.cpp's loader creates it: its type and extents, innermost first.
