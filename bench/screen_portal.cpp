@@ -4,8 +4,9 @@
 //   encodes the portal's PipeWire stream of a window that changes colour 60 times a second, beside
 //   GStreamer's pipewiresrc with its converter feeding ffmpeg's libx264 (ultrafast, zerolatency,
 //   one thread) on the same stream (the CPU of both processes);
-// - pointerLatency: wall time from a pointer-move datagram handed to the injector to the window's
-//   motion event, beside the portal's NotifyPointerMotion called straight on the same session.
+// - pointerLatency: wall time from a pointer-move datagram sent to a real server on loopback
+//   (which posts through the portal backend) to the window's motion event, beside the portal's
+//   NotifyPointerMotion called straight on the same session.
 // The window reports its events through the FIFO named by RAVU_BENCH_WINDOW_EVENTS.
 #include <fcntl.h>
 #include <poll.h>
@@ -25,15 +26,14 @@
 
 #include "ChildProcesses.h"
 #include "RatioReporter.h"
+#include "ServerBenchSetup.h"
 #include "StreamedFrames.h"
-#include "companion/input/InputInjector.h"
 #include "companion/screen/ScreenStreamer.h"
+#include "core/protocol/RavuDatagram.h"
 #include "core/support/PreferencesStore.h"
 #include "platform/capture/PortalScreenCapture.h"
-#include "platform/displays/PortalDisplayList.h"
 #include "platform/events/PortalEventSink.h"
 #include "platform/portal/PortalDesktop.h"
-#include "testing/InjectorStandIns.h"
 
 namespace {
 
@@ -124,23 +124,28 @@ void capturePathThroughGStreamerAndFfmpeg(benchmark::State& state) {
 
 // Back and forth, so the pointer stays on the window; every move is one the window reports.
 void pointerLatencyThroughOurs(benchmark::State& state) {
-    ravu::platform::PortalDisplayList displays(g_desktop->displays());
     ravu::platform::PortalEventSink events(g_desktop->portal(), g_desktop->displays(), g_desktop->keymap(),
                                            g_desktop->pointer());
-    ravu::SystemInputClock clock;
-    ravu::testing::InjectorStandIns others;
-    ravu::InputInjector injector({}, {events, displays, others.userActivity, clock, others.clipboard,
-                                      others.screenshots, others.workspace, others.systemPreferences});
-    injector.performAbsolutePointer({0.5, 0.5, 0, ravu::AbsolutePointerAction::Action::move});
+    ravu::bench::ServerBench bench({}, &events);
+    const ravu::RavuCipher cipher(bench.secret());
+    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const auto address = ravu::bench::ServerBench::loopback(bench.server->udpPort());
+    ::connect(udp, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const auto send = [&](float dx) {
+        const ravu::Bytes box = cipher.seal(ravu::RavuDatagram::pointerMove(dx, 0).encode());
+        ::send(udp, box.data(), box.size(), 0);
+    };
+    send(5);
     awaitWindowLine("MOTION", 1000);  // the first motion of a new pointer may be lost
-    float dx = 5;
+    float dx = -5;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        injector.handleDatagram(ravu::RavuDatagram::pointerMove(dx, 0));
+        send(dx);
         if (!awaitWindowLine("MOTION")) return state.SkipWithError("the window saw no motion");
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         dx = -dx;
     }
+    ::close(udp);
 }
 
 void pointerLatencyThroughThePortal(benchmark::State& state) {

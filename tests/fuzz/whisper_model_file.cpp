@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <string>
 
 #include "FuzzTarget.h"
 #include "companion/voice/whisper/WhisperModelFile.h"
@@ -29,17 +31,49 @@ void put(std::string& out, std::int32_t value) {
         out += static_cast<char>((static_cast<std::uint32_t>(value) >> shift) & 0xFF);
 }
 
-// The smallest whole model: one of everything, every tensor a single 32-bit float.
+// The smallest whole model: one of everything, one wide and one layer deep, each tensor of
+// 32-bit floats under the name and in the shape the loader expects.
 std::string smallestModel() {
     std::string model(kWhisperModelMagic);
     for (const std::int32_t dimension : {1, 1, 1, 1, 1, 8, 1, 1, 1, 1, 0}) put(model, dimension);
     for (const std::int32_t filters : {1, 1, 0}) put(model, filters);  // one mel, one bin, its value
     put(model, 0);                                                     // no tokens
-    for (int tensor = 0; tensor < 7 + 15 + 4 + 24; ++tensor) {
-        for (const std::int32_t field : {1, 1, 0, 1}) put(model, field);  // 1 dimension, name of 1, f32, 1 element
-        model += 't';
-        put(model, 0);
+    const auto tensor = [&](const std::string& name, std::initializer_list<std::int32_t> shape) {
+        for (const std::size_t field : {shape.size(), name.size(), std::size_t{0}}) put(model, std::int32_t(field));
+        std::int32_t elements = 1;
+        for (const std::int32_t extent : shape) {
+            put(model, extent);
+            elements *= extent;
+        }
+        model += name;
+        model.append(4 * static_cast<std::size_t>(elements), '\0');
+    };
+    const auto block = [&](const std::string& prefix, bool cross) {
+        for (const std::string attention : {std::string(".attn"), std::string(cross ? ".cross_attn" : "")}) {
+            if (attention.empty()) continue;
+            for (const char* part : {".query.weight", ".key.weight", ".value.weight", ".out.weight"})
+                tensor(prefix + attention + part, {1, 1});
+            for (const char* part : {".query.bias", ".value.bias", ".out.bias", "_ln.weight", "_ln.bias"})
+                tensor(prefix + attention + part, {1});
+        }
+        tensor(prefix + ".mlp.0.weight", {1, 4});
+        tensor(prefix + ".mlp.0.bias", {4});
+        tensor(prefix + ".mlp.2.weight", {4, 1});
+        for (const char* part : {".mlp.2.bias", ".mlp_ln.weight", ".mlp_ln.bias"}) tensor(prefix + part, {1});
+    };
+    tensor("encoder.positional_embedding", {1, 1});
+    for (const char* conv : {"encoder.conv1", "encoder.conv2"}) {
+        tensor(std::string(conv) + ".weight", {3, 1, 1});
+        tensor(std::string(conv) + ".bias", {1, 1});
     }
+    tensor("encoder.ln_post.weight", {1});
+    tensor("encoder.ln_post.bias", {1});
+    block("encoder.blocks.0", false);
+    tensor("decoder.positional_embedding", {1, 8});
+    tensor("decoder.token_embedding.weight", {1, 1});
+    tensor("decoder.ln.weight", {1});
+    tensor("decoder.ln.bias", {1});
+    block("decoder.blocks.0", true);
     return model;
 }
 

@@ -120,6 +120,12 @@ std::optional<PlatformError> PipeWireCaptureStream::connect() {
         m_stream, PW_DIRECTION_INPUT, m_target.node,
         static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), formats, 1);
     if (result < 0) return PlatformError{-result, "Cannot connect to the screen's PipeWire stream."};
+    m_nodeWatch =
+        std::make_unique<PipeWireNodeWatch>(m_target.connection->core(), m_target.node,
+                                            PipeWireNodeWatch::Callbacks{[this] { refuseGpuBuffers(); },
+                                                                         [this] {
+                                                                             endLocked({ENODEV, kSharingStoppedText});
+                                                                         }});
     return std::nullopt;
 }
 
@@ -136,6 +142,7 @@ void PipeWireCaptureStream::stop() {
     m_ended = true;
     if (m_timer) pw_loop_destroy_source(pw_thread_loop_get_loop(m_target.connection->loop()), m_timer);
     m_timer = nullptr;
+    m_nodeWatch.reset();
     if (m_stream) {
         if (m_held) pw_stream_queue_buffer(m_stream, m_held);
         m_held = nullptr;
@@ -159,6 +166,12 @@ void PipeWireCaptureStream::endLocked(const PlatformError& error) {
     if (m_onStopped) m_onStopped(error);
 }
 
+void PipeWireCaptureStream::refuseGpuBuffers() {
+    if (!m_ended)
+        qCWarning(lcScreenStream, "PipeWire stream of node %u: only DMA-BUF buffers are offered", m_target.node);
+    endLocked({ENOTSUP, kGpuBuffersText});
+}
+
 void PipeWireCaptureStream::onStateChanged(int state, const char* error) {
     if (state == PW_STREAM_STATE_ERROR) {
         qCWarning(lcScreenStream, "PipeWire stream of node %u failed: %s", m_target.node, error ? error : "");
@@ -172,11 +185,7 @@ void PipeWireCaptureStream::onParamChanged(std::uint32_t id, const spa_pod* para
     if (id != SPA_PARAM_Format || !param) return;
     spa_video_info_raw info{};
     if (spa_format_video_raw_parse(param, &info) < 0) return;
-    if (PipeWireParams::offersGpuBuffersOnly(param)) {
-        qCWarning(lcScreenStream, "PipeWire stream of node %u: only DMA-BUF buffers are offered", m_target.node);
-        endLocked({ENOTSUP, kGpuBuffersText});
-        return;
-    }
+    if (PipeWireParams::offersGpuBuffersOnly(param)) return refuseGpuBuffers();
     m_format = info.format;
     m_width = static_cast<int>(info.size.width);
     m_height = static_cast<int>(info.size.height);
@@ -202,8 +211,7 @@ void PipeWireCaptureStream::onProcess() {
     const spa_data& data = buffer->datas[0];
     if (data.type == SPA_DATA_DmaBuf) {
         pw_stream_queue_buffer(m_stream, newest);
-        endLocked({ENOTSUP, kGpuBuffersText});
-        return;
+        return refuseGpuBuffers();
     }
     const auto* header = static_cast<const spa_meta_header*>(
         spa_buffer_find_meta_data(buffer, SPA_META_Header, sizeof(spa_meta_header)));

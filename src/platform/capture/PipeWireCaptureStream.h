@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/capture/PipeWireConnection.h"
+#include "platform/capture/PipeWireNodeWatch.h"
 #include "platform/capture/ScreenCaptureSystem.h"
 #include "platform/portal/PointerWhereabouts.h"
 #include "platform/video/PictureConverter.h"
@@ -25,11 +26,11 @@ namespace ravu::platform {
 // Captures one PipeWire screen stream of a portal session: BGRx or BGRA pictures in shared
 // memory (memfd or plain memory; a desktop that offers only GPU buffers, DMA-BUF, is refused with
 // a report), the source rectangle converted to NV12 at the wanted size on the connection's
-// thread. The desktop sends a picture only when the screen changed: the newest one is held, not
-// given back, so that a picture can be taken of it later (a screenshot, a cursor that moved); a
-// picture that comes sooner than the frame interval after the last one waits for the interval's
-// end. Where the cursor comes as metadata rather than in the picture, it is drawn in, and its
-// position is reported to `pointer`.
+// thread. The capture ends with a report when the desktop's node goes. The desktop sends a picture only when the screen
+// changed: the newest one is held, not given back, so that a picture can be taken of it later (a screenshot, a cursor
+// that moved); a picture that comes sooner than the frame interval after the last one waits for the interval's end.
+// Where the cursor comes as metadata rather than in the picture, it is drawn in, and its position is reported to
+// `pointer`.
 class PipeWireCaptureStream final : public CaptureStream {
 public:
     struct Target {
@@ -68,6 +69,7 @@ private:
                           CaptureStoppedHandler onStopped, PointerWhereabouts* pointer);
     std::optional<PlatformError> connect();
     void endLocked(const PlatformError& error);
+    void refuseGpuBuffers();
     bool readCursor(spa_buffer* buffer);
     void readCursorBitmap(const spa_meta_bitmap& bitmap, std::size_t available);
     void deliver();
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<Listener> m_listener;
     spa_source* m_timer = nullptr;
     bool m_timerArmed = false;
+    std::unique_ptr<PipeWireNodeWatch> m_nodeWatch;
     std::uint32_t m_format = 0;
     int m_width = 0;
     int m_height = 0;

@@ -97,6 +97,9 @@ wait_for 10 on_bus org.gnome.Mutter.ScreenCast /org/gnome/Mutter/ScreenCast ||
   { echo "mutter did not start"; cat "$work/mutter.log"; exit 1; }
 wait_for 5 test -S "$runtime/wayland-ravu" || { echo "mutter made no Wayland socket"; exit 1; }
 export WAYLAND_DISPLAY=wayland-ravu
+# As a desktop's session does: a portal backend started by the bus (again, should one end) finds
+# the display.
+dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE
 /usr/libexec/xdg-desktop-portal-gnome >"$work/portal-gnome.log" 2>&1 &
 /usr/libexec/xdg-desktop-portal >"$work/portal.log" 2>&1 &
 wait_for 10 portal_up || { echo "the desktop portal did not start"; cat "$work/portal.log"; exit 1; }
