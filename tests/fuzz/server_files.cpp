@@ -61,11 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const ControlSettings settings = files.loadSettings();
-    require(!files.saveSettings(settings), "the settings are saved");
+    const auto settingsText = files.settingsText(settings);
+    require(settingsText && !files.writerOf(ServerFiles::kSettingsFile)(*settingsText), "the settings are saved");
     require(ServerFiles(folder()).loadSettings() == settings, "the settings load back equal");
 
     if (const auto deck = files.loadShortcutDeck()) {
-        require(!files.saveShortcutDeck(*deck), "the deck is saved");
+        const auto deckText = ServerFiles::deckText(*deck);
+        require(deckText && !files.writerOf(ServerFiles::kShortcutsFile)(*deckText), "the deck is saved");
         require(ServerFiles(folder()).loadShortcutDeck() == deck, "the deck loads back equal");
     }
     return 0;

@@ -111,8 +111,17 @@ check "closed: the stream ended with its status" "^screen failed Screen sharing 
 check "closed: the companion says so" "the desktop ended the remote desktop session" "$work/companion.log"
 grep '^welcome' "$work/share.out" | tail -n 1 | grep -q 'control=false' || fail "closed: the client was not told control is gone"
 echo "PASS closed: the client is told control is gone"
+# xdg-desktop-portal-gnome 43 now and then crashes when the cast's connection is cut, and a
+# backend the bus starts in its place cannot make sessions here: then the companion's new request
+# fails in the portal, and that request is what is checked.
+tried_again() { asked 4 || grep -q 'failed while creating a session' "$work/companion.log"; }
+backend_crashed() { [ ! -d "/proc/$portal_backend_pid" ] || grep -q '^State:.*Z' "/proc/$portal_backend_pid/status"; }
 client again key:a
-wait_for 30 asked 4 || fail "closed: the next connection did not ask again"
+wait_for 30 tried_again || fail "closed: the next connection did not ask again"
+if ! asked 4; then
+  backend_crashed || fail "closed: the new request failed while the portal's backend runs"
+  echo "note: xdg-desktop-portal-gnome had crashed when the stream was cut"
+fi
 echo "PASS closed: the next connection asks again"
 kill "$client_pid" 2>/dev/null || true
 end_companion

@@ -101,6 +101,7 @@ export WAYLAND_DISPLAY=wayland-ravu
 # the display.
 dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE
 /usr/libexec/xdg-desktop-portal-gnome >"$work/portal-gnome.log" 2>&1 &
+portal_backend_pid=$!
 /usr/libexec/xdg-desktop-portal >"$work/portal.log" 2>&1 &
 wait_for 10 portal_up || { echo "the desktop portal did not start"; cat "$work/portal.log"; exit 1; }
 lap "desktop, PipeWire and portal up"
