@@ -26,12 +26,19 @@ public:
     // Whether a window titled `title` of the given size is on screen (no window manager
     // reparents it here, so it is a child of the root window).
     bool showsWindow(const char* title, int width, int height) {
+        // A listed window may be gone by the time it is looked at (the program under test makes
+        // and drops windows meanwhile): the error that brings must not end this process, as
+        // Xlib's own handler would; the window then counts as not shown.
+        const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
-        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count)) return false;
         bool found = false;
-        for (unsigned int i = 0; i < count && !found; ++i) found = isShownWindow(children[i], title, width, height);
+        if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && !found; ++i) found = isShownWindow(children[i], title, width, height);
+        }
         if (children) XFree(children);
+        XSync(m_display, False);
+        XSetErrorHandler(previous);
         return found;
     }
 

@@ -225,7 +225,7 @@ TEST_F(Streamer, EveryKeyFrameCarriesItsParameterSetsInEitherHeaderMode) {
             [inHeader](const platform::H264EncoderSettings& settings) {
                 return platform::createH264Encoder(settings, {"/nonexistent", inHeader});
             },
-            [this] { return m_now.load(); });
+            [this] { return m_now.load(); }, m_stillRepeat);  // the still picture is never repeated
         const auto deliver = [&](std::size_t framesBefore) {
             m_timestamp += 33'333us;
             EXPECT_TRUE(m_capture.deliverPicture(m_timestamp));

@@ -117,9 +117,11 @@ protected:
         std::lock_guard lock(f.speech.whisper->mutex);
         return f.speech.whisper->calls.size();
     }
+    // 0 when none began (a failed wait above fails the test, and must not end it in a crash).
     std::size_t lastRecognitionSamples() {
         std::lock_guard lock(f.speech.whisper->mutex);
-        return f.speech.whisper->calls.back().sampleCount;
+        const auto& calls = f.speech.whisper->calls;
+        return calls.empty() ? 0 : calls.back().sampleCount;
     }
     std::string typed() const {
         std::u16string text;
