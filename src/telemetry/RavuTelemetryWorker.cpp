@@ -52,24 +52,34 @@ void writeList(const std::optional<std::filesystem::path>& folder, const char* n
     writeFileAtomically(*folder / name, dumpCompact(list), 0600, Durability::cacheOnly);
 }
 
-// Lets the periodic loop wait for the flush it started, or for its own stop.
+// Lets the periodic loop wait for the flush it started, or for its own stop; tells when it ended.
 struct CompletionSignal {
     std::mutex mutex;
     std::condition_variable_any changed;
-    bool done = false;
+    std::optional<std::chrono::steady_clock::time_point> endedAt;
 
-    void notify() {
+    void notify(std::chrono::steady_clock::time_point now) {
         {
             std::lock_guard lock(mutex);
-            done = true;
+            endedAt = now;
         }
         changed.notify_all();
     }
-    bool wait(std::stop_token stop) {
+    std::optional<std::chrono::steady_clock::time_point> wait(std::stop_token stop) {
         std::unique_lock lock(mutex);
-        return changed.wait(lock, stop, [this] { return done; });
+        if (!changed.wait(lock, stop, [this] { return endedAt.has_value(); })) return std::nullopt;
+        return endedAt;
     }
 };
+
+// The first beat at or after `now` of a beat that was due at `due`.
+std::chrono::steady_clock::time_point nextBeat(std::chrono::steady_clock::time_point due,
+                                               std::chrono::steady_clock::time_point now) {
+    if (due >= now) return due;
+    const auto interval = RavuTelemetryWorker::kFlushInterval;
+    const auto missed = (now - due + interval - std::chrono::steady_clock::duration(1)) / interval;
+    return due + missed * interval;
+}
 
 }  // namespace
 
@@ -100,6 +110,7 @@ RavuTelemetryWorker::~RavuTelemetryWorker() {
 void RavuTelemetryWorker::load() {
     const auto queued = loadList<QueuedPostHogEvent>(m_options.cacheDirectory, kQueueFile, kMaxQueueEntries);
     for (const auto& event : queued) m_queue.push_back({m_nextIdentity++, event});
+    noteQueueChanged();
     m_ringBuffer = loadList<RavuDiagnosticEntry>(m_options.cacheDirectory, kRingFile, kMaxRingEntries);
 }
 
@@ -202,6 +213,7 @@ void RavuTelemetryWorker::record(TelemetryEventRecord event) {
         {m_nextIdentity++, {event.event, event.distinctID, formatIso8601(now, true), analyticsProperties(event)}});
     while (m_queue.size() > kMaxQueueEntries) m_queue.pop_front();
     m_queueChanged = true;
+    noteQueueChanged();
 
     if (event.level == RavuDiagnosticEntry::Level::error || m_queue.size() >= kFlushThreshold) requestFlush();
 }
@@ -291,6 +303,7 @@ void RavuTelemetryWorker::finishUpload(const std::vector<std::uint64_t>& sent, s
         const auto before = m_queue.size();
         std::erase_if(m_queue, [&sentSet](const QueuedEvent& queued) { return sentSet.contains(queued.identity); });
         if (m_queue.size() != before) m_queueChanged = true;
+        noteQueueChanged();
     }
     m_isFlushing = false;
     auto waiters = std::move(m_uploadWaiters);
@@ -301,21 +314,35 @@ void RavuTelemetryWorker::finishUpload(const std::vector<std::uint64_t>& sent, s
 void RavuTelemetryWorker::emptyQueue() {
     m_queue.clear();
     m_queueChanged = true;
+    noteQueueChanged();
     // Nothing may leave once the user said no; the answer comes back as a failure.
     if (m_upload) m_upload->abort();
 }
 
+void RavuTelemetryWorker::noteQueueChanged() { m_queueSignal.setHoldsEvents(!m_queue.empty()); }
+
 void RavuTelemetryWorker::startPeriodicFlushIfNeeded() {
     if (m_flushTask.joinable() || m_shuttingDown) return;
-    m_flushTask = std::jthread([this](std::stop_token stop) { periodicFlushLoop(stop); });
+    const auto firstBeat = m_options.clock->monotonicNow() + kFlushInterval;
+    m_flushTask = std::jthread([this, firstBeat](std::stop_token stop) { periodicFlushLoop(stop, firstBeat); });
 }
 
-void RavuTelemetryWorker::periodicFlushLoop(std::stop_token stop) {
+// A flush every kFlushInterval, the next one that long after the last one finished. While the
+// queue is empty the loop does not wake at all; the beat goes on meanwhile, so an event queued
+// then goes at the beat it would have gone at had the loop woken for every empty flush.
+void RavuTelemetryWorker::periodicFlushLoop(std::stop_token stop, std::chrono::steady_clock::time_point due) {
     pthread_setname_np(pthread_self(), "ravu-tele-timer");
-    while (m_options.clock->sleepFor(kFlushInterval, stop)) {
+    for (;;) {
+        if (!m_queueSignal.waitForEvents(stop)) return;
+        due = nextBeat(due, m_options.clock->monotonicNow());
+        if (!m_options.clock->sleepUntil(due, stop)) return;
         auto finished = std::make_shared<CompletionSignal>();
-        submit([this, finished] { startFlush([finished] { finished->notify(); }); });
-        if (!finished->wait(stop)) return;
+        // The end is timed on the worker thread, in order with the jobs around it.
+        submit(
+            [this, finished] { startFlush([this, finished] { finished->notify(m_options.clock->monotonicNow()); }); });
+        const auto ended = finished->wait(stop);
+        if (!ended) return;
+        due = *ended + kFlushInterval;
     }
 }
 

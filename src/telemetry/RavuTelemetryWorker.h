@@ -20,6 +20,7 @@
 #include "telemetry/TelemetryDeadlineTimer.h"
 #include "telemetry/TelemetryEventRecord.h"
 #include "telemetry/TelemetryJobInbox.h"
+#include "telemetry/TelemetryQueueSignal.h"
 
 namespace ravu {
 
@@ -103,7 +104,8 @@ private:
     void emptyQueue();
     void callWhenSettled(std::function<void()> done);
     void startPeriodicFlushIfNeeded();
-    void periodicFlushLoop(std::stop_token stop);
+    void periodicFlushLoop(std::stop_token stop, std::chrono::steady_clock::time_point due);
+    void noteQueueChanged();
     void writeDueFiles();
     void writeChangedFiles();
     void persistQueue() const;
@@ -131,8 +133,9 @@ private:
 
     std::atomic<bool> m_shuttingDown{false};
     TelemetryJobInbox m_inbox{kMaxPendingEvents};
-    std::jthread m_flushTask;  // the periodic flush; started once, by the first configuration
-    SerialQueue m_executor;    // its thread starts after the state above exists
+    TelemetryQueueSignal m_queueSignal;  // whether the periodic flush has anything to send
+    std::jthread m_flushTask;            // the periodic flush; started once, by the first configuration
+    SerialQueue m_executor;              // its thread starts after the state above exists
     // Wakes the worker when a deferred write is due. Destroyed first: it submits to the executor.
     TelemetryDeadlineTimer m_writeTimer;
 };

@@ -47,6 +47,12 @@ public:
         m_changed.notify_all();
     }
 
+    // How often a sleep was entered so far.
+    int sleepCalls() const {
+        std::lock_guard lock(m_mutex);
+        return m_sleepCalls;
+    }
+
     // Waits (for real, bounded) until a sleep has been entered `count` times in all.
     void waitForSleepCalls(int count) {
         std::unique_lock lock(m_mutex);

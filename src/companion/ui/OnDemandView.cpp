@@ -1,9 +1,11 @@
 #include "companion/ui/OnDemandView.h"
 
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
 
+#include "platform/FreedMemory.h"
 #include "platform/Logging.h"
 
 namespace ravu::ui {
@@ -38,7 +40,13 @@ void OnDemandView::releaseWhenHidden(bool visible) {
     Q_EMIT hidden();
     // Not from inside the window's own close handling; a show in between keeps it.
     QTimer::singleShot(0, this, [this] {
-        if (m_view && !m_view->isVisible()) m_view.reset();
+        if (!m_view || m_view->isVisible()) return;
+        m_view.reset();
+        // What only the window used: its objects' script side, its compiled components, and the
+        // heap pages they leave free.
+        m_engine.collectGarbage();
+        m_engine.trimComponentCache();
+        platform::returnFreedMemoryToSystem();
     });
 }
 
