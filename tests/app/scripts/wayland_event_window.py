@@ -61,6 +61,8 @@ window.connect("scroll-event", on_scroll)
 window.connect("map-event", lambda *_: say("MAPPED") or False)
 window.connect("destroy", Gtk.main_quit)
 window.show_all()
+# Every motion is logged as it comes: GDK would merge motions that wait together into the last one.
+window.get_window().set_event_compression(False)
 window.maximize()
 if "--animate" in sys.argv[2:]:
     def turn():
