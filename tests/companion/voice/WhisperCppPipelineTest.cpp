@@ -193,6 +193,9 @@ std::vector<std::pair<const char*, std::string>> tensorDamages(const std::string
         {"a tensor of another type",
          withTensor(model, "decoder.token_embedding.weight", 2,
                     [](std::string& b, auto type, auto, auto) { putInt(b, type, GGML_TYPE_F32); })},
+        {"a tensor type beyond every known one",
+         withTensor(model, "decoder.token_embedding.weight", 2,
+                    [](std::string& b, auto type, auto, auto) { putInt(b, type, -1711276032); })},
         {"swapped extents", withTensor(model, "encoder.positional_embedding", 2,
                                        [](std::string& b, auto, auto extents, auto) {
                                            const std::int32_t inner = intAt(b, extents);

@@ -94,7 +94,6 @@ std::optional<ggml_type> weightType(std::int32_t fileType) {
 struct TensorShape {
     ggml_type type;
     std::array<std::int64_t, 4> extents;
-    friend bool operator==(const TensorShape&, const TensorShape&) = default;
 };
 
 using TensorTable = std::map<std::string, TensorShape>;
@@ -169,10 +168,15 @@ bool readTensor(Reader& in, TensorTable& expected) {
     const std::int32_t nameLength = in.next();
     const std::int32_t type = in.next();
     if (!within(dimensions, 1, 4) || !within(nameLength, 1, kLongestTensorName) || !in.ok()) return false;
-    TensorShape found{static_cast<ggml_type>(type), {1, 1, 1, 1}};
-    for (std::int32_t i = 0; i < dimensions; ++i) found.extents[static_cast<std::size_t>(i)] = in.next();
+    std::array<std::int64_t, 4> extents{1, 1, 1, 1};
+    for (std::int32_t i = 0; i < dimensions; ++i) extents[static_cast<std::size_t>(i)] = in.next();
     const auto entry = expected.find(in.text(nameLength));
-    if (!in.ok() || entry == expected.end() || entry->second != found) return false;
+    // The type compared as a number: a value the enumeration does not hold may not be cast to it.
+    if (!in.ok() || entry == expected.end() || static_cast<std::int32_t>(entry->second.type) != type ||
+        entry->second.extents != extents) {
+        return false;
+    }
+    const TensorShape found = entry->second;
     expected.erase(entry);
     const auto [inner, rows, layers, groups] = found.extents;
     if (inner % ggml_blck_size(found.type) != 0) return false;
