@@ -89,8 +89,9 @@ check "share: absolute move" "^MOTION 319.8 199.8" "$seen"
 check "share: left click where the pointer was put" "^BUTTON 1 639.5 399.5" "$seen"
 check "share: right click" "^BUTTON 3 767.4 319.6" "$seen"
 check "share: scrolling" "^SCROLL 0.00 [0-9.-]*[1-9]" "$seen"
-grep -a -A1 'string "finish"' "$work/portal-calls.log" | grep -q 'boolean true' ||
-  fail "share: the scroll gesture's end was not sent with finish"
+# The bus monitor writes what it saw on its own time.
+finish_sent() { grep -a -A1 'string "finish"' "$work/portal-calls.log" | grep -q 'boolean true'; }
+wait_for 10 finish_sent || fail "share: the scroll gesture's end was not sent with finish"
 echo "PASS share: the scroll gesture ends with a finish"
 read -r _ red green blue < <(grep '^frame' "$work/share.out")
 if [ $((red < 80 && green > 160 && blue < 130)) -eq 1 ]; then
