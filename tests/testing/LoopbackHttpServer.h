@@ -131,18 +131,20 @@ private:
         return m_stopping;
     }
 
-    // Polls `fd` and the wake pipe; true when `fd` is readable.
+    // Polls `fd` and the wake pipe, for as long as it takes: the server ends only when it is
+    // destroyed, not after a quiet spell (a test on a busy machine may send nothing for seconds).
+    // Stopping is looked at before every poll, as another wait may have drained its wake-up.
     bool waitReadable(int fd) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        while (true) {
-            if (::poll(fds, 2, 10000) <= 0) return false;
+        while (!stopping()) {
+            if (::poll(fds, 2, -1) <= 0) return false;
             if (fds[1].revents != 0) {
                 drainWake();
-                if (stopping()) return false;
                 continue;
             }
             return fds[0].revents != 0;
         }
+        return false;
     }
 
     void serve() {
@@ -253,20 +255,22 @@ private:
         return true;
     }
 
-    // Until the test releases the request (true, with its status) or the client hangs up (false).
+    // Until the test releases the request (true, with its status), the client hangs up or the
+    // server stops (false); however long that takes.
     bool holdUntilReleased(int connection, int& status) {
         while (true) {
-            pollfd fds[2] = {{connection, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-            if (::poll(fds, 2, 10000) <= 0) return false;
-            if (fds[1].revents != 0) drainWake();
-            std::unique_lock lock(m_mutex);
-            if (m_stopping) return false;
-            if (m_releaseStatus) {
-                status = *m_releaseStatus;
-                m_holding = false;
-                return true;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stopping) return false;
+                if (m_releaseStatus) {
+                    status = *m_releaseStatus;
+                    m_holding = false;
+                    return true;
+                }
             }
-            lock.unlock();
+            pollfd fds[2] = {{connection, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) <= 0) return false;
+            if (fds[1].revents != 0) drainWake();
             if (fds[0].revents != 0) {
                 char byte;
                 if (::recv(connection, &byte, 1, MSG_PEEK) <= 0) {
