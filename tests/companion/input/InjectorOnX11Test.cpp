@@ -3,11 +3,10 @@
 // clang-format off
 // gtest and Qt before the X11 headers, whose macros (None, Bool, Status) break theirs.
 #include <gtest/gtest.h>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include "companion/input/InputInjector.h"
 #include "platform/X11Connection.h"
 #include "platform/events/X11EventSink.h"
+#include "testing/EventLoopWait.h"
 #include "testing/InjectorStandIns.h"
 #include "testing/PrivateXServer.h"
 #include "testing/X11TestWindow.h"
@@ -69,8 +68,7 @@ protected:
     // Runs the main loop until `done` holds or 3 s pass.
     template <class Condition>
     static void runUntil(Condition done) {
-        QDeadlineTimer deadline(3000);
-        while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        testing::waitUntil(done, std::chrono::seconds(3));
     }
 
     static testing::PrivateXServer* s_server;

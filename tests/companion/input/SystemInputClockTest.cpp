@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-
 #include "companion/input/InputClock.h"
 #include "testing/EventLoopWait.h"
 
@@ -10,11 +7,6 @@ namespace ravu {
 namespace {
 
 using namespace std::chrono_literals;
-
-void runFor(std::chrono::milliseconds duration) {
-    QDeadlineTimer deadline(duration);
-    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
 
 TEST(SystemInputClock, ClocksMoveForwardAndBlockingTakesItsTime) {
     SystemInputClock clock;
@@ -44,7 +36,7 @@ TEST(SystemInputClock, TimersRunOnTheLoopAndStopWithTheirContextOrHandle) {
     EXPECT_EQ(orphaned, 0);
     timer.reset();
     const int stoppedAt = repeats;
-    runFor(40ms);
+    testing::handleEventsFor(40ms);
     EXPECT_EQ(repeats, stoppedAt);
 }
 

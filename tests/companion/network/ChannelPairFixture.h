@@ -11,7 +11,7 @@ namespace ravu::test {
 // A channel over one end of a connected pair, the test holding the other end (`m_peer`). The
 // channel side stays the test's until a channel takes it.
 template <typename Channel>
-class ChannelPairFixture : public testing::Test {
+class ChannelPairFixture : public ::testing::Test {
 protected:
     void adopt(const ConnectedPair& pair) {
         m_channelSide = pair.channelSide;

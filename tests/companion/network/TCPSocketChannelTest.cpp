@@ -8,7 +8,7 @@
 namespace ravu::test {
 namespace {
 
-class TCPSocketChannelTest : public testing::Test {
+class TCPSocketChannelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const ConnectedPair pair = loopbackTcpPair();

@@ -79,7 +79,7 @@ protected:
     std::shared_ptr<Mailbox<SendOutcome>> m_sends = std::make_shared<Mailbox<SendOutcome>>();
 };
 
-using ChannelKinds = testing::Types<UsbKind, TcpKind>;
+using ChannelKinds = ::testing::Types<UsbKind, TcpKind>;
 TYPED_TEST_SUITE(TransportChannelTest, ChannelKinds);
 
 TYPED_TEST(TransportChannelTest, ExactReadsSurviveAnySplitOfTheStream) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +10,7 @@
 #include "companion/permissions/PermissionMonitor.h"
 #include "core/support/PreferencesStore.h"
 #include "platform/session/XdgAutostartLoginItem.h"
+#include "testing/EventLoopWait.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/platform/session/RecordingLoginItem.h"
 #include "testing/platform/workspace/FixedAccessProbe.h"
@@ -23,6 +23,7 @@ using platform::HostAccess;
 using platform::LoginItemError;
 using platform::LoginItemStatus;
 using platform::RecordingLoginItem;
+using testing::waitUntil;
 using namespace std::chrono_literals;
 
 constexpr HostAccess kGranted{.inputInjection = true, .screenCapture = true};
@@ -41,12 +42,6 @@ struct Fixture {
         return preferences.boolValue(PermissionMonitor::kAutoLoginConfiguredKey);
     }
 };
-
-bool waitUntil(const std::function<bool()>& condition) {
-    const QDeadlineTimer deadline(5000);
-    while (!condition() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return condition();
-}
 
 TEST(PermissionMonitor, StartsWithEverythingFalseAndRefreshReadsThePlatform) {
     Fixture f;

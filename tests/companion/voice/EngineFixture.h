@@ -10,6 +10,7 @@
 #include "core/support/LittleEndian.h"
 #include "testing/DictationEngineStandIns.h"
 #include "testing/EventLoopWait.h"
+#include "testing/TaskWait.h"
 
 namespace ravu::testing {
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "platform/clipboard/QtClipboard.h"
+#include "testing/EventLoopWait.h"
 
 // Qt before Xlib: Xlib's macros (Status, Bool, None) break Qt's headers.
 // clang-format off
@@ -24,11 +24,7 @@
 namespace ravu::platform {
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition) {
-    const QDeadlineTimer deadline(5000);
-    while (!condition() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
+using testing::waitUntil;
 
 // Another X client that takes the clipboard, as any other program copying something would.
 class OtherClipboardOwner {

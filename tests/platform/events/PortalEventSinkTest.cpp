@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <memory>
 
 #include "platform/events/PortalEventSink.h"
 #include "platform/events/XkbTypingLayout.h"
+#include "testing/EventLoopWait.h"
 #include "testing/LogCapture.h"
 #include "testing/platform/events/RecordingRemoteDesktopInput.h"
 
@@ -16,10 +16,7 @@ using Calls = std::vector<std::string>;
 
 // The report of left-out characters waits for the text's last slice on a timer.
 std::vector<std::string> reportsWithin(const test::LogCapture& log, int milliseconds) {
-    const QDeadlineTimer deadline(milliseconds);
-    while (log.messages().empty() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
+    testing::waitUntil([&] { return !log.messages().empty(); }, std::chrono::milliseconds(milliseconds));
     QCoreApplication::processEvents();
     return log.messages();
 }

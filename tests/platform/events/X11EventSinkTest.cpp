@@ -4,8 +4,7 @@
 #include "platform/events/X11EventSink.h"
 #include "platform/events/X11HeldKeyRepeat.h"
 #include <gtest/gtest.h>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "testing/EventLoopWait.h"
 #include "testing/PrivateXServer.h"
 #include "testing/X11TestWindow.h"
 #include <X11/keysym.h>
@@ -139,9 +138,7 @@ TEST_F(X11EventSinkTest, ABatchSendsItsEventsWhenItEnds) {
     sink->endBatch();
     EXPECT_EQ(serverPointer(), (Point{10, 10})) << "not sent while the outer batch lasts";
     sink->endBatch();
-    const QDeadlineTimer deadline(5000);
-    while (serverPointer() != Point{400, 300} && !deadline.hasExpired()) {
-    }
+    testing::waitUntil([&] { return serverPointer() == Point{400, 300}; }, std::chrono::seconds(5));
     EXPECT_EQ(serverPointer(), (Point{400, 300}));
 }
 
@@ -192,10 +189,7 @@ TEST_F(X11EventSinkTest, TypedUnicodeTextArrivesAndTheKeymapIsRestored) {
     EXPECT_EQ(window->typedText(keyPressesUpToMarker()), U"h\u00e9\u20ac \U0001F600\u00e9\n");
     EXPECT_NE(window->keymap(), keymapBefore);
 
-    QDeadlineTimer deadline(5000);
-    while (window->keymap() != keymapBefore && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
+    testing::waitUntil([&] { return window->keymap() == keymapBefore; }, std::chrono::seconds(5));
     EXPECT_EQ(window->keymap(), keymapBefore);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/power/DBusSleepInhibitor.h"
 #include "testing/DBusInhibitorMocks.h"
+#include "testing/EventLoopWait.h"
 
 namespace ravu::platform {
 namespace {
@@ -10,11 +11,7 @@ using Held = testing::DBusInhibitorMocks::Held;
 
 // Inhibitors come and go with answers and closed descriptors: wait for what the mocks list.
 bool mocksHold(const testing::DBusInhibitorMocks& mocks, const std::vector<Held>& expected) {
-    const QDeadlineTimer deadline(5000);
-    while (mocks.held() != expected && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return mocks.held() == expected;
+    return testing::waitUntil([&] { return mocks.held() == expected; }, std::chrono::seconds(5));
 }
 
 const Held kSystem{"idle:sleep", "Ravu", "keeping awake", "block"};
@@ -60,8 +57,7 @@ TEST(DBusSleepInhibitor, WithoutTheServicesNothingIsHeldAndNothingBreaks) {
     DBusSleepInhibitor inhibitor(empty.connection(), empty.connection(), QStringLiteral("Ravu"));
     auto system = inhibitor.inhibit(IdleInhibition::systemSleep, "keeping awake");
     auto display = inhibitor.inhibit(IdleInhibition::displaySleep, "keeping the display on");
-    QDeadlineTimer settle(300);
-    while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    testing::handleEventsFor(std::chrono::milliseconds(300));
     system.reset();
     display.reset();
 }

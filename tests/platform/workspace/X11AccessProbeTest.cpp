@@ -3,8 +3,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "platform/workspace/X11AccessProbe.h"
+#include "testing/EventLoopWait.h"
 #include "testing/PrivateXServer.h"
 
 namespace ravu::platform {
@@ -122,8 +121,7 @@ TEST(X11AccessProbe, TheWatchHearsTheDisplayGoAway) {
     server.reset();
     const DisplayNameHold hold(display);
     ASSERT_TRUE(hold.held()) << display << " was taken by another X server as soon as it was free";
-    const QDeadlineTimer deadline(5000);
-    while (changes == 0 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    testing::waitUntil([&] { return changes != 0; }, std::chrono::seconds(5));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(probe.probe(), HostAccess{});
 }

@@ -6,9 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -17,24 +15,16 @@
 #include "companion/network/RavuTransportChannel.h"
 #include "companion/network/TCPSocketChannel.h"
 #include "companion/network/USBFileDescriptorChannel.h"
+#include "testing/EventLoopWait.h"
 
 namespace ravu::test {
 
 using namespace std::chrono_literals;
 
-// Waits for real I/O: keeps the Qt event loop of this thread turning (TCP completions arrive
-// there) while other threads (USB queues) report through the condition variable.
+// Waits for real I/O: TCP completions arrive on this thread's event loop, other threads (USB
+// queues) report without an event and are looked at every millisecond.
 inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5000ms) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::mutex mutex;
-    std::condition_variable idle;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        QCoreApplication::processEvents();
-        std::unique_lock lock(mutex);
-        idle.wait_for(lock, 1ms);
-    }
-    return true;
+    return testing::waitUntil(done, timeout);
 }
 
 // Collects values pushed from any thread, in order.

@@ -4,11 +4,10 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -16,6 +15,7 @@
 
 #include "core/protocol/RavuControlMessage.h"
 #include "core/protocol/RavuSecurity.h"
+#include "testing/EventLoopWait.h"
 
 namespace ravu::testing {
 
@@ -23,15 +23,11 @@ using namespace std::chrono_literals;
 
 // Runs the event loop until `done` holds or the time is up.
 inline bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5000ms) {
-    const QDeadlineTimer deadline(timeout);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
+    return waitUntil(done, timeout);
 }
 
 // Lets the event loop run for a while: what should not happen has had its chance.
-inline void spinFor(std::chrono::milliseconds duration) {
-    spinUntil([] { return false; }, duration);
-}
+inline void spinFor(std::chrono::milliseconds duration) { handleEventsFor(duration); }
 
 inline Bytes concatBytes(Bytes head, const Bytes& tail) {
     head.insert(head.end(), tail.begin(), tail.end());
@@ -76,10 +72,8 @@ public:
             const ssize_t sent = ::send(m_fd, bytes.data() + offset, bytes.size() - offset, MSG_NOSIGNAL);
             if (sent > 0) {
                 offset += static_cast<std::size_t>(sent);
-            } else if (sent < 0 && errno != EAGAIN) {
-                return;
-            } else {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            } else if ((sent < 0 && errno != EAGAIN) || !waitUntil([this] { return writable(); })) {
+                return;  // the server went, or stopped reading for good
             }
         }
     }
@@ -133,6 +127,11 @@ public:
     int fd() const { return m_fd; }
 
 private:
+    bool writable() const {
+        pollfd socket{m_fd, POLLOUT, 0};
+        return ::poll(&socket, 1, 0) == 1;
+    }
+
     std::size_t fill() {
         std::uint8_t chunk[65536];
         for (;;) {
