@@ -54,13 +54,14 @@ start_watcher() {
   grep -q '^ready' "$work/watcher.out" || { echo "the X watcher did not start"; exit 1; }
 }
 
-# As the README's first command starts it, with folders of its own and buses that lead nowhere
-# (the machine's own logind and screen saver are left alone). Its window draws without GL: Mesa's
-# software driver, unloaded before the sanitizer's leak check, would leave allocations it cannot
-# name; these tests are about input, not drawing. Returns once it listens on 47820 and a watcher
-# that runs has its focus back from the companion's window (or, should no window come, after a while).
+# As the README's first command starts it: on this display (not offscreen, as the test run asks of
+# the test programs), with folders of its own and buses that lead nowhere (the machine's own
+# logind and screen saver are left alone). Its window draws without GL: Mesa's software driver,
+# unloaded before the sanitizer's leak check, would leave allocations it cannot name; these tests
+# are about input, not drawing. Returns once it listens on 47820 and a watcher that runs has its
+# focus back from the companion's window (or, should no window come, after a while).
 start_companion() {
-  QT_QUICK_BACKEND=software DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
+  env -u QT_QPA_PLATFORM QT_QUICK_BACKEND=software DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" HOME="$work/home" XDG_DATA_HOME="$work/data" \
     XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" \
     ASAN_OPTIONS="${ASAN_OPTIONS:-}:suppressions=$scripts/../../asan.supp" \
@@ -88,11 +89,16 @@ wait_for_watcher() {
   cat "$work/watcher.out"
 }
 
-# end_companion_cleanly: SIGTERM must end it, with status 0.
+# end_companion_cleanly: SIGTERM must end it, with status 0. One that does not is shown as it
+# hangs (its log and, with gdb, where each thread waits) before it is killed.
 end_companion_cleanly() {
   kill -TERM "$companion_pid"
   for _ in $(seq 100); do kill -0 "$companion_pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$companion_pid" 2>/dev/null; then echo "the companion did not end on SIGTERM"; exit 1; fi
+  if kill -0 "$companion_pid" 2>/dev/null; then
+    echo "the companion did not end on SIGTERM"; cat "$work/companion.log"
+    if command -v gdb >/dev/null; then gdb -p "$companion_pid" -batch -ex "thread apply all bt 12" 2>/dev/null; fi
+    exit 1
+  fi
   local status=0
   wait "$companion_pid" || status=$?
   [ "$status" -eq 0 ] || { echo "the companion ended with status $status"; cat "$work/companion.log"; exit 1; }
