@@ -145,10 +145,13 @@ TEST(WhisperCppPipeline, ARecordedSentenceComesOutWithTheContextFittedToTheAudio
     }
 }
 
+// With the production options, so that no fallback runs again what was called off; on the model
+// that is sure of its words, as the noise model would try every fallback for the call that runs.
 TEST(WhisperCppPipeline, ACancelledOrAbortedRecognitionFailsInsteadOfRunning) {
     WhisperCppLoader loader(WhisperRecognitionSettings{.temperatureFallback = true, .threads = 1});
-    const auto pipeline = loadTinyModel(loader);
-    ASSERT_TRUE(pipeline);
+    auto loaded = loader.load(tinyWhisperModelSayingHelloWorld());
+    ASSERT_TRUE(loaded.ok()) << loaded.error().description;
+    const std::shared_ptr<WhisperPipeline> pipeline = loaded.value();
     const std::atomic<bool> cancelled{true};
     const auto calledOff = pipeline->transcribe(toneSamples(16000, 5.0), 16000, {}, &cancelled);
     ASSERT_FALSE(calledOff.ok());
